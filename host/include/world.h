@@ -1,0 +1,189 @@
+// The headless simulator's own C++ API, used by tests and by hostsim: make a
+// world, add vessels, dock, step frames, set controls, press keys, answer
+// input boxes, draw the HUD, save and inspect everything the host holds.
+//
+// One world is current at a time (the most recently constructed one that is
+// still alive); the module-facing free functions of hostapi.h act on it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hostapi.h"
+
+namespace host {
+
+// An error of the host's own making (bad scenario line, missing module, …).
+// The message names the file, line or class concerned.
+class HostError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct BodySpec {
+    std::string name;
+    int type = OBJTP_PLANET;        // OBJTP_STAR or OBJTP_PLANET
+    double mass = 0.0;              // [kg]
+    double radius = 0.0;            // mean radius [m]
+    double GM = 0.0;                // [m^3/s^2]; 0 means G * mass
+    bool atmosphere = false;        // exponential atmosphere of Earth's kind
+    double seaLevelPressure = 101325.0;  // [Pa]
+    double scaleHeight = 7000.0;    // [m]
+    double atmosphereTop = 200000.0;  // no air above this altitude [m]
+    std::string parent;             // body it orbits; empty for a fixed body
+    double orbitRadius = 0.0;       // circular orbit about the parent [m]
+    double orbitPeriod = 0.0;       // [s]
+    double longitudeAtEpoch = 0.0;  // ecliptic longitude at the epoch MJD [rad]
+    double epochMJD = 51544.5;
+};
+
+struct WorldConfig {
+    // Bodies in gravitational-body order; empty means the default system
+    // (Sun, Earth, Moon).
+    std::vector<BodySpec> bodies;
+    double mjd = 51982.0;           // date at time 0
+    double step = 0.1;              // base step [s]; the frame step is step x time acceleration
+    double timeAcceleration = 1.0;
+    std::string modulesDir;         // where lib<Class>.so is looked for
+    std::string logPath;            // empty: the log is kept in memory only
+    bool echoLog = false;           // also print log lines to stderr
+};
+
+// The default bodies: Sun (star, index 0), Earth (atmosphere), Moon.
+std::vector<BodySpec> DefaultSolarSystem();
+
+// A vessel created from code rather than from a scenario.
+struct VesselSpawn {
+    std::string name;
+    std::string className;
+    std::string refBody = "Earth";
+    VECTOR3 rpos{0, 0, 0};    // relative to refBody, global axes [m]
+    VECTOR3 rvel{0, 0, 0};    // [m/s]
+    VECTOR3 arot{0, 0, 0};    // Euler triple: EulerMatrix(arot) = rotation matrix
+    VECTOR3 vrot{0, 0, 0};    // angular velocity, body axes [rad/s]
+    bool landed = false;      // resting on the surface below rpos
+    // Module and standard scenario lines given to clbkLoadStateEx; when empty
+    // clbkLoadStateEx is not called (as for a vessel not from a scenario).
+    std::vector<std::string> scenarioLines;
+};
+
+// Position and velocity of a circular orbit of the given altitude about body,
+// in the ecliptic plane (global x-z plane), starting on +x and moving toward +z.
+void CircularOrbit(double GM, double radius, double altitude, VECTOR3& rpos, VECTOR3& rvel);
+
+// One recorded HUD text.
+struct HudText {
+    int x, y;
+    DWORD colour;
+    std::string text;
+};
+
+struct InputBox {
+    std::string title;
+    int visibleWidth = 0;
+    OBJHANDLE owner = nullptr;  // vessel that opened it (from usrdata), may be null
+};
+
+// A vessel class defined in code (for tests): same entry points as a module.
+struct VesselClass {
+    VesselInitFunc init = nullptr;
+    VesselExitFunc exit = nullptr;
+};
+
+class World {
+public:
+    explicit World(const WorldConfig& cfg = WorldConfig());
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+
+    // --- classes and vessels ---
+    void RegisterClass(const std::string& className, VesselClass cls);
+    void SetModulesDir(const std::string& dir);
+    // Loads a scenario file or text; vessels are created, docked and their
+    // clbkPostCreation/clbkVisualCreated called. Throws HostError on bad input
+    // (the message names the file and line).
+    void LoadScenario(const std::string& path);
+    void LoadScenarioText(const std::string& text, const std::string& sourceName = "<scenario>");
+    // Writes the whole world as a scenario (temporary file renamed into place).
+    void SaveScenario(const std::string& path);
+    std::string SaveScenarioText();
+    OBJHANDLE CreateVessel(const VesselSpawn& spawn);
+    std::vector<OBJHANDLE> Vessels() const;            // live vessels, in creation order
+    OBJHANDLE VesselByName(const std::string& name) const;  // null if none
+    VESSEL* Interface(OBJHANDLE h) const;               // null if deleted
+    std::vector<OBJHANDLE> Bodies() const;
+
+    // --- time ---
+    void Frame();                        // one frame: pre-step, physics, post-step, deletions
+    void RunFrames(int n);
+    void RunUntil(double simt);          // frames until the simulation time reaches simt
+    double SimTime() const;
+    double MJD() const;
+    double Step() const;                 // base step
+    void SetStep(double dt);
+    double TimeAcceleration() const;
+    void SetTimeAcceleration(double x);
+    long FrameCount() const;
+
+    // --- controls ---
+    void SetFocus(OBJHANDLE h);
+    OBJHANDLE Focus() const;
+    // Presses a key on the focused vessel: key-down then key-up, with the
+    // modifiers held in the key state. Returns what the vessel's key-down
+    // callback returned.
+    int PressKey(DWORD key, bool ctrl = false, bool alt = false, bool shift = false);
+    bool InputBoxOpen() const;
+    const InputBox* PendingInputBox() const;
+    // Answers the open input box with text (its callback runs). Throws
+    // HostError when no box is open. Returns the callback's result.
+    bool AnswerInputBox(const std::string& text);
+    int SendGeneric(OBJHANDLE h, int msgid, int prm, void* context);
+    // Docks port pa of a to port pb of b, moving b (and what is joined to it)
+    // into alignment; both vessels get clbkDockEvent. Throws HostError on a
+    // bad vessel or port, or a port already in use.
+    void Dock(OBJHANDLE a, int pa, OBJHANDLE b, int pb);
+    void Undock(OBJHANDLE a, int port);
+    void Delete(OBJHANDLE h);            // deferred to the end of the frame
+
+    // --- HUD ---
+    std::vector<HudText> DrawHUD(OBJHANDLE h, int width = 1024, int height = 768, int mode = 1);
+
+    // --- log ---
+    const std::vector<std::string>& Log() const;
+    void WriteLog(const std::string& line);
+    bool LogContains(const std::string& fragment) const;
+    void SetLogListener(std::function<void(const std::string&)> f);
+
+    // --- inspection (everything the host holds) ---
+    // Velocity change since creation from all non-gravitational forces: the
+    // path integral of |F - W| / m dt (what an accelerometer integrates).
+    double NonGravDeltaV(OBJHANDLE h) const;
+    // The same as a vector, in global axes.
+    VECTOR3 NonGravDeltaVVector(OBJHANDLE h) const;
+    // Animation state, beacons, visual and key state of a vessel.
+    UINT AnimationCount(OBJHANDLE h) const;
+    double AnimationState(OBJHANDLE h, UINT anim) const;
+    std::vector<BEACONLIGHTSPEC*> Beacons(OBJHANDLE h) const;
+    VISHANDLE Visual(OBJHANDLE h) const;
+    std::vector<std::string> MeshNames(OBJHANDLE h) const;
+    // Thruster level actually applied in the last physics step.
+    double AppliedThrusterLevel(OBJHANDLE h, THRUSTER_HANDLE th) const;
+    // Vessels moving with h as one rigid body (docked and attached), h first.
+    std::vector<OBJHANDLE> Superstructure(OBJHANDLE h) const;
+    bool NavDisplayEnabled() const;
+    bool RcsDisplayEnabled() const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host
