@@ -1,0 +1,173 @@
+// The pieces both vessel modules compile in: deployable motion, ascent
+// criteria, HUD layout and the lift tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "airfoil.h"
+#include "deployables.h"
+#include "hud_text.h"
+#include "launch_safety.h"
+#include "scenario_keys.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+TEST(Deployables, StateTrailsPositionByOneFrame) {
+    DeployState s = DEPLOYING;
+    double pos = 0.0;
+    // 0.1/s at 1 s steps: ten moving frames reach 1.0, the eleventh changes the state.
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_TRUE(shared::StepDeployable(s, pos, 1.0));
+        EXPECT_EQ(s, DEPLOYING) << "frame " << i;
+        EXPECT_NEAR(pos, std::min(1.0, 0.1 * i), 1e-12);
+    }
+    EXPECT_TRUE(shared::StepDeployable(s, pos, 1.0));
+    EXPECT_EQ(s, DEPLOYED);
+    EXPECT_EQ(pos, 1.0);
+    EXPECT_FALSE(shared::StepDeployable(s, pos, 1.0));
+}
+
+TEST(Deployables, StowingClampsAtZeroAndStillStates) {
+    DeployState s = STOWING;
+    double pos = 0.05;
+    EXPECT_TRUE(shared::StepDeployable(s, pos, 1.0));  // would go to -0.05
+    EXPECT_EQ(pos, 0.0);
+    EXPECT_EQ(s, STOWING);
+    EXPECT_TRUE(shared::StepDeployable(s, pos, 1.0));
+    EXPECT_EQ(s, STOWED);
+    for (DeployState still : {DEPLOYED, STOWED}) {
+        double p = 0.5;
+        DeployState st = still;
+        EXPECT_FALSE(shared::StepDeployable(st, p, 1.0));
+        EXPECT_EQ(p, 0.5);
+        EXPECT_EQ(st, still);
+    }
+}
+
+TEST(Deployables, DeploymentText) {
+    char text[5];
+    shared::DeploymentText(DEPLOYED, DEPLOYED, text);
+    EXPECT_STREQ(text, "1O2O");
+    shared::DeploymentText(STOWING, DEPLOYING, text);
+    EXPECT_STREQ(text, "1x2o");
+    shared::DeploymentText(STOWED, static_cast<DeployState>(7), text);
+    EXPECT_STREQ(text, "1X2?");
+}
+
+TEST(AscentCriteria, AccelerationCountsStrictlyAboveAndRestarts) {
+    int count = 0;
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(shared::CountAccelerationStep(count, 7.01));
+    EXPECT_FALSE(shared::CountAccelerationStep(count, 7.0));  // exactly 7 g does not count
+    EXPECT_EQ(count, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(shared::CountAccelerationStep(count, 8.0));
+    EXPECT_TRUE(shared::CountAccelerationStep(count, 8.0));
+}
+
+TEST(AscentCriteria, PressureRiseRateAndPersistence) {
+    int count = 0;
+    double last = 1000.0;
+    // 10 Pa in 0.1 s is exactly 100 Pa/s: does not count.
+    EXPECT_FALSE(shared::CountPressureRiseStep(count, last, 1010.0, 0.1));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(last, 1010.0);
+    EXPECT_FALSE(shared::CountPressureRiseStep(count, last, 1021.0, 0.1));
+    EXPECT_FALSE(shared::CountPressureRiseStep(count, last, 1032.0, 0.1));
+    EXPECT_TRUE(shared::CountPressureRiseStep(count, last, 1043.0, 0.1));
+    // Starting from "no previous pressure" (infinity) never counts.
+    int c2 = 0;
+    double inf = INFINITY;
+    EXPECT_FALSE(shared::CountPressureRiseStep(c2, inf, 101325.0, 0.1));
+    EXPECT_EQ(c2, 0);
+}
+
+TEST(AscentCriteria, SafeParkingOrbitBounds) {
+    const double R = 6371000.0;
+    EXPECT_TRUE(shared::IsSafeParkingOrbit(R + 280000.0, R + 420000.0, R));
+    EXPECT_FALSE(shared::IsSafeParkingOrbit(R + 279999.0, R + 300000.0, R));
+    EXPECT_FALSE(shared::IsSafeParkingOrbit(R + 300000.0, R + 420001.0, R));
+    EXPECT_FALSE(shared::IsSafeParkingOrbit(R - 1000.0, R + 300000.0, R));  // suborbital
+}
+
+TEST(HudLayout, WideAndSquareDisplays) {
+    shared::HudLayout wide(1280, 720);  // H/W = 0.5625
+    EXPECT_EQ(wide.X(), 210);
+    EXPECT_EQ(wide.Y(0), 70);
+    shared::HudLayout square(1024, 768);  // H/W = 0.75
+    EXPECT_EQ(square.X(), 10);
+    EXPECT_EQ(square.Y(0), 152);
+    EXPECT_EQ(square.Y(27), 584);
+}
+
+// Records texts and colours as a HUD surface would.
+class RecordingPad : public oapi::Sketchpad {
+public:
+    DWORD colour = 0x123456;
+    struct Item { int x, y; DWORD colour; std::string text; };
+    std::vector<Item> items;
+    DWORD SetTextColor(DWORD c) override { DWORD p = colour; colour = c; return p; }
+    bool Text(int x, int y, const char* s, int len) override {
+        items.push_back({x, y, colour, std::string(s, static_cast<size_t>(len))});
+        return true;
+    }
+};
+
+TEST(HudText, DrawsInColourAndRestoresIt) {
+    RecordingPad pad;
+    shared::DrawHudLine(&pad, 10, 152, shared::kHudYellow, "dV %.1f", 12.345);
+    // Outside text is never read as a format.
+    shared::DrawHudText(&pad, 10, 168, shared::kHudGreen, "50%d %s");
+    ASSERT_EQ(pad.items.size(), 2u);
+    EXPECT_EQ(pad.items[0].text, "dV 12.3");
+    EXPECT_EQ(pad.items[0].colour, shared::kHudYellow);
+    EXPECT_EQ(pad.items[1].text, "50%d %s");
+    EXPECT_EQ(pad.colour, 0x123456u);
+}
+
+TEST(ScenarioKeys, CaseInsensitivePrefixOverKeyLength) {
+    EXPECT_TRUE(shared::MatchesKey("dap channels + - +", "DAP CHANNELS"));
+    EXPECT_TRUE(shared::MatchesKey("BEACONS OFFxyz", "BEACONS OFF", 10));
+    EXPECT_FALSE(shared::MatchesKey("DAP", "DAP CHANNELS"));
+    EXPECT_FALSE(shared::MatchesKey(nullptr, "X"));
+}
+
+struct LiftCase { double deg; double vertical; double horizontal; };
+
+TEST(Airfoils, LiftTablesInterpolate) {
+    // Values read off the lift tables by hand: entries every 10 and 45 degrees.
+    const LiftCase cases[] = {
+        {0.0, 0.2, 0.0},
+        {5.0, 0.35, 0.2},       // halfway 0.2..0.5; horizontal halfway to 0.4 at 45 deg is 5/45 of 0.4
+        {-180.0, -0.1, 0.0},
+        {180.0, -0.1, 0.0},     // the extra entry is read with weight 0
+        {45.0, 0.1, 0.4},       // vertical halfway 0.2 (40) .. 0 (50)
+        {-45.0, -0.1, -0.4},   // vertical halfway 0 (-50) .. -0.2 (-40)
+    };
+    for (const auto& c : cases) {
+        double cl, cm, cd;
+        shared::VerticalLiftCoeff(nullptr, c.deg * kPi / 180.0, 0.0, 0.0, nullptr, &cl, &cm, &cd);
+        EXPECT_NEAR(cl, c.vertical, 1e-12) << c.deg;
+        EXPECT_EQ(cm, 0.0);
+        shared::HorizontalLiftCoeff(nullptr, c.deg * kPi / 180.0, 0.0, 0.0, nullptr, &cl, &cm, &cd);
+        const double expected = c.deg == 5.0 ? 0.4 * 5.0 / 45.0 : c.horizontal;
+        EXPECT_NEAR(cl, expected, 1e-12) << c.deg;
+    }
+}
+
+TEST(Airfoils, DragTerms) {
+    double cl, cm, cd;
+    // Vertical at 0 deg, Mach 0: 0.03 + 0 + cl^2/(pi*1*0.5) with cl = 0.2.
+    shared::VerticalLiftCoeff(nullptr, 0.0, 0.0, 0.0, nullptr, &cl, &cm, &cd);
+    EXPECT_NEAR(cd, 0.03 + 0.04 / (kPi * 0.5), 1e-12);
+    // Vertical at 90 deg, Mach 1.05 (on the wave-drag plateau): 0.03 + 0.4 + 0 + 0.04.
+    shared::VerticalLiftCoeff(nullptr, kPi / 2, 1.05, 0.0, nullptr, &cl, &cm, &cd);
+    EXPECT_NEAR(cd, 0.47, 1e-12);
+    // Horizontal at 45 deg, Mach 0.875 (halfway up the wave-drag ramp): cl 0.4.
+    shared::HorizontalLiftCoeff(nullptr, kPi / 4, 0.875, 0.0, nullptr, &cl, &cm, &cd);
+    EXPECT_NEAR(cd, 0.03 + 0.16 / (kPi * 1.5 * 0.6) + 0.02, 1e-12);
+}
+
+}  // namespace
