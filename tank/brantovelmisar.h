@@ -1,0 +1,76 @@
+// The Brantovelmisar inline tank: a propellant tank with a docking port at
+// each end, RCS, two solar wings, eight beacons and a small HUD, with the same
+// launch and checkout modes as the core vessel.
+#pragma once
+
+#include <stdexcept>
+
+#include "enums.h"
+#include "hostapi.h"
+#include "tank_logic.h"
+
+namespace tank {
+
+// An error the tank cannot recover from in this callback. Its message is
+// already in the host log; the callback boundary catches it.
+class TankError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int kBeaconCount = 8;
+constexpr int kDeployableCount = 2;
+
+// Host animation identifiers of the two wings, one table for the whole module
+// (every tank's constructor rewrites it with the identifiers the host gave).
+extern UINT animationIds[kDeployableCount];
+
+class Brantovelmisar : public VESSEL3 {
+public:
+    Brantovelmisar(OBJHANDLE hVessel, int flightModel);
+    ~Brantovelmisar() override = default;
+
+    // Names of the host's callback table, in its order.
+    void clbkSetClassCaps(FILEHANDLE cfg) override;
+    void clbkSaveState(FILEHANDLE scn) override;
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
+    void clbkPostCreation() override;
+    void clbkPreStep(double simt, double simdt, double mjd) override;
+    void clbkPostStep(double simt, double simdt, double mjd) override;
+    void clbkVisualCreated(VISHANDLE vis, int refcount) override;
+    void clbkVisualDestroyed(VISHANDLE vis, int refcount) override;
+    void clbkDockEvent(int dock, OBJHANDLE mate) override;
+    int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override;
+    int clbkGeneric(int msgid, int prm, void* context) override;
+    bool clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) override;
+
+private:
+    // Pre-step stages, in the order they run.
+    void StepDeployables(double dt);
+    void UpdateLaunchMode(double dt);
+    void UpdateCheckoutMode();
+    void UpdateFreeFlight();
+
+    void SetBeaconsActive(bool active);
+    // Writes an orbit error to the log unless it was the last one written,
+    // then raises it.
+    [[noreturn]] void RaiseOrbitError(const char* logLine, const char* message);
+
+    PROPELLANT_HANDLE mainTank = nullptr;
+    PROPELLANT_HANDLE secondTank = nullptr;
+    bool launchMode = false;
+    bool checkoutMode = false;
+    int pressureRiseCount = 0;
+    int gLimitCount = 0;
+    double lastStaticPressure;  // [Pa]; +infinity until clbkPostCreation
+    DeployState deployState[kDeployableCount] = {DEPLOYED, DEPLOYED};
+    double deployPosition[kDeployableCount] = {1.0, 1.0};  // 0 stowed .. 1 deployed
+    HudPage hudPage = ENGINE_CONTROL;
+    BEACONLIGHTSPEC beacons[kBeaconCount] = {};
+    VISHANDLE visualHandle = nullptr;
+    // Launch-mode orbit errors persist frame after frame; this keeps the log
+    // to one line per change.
+    ErrorLogMemory orbitErrorLog;
+};
+
+}  // namespace tank

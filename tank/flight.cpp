@@ -1,0 +1,103 @@
+// The tank's frame: wing motion, then launch mode, checkout mode or free flight.
+#include <cstdio>
+#include <exception>
+
+#include "brantovelmisar.h"
+#include "deployables.h"
+#include "launch_safety.h"
+
+namespace tank {
+
+void Brantovelmisar::clbkPreStep(double, double simdt, double) {
+    // Errors stop at this boundary: their line is already in the log.
+    try {
+        StepDeployables(simdt);
+        if (launchMode) {
+            UpdateLaunchMode(simdt);
+            return;
+        }
+        if (checkoutMode) {
+            UpdateCheckoutMode();
+            return;
+        }
+        UpdateFreeFlight();
+    } catch (const TankError&) {
+    } catch (const std::exception& e) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s: pre-step failed: %s", GetName(), e.what());
+        oapiWriteLog(line);
+    }
+}
+
+void Brantovelmisar::clbkPostStep(double, double, double) {}
+
+void Brantovelmisar::StepDeployables(double dt) {
+    for (int i = 0; i < kDeployableCount; ++i) {
+        if (shared::StepDeployable(deployState[i], deployPosition[i], dt)) {
+            SetAnimation(animationIds[i], deployPosition[i]);
+        }
+    }
+}
+
+void Brantovelmisar::UpdateLaunchMode(double dt) {
+    // Wings held stowed; the host animation keeps whatever it showed last.
+    for (int i = 0; i < kDeployableCount; ++i) {
+        deployState[i] = STOWED;
+        deployPosition[i] = 0.0;
+    }
+    const UINT n = GetThrusterCount();
+    for (UINT i = 0; i < n; ++i) {
+        THRUSTER_HANDLE th = GetThrusterHandleByIndex(i);
+        if (GetThrusterLevel(th) > 0.0) SetThrusterLevel(th, 0.0);
+    }
+    // Both criteria are evaluated even after a destruct request of this frame.
+    if (shared::CountAccelerationStep(gLimitCount, shared::ProperAccelerationG(*this))) {
+        shared::SelfDestruct(*this, "g limit exceeded");
+    }
+    if (shared::CountPressureRiseStep(pressureRiseCount, lastStaticPressure, GetAtmPressure(), dt)) {
+        shared::SelfDestruct(*this, "static pressure increased");
+    }
+
+    OBJHANDLE earth = oapiGetGbodyByName("Earth");
+    if (earth == nullptr) RaiseOrbitError("No Earth in the system", "No Earth detected");
+    const double R = oapiGetSize(earth);
+    double periDist = 0.0, apoDist = 0.0;
+    OBJHANDLE periRef = GetPeDist(periDist);
+    OBJHANDLE apoRef = GetApDist(apoDist);
+    if (periRef != earth || apoRef != earth) RaiseOrbitError("Not an Earth orbit", "Not an Earth orbit");
+    orbitErrorLog.Clear();
+
+    if (shared::IsSafeParkingOrbit(periDist, apoDist, R)) {
+        launchMode = false;
+        checkoutMode = true;
+    }
+}
+
+void Brantovelmisar::RaiseOrbitError(const char* logLine, const char* message) {
+    if (orbitErrorLog.ShouldWrite(logLine)) oapiWriteLog(logLine);
+    throw TankError(message);
+}
+
+void Brantovelmisar::UpdateCheckoutMode() {
+    if (deployState[0] == DEPLOYED && deployState[1] == DEPLOYED) {
+        checkoutMode = false;
+        hudPage = ENGINE_CONTROL;
+        return;
+    }
+    for (DeployState& s : deployState) s = DEPLOYING;
+    SetBeaconsActive(true);
+}
+
+void Brantovelmisar::UpdateFreeFlight() {
+    if (GetDynPressure() >= shared::kDynPressureLimit) {
+        shared::SelfDestruct(*this, "dynamic pressure limit exceeded");
+        return;
+    }
+    SetPMI(PmiForPropellant(GetPropellantMass(mainTank) + GetPropellantMass(secondTank)));
+}
+
+void Brantovelmisar::SetBeaconsActive(bool active) {
+    for (BEACONLIGHTSPEC& b : beacons) b.active = active;
+}
+
+}  // namespace tank
