@@ -1,0 +1,95 @@
+// hostsim: flies a scenario headless. See the README's "Flying a scenario".
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "runner.h"
+#include "script.h"
+#include "world.h"
+
+namespace {
+
+// CLI11's number checks let "inf" and "nan" through; no option wants them.
+std::string Finite(const std::string& s) {
+    try {
+        std::size_t used = 0;
+        double v = std::stod(s, &used);
+        if (used != s.size() || !std::isfinite(v)) return "expected a finite number, got " + s;
+    } catch (const std::exception&) {
+        return "expected a number, got " + s;
+    }
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"hostsim: flies a scenario of the headless simulator with its vessel modules"};
+    app.require_subcommand(1);
+    hostsim::RunOptions opt;
+    double until = 0.0, hudEvery = 0.0;
+    std::string colour = "auto";
+
+    CLI::App* run = app.add_subcommand("run", "Load SCENARIO and fly it");
+    run->add_option("SCENARIO", opt.scenario, "Scenario file")->required();
+    auto* untilOpt = run->add_option("--until", until, "Stop at this simulated time [s] (default: when the script ends)")
+                         ->check(CLI::Validator(Finite, "NUMBER"))
+                         ->check(CLI::NonNegativeNumber);
+    run->add_option("--dt", opt.dt, "Base step [s]")
+        ->capture_default_str()
+        ->check(CLI::Validator(Finite, "NUMBER"))
+        ->check(CLI::PositiveNumber);
+    run->add_option("--accel", opt.accel, "Time acceleration at the start")
+        ->capture_default_str()
+        ->check(CLI::Validator(Finite, "NUMBER"))
+        ->check(CLI::PositiveNumber);
+    run->add_option("--script", opt.script, "Mission script");
+    run->add_option("--save", opt.save, "Write the end state to this scenario file");
+    run->add_option("--log", opt.log, "Host log (default: beside --save, else hostsim.log)");
+    auto* telOpt = run->add_option("--telemetry", opt.telemetry, "Telemetry CSV file");
+    run->add_option("--every", opt.every, "Telemetry interval [s]")
+        ->capture_default_str()
+        ->check(CLI::Validator(Finite, "NUMBER"))
+        ->check(CLI::PositiveNumber)
+        ->needs(telOpt);
+    auto* hudOpt = run->add_option("--hud", opt.hudVessel, "Print HUD snapshots of this vessel");
+    auto* hudEveryOpt = run->add_option("--hud-every", hudEvery, "HUD snapshot interval [s]")
+                            ->check(CLI::Validator(Finite, "NUMBER"))
+                            ->check(CLI::PositiveNumber)
+                            ->needs(hudOpt);
+    run->add_option("--hud-svg", opt.hudSvg, "Write the last HUD snapshot as an SVG image");
+    run->add_option("--modules", opt.modules, "Folder of the vessel modules lib<Class>.so");
+    run->add_flag("-q,--quiet", opt.quiet, "No log echo, progress or summary");
+    run->add_option("--colour,--color", colour, "ANSI colour in HUD snapshots")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    if (untilOpt->count()) opt.until = until;
+    if (hudEveryOpt->count()) opt.hudEvery = hudEvery;
+    opt.colour = colour == "always" ? hostsim::ColourMode::ALWAYS
+                 : colour == "never" ? hostsim::ColourMode::NEVER
+                                     : hostsim::ColourMode::AUTO;
+    if (!opt.until && opt.script.empty()) {
+        std::fprintf(stderr, "hostsim: nothing says when to stop: expected --until T or --script FILE\n");
+        return 2;
+    }
+
+    try {
+        return hostsim::Run(opt);
+    } catch (const hostsim::Interrupted& i) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "\nhostsim: interrupted at t = %.1f s; nothing was saved\n", i.simTime);
+        return 130;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "hostsim: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,513 @@
+#include "runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <unistd.h>
+
+#include "atomic_file.h"
+#include "hud_screen.h"
+#include "script.h"
+#include "telemetry.h"
+#include "text_util.h"
+#include "vessel_state.h"
+#include "world.h"
+
+namespace hostsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
+
+// Restores the signal handlers the runner replaced.
+class StopSignals {
+public:
+    StopSignals() {
+        gStopSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+void Out(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+}
+
+std::string Format(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+std::string Km(const std::optional<double>& m) {
+    return m ? Format("%.1f km", *m / 1000.0) : std::string("none (open orbit)");
+}
+
+// The stderr progress line: shown only on a terminal, once the run has taken
+// more than a second of real time, at most a few times a second.
+class Progress {
+public:
+    explicit Progress(bool enabled) : enabled_(enabled), start_(Clock::now()), last_(start_) {}
+    void Update(double simTime) {
+        if (!enabled_) return;
+        auto now = Clock::now();
+        double elapsed = Seconds(now - start_);
+        if (elapsed < 1.0 || Seconds(now - last_) < 0.25) return;
+        last_ = now;
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "\rt = %.1f s simulated, x%.1f real time ", simTime, simTime / elapsed);
+        std::fputs(buf, stderr);
+        shown_ = true;
+    }
+    void Clear() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+    double Elapsed() const { return Seconds(Clock::now() - start_); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+    bool enabled_;
+    Clock::time_point start_, last_;
+    bool shown_ = false;
+};
+
+class Runner {
+public:
+    Runner(const RunOptions& opt, std::string modulesDir, std::string logPath)
+        : opt_(opt), modulesDir_(std::move(modulesDir)), logPath_(std::move(logPath)),
+          colour_(opt.colour == ColourMode::ALWAYS || (opt.colour == ColourMode::AUTO && isatty(STDOUT_FILENO))),
+          progress_(!opt.quiet && isatty(STDERR_FILENO)) {}
+
+    ~Runner() {
+        // Lines the modules log while the world shuts down still get a time.
+        if (world_) endTime_ = world_->SimTime();
+        clock_ = nullptr;
+        world_.reset();
+    }
+
+    int Fly();
+
+private:
+    OBJHANDLE Vessel(const Action& a, const std::string& name) const;
+    VESSEL* FocusedVessel(const Action& a) const;
+    void CheckScript() const;
+    void Execute(const Action& a);
+    void Note(const std::string& text);
+    void Snapshot(OBJHANDLE h);
+    void FrameTo(double nextEvent);
+    void Summary(double realSeconds) const;
+
+    const RunOptions& opt_;
+    std::string modulesDir_;
+    std::string logPath_;
+    bool colour_;
+    Progress progress_;
+    Script script_;
+    std::unique_ptr<host::World> world_;
+    host::World* clock_ = nullptr;  // world_ while it is whole
+    double endTime_ = 0.0;
+    std::unique_ptr<Telemetry> telemetry_;
+    std::vector<host::HudText> lastHud_;
+    std::string lastHudTitle_;
+    double lastHudTime_ = -1.0;
+    bool pendingDelete_ = false;
+    std::size_t notReached_ = 0;
+};
+
+OBJHANDLE Runner::Vessel(const Action& a, const std::string& name) const {
+    OBJHANDLE h = world_->VesselByName(name);
+    if (!h || !world_->Interface(h))
+        throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": no vessel named '" + Printable(name) +
+                         "'; expected the name of a vessel of the scenario");
+    return h;
+}
+
+VESSEL* Runner::FocusedVessel(const Action& a) const {
+    OBJHANDLE h = world_->Focus();
+    VESSEL* v = h ? world_->Interface(h) : nullptr;
+    if (!v)
+        throw InputError(Where(script_, a) + ": " + ActionName(a.kind) +
+                         ": no vessel has the focus; expected a 'focus VESSEL' line before");
+    return v;
+}
+
+// Catches the script's naming mistakes before flying, so that a typo on the
+// last line does not cost the whole run: vessels must exist (and not have
+// been deleted by an earlier line), ports must exist.
+void Runner::CheckScript() const {
+    std::set<std::string> deleted;
+    auto vessel = [&](const Action& a, const std::string& name) -> VESSEL* {
+        if (deleted.count(name))
+            throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": vessel '" + Printable(name) +
+                             "' is deleted by an earlier line; expected a vessel that still exists");
+        return world_->Interface(Vessel(a, name));
+    };
+    auto port = [&](const Action& a, VESSEL* v, int p) {
+        if (static_cast<unsigned>(p) >= v->DockCount())
+            throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": vessel '" + Printable(v->GetName()) +
+                             "' has no port " + std::to_string(p) + "; expected a port from 0 to " +
+                             std::to_string(static_cast<int>(v->DockCount()) - 1) + " (it has " +
+                             std::to_string(v->DockCount()) + ")");
+    };
+    for (const Action& a : script_.actions) {
+        switch (a.kind) {
+            case ActionKind::FOCUS:
+            case ActionKind::GENERIC:
+                vessel(a, a.vessel);
+                break;
+            case ActionKind::HUD:
+                if (!a.vessel.empty()) vessel(a, a.vessel);
+                break;
+            case ActionKind::DELETE:
+                vessel(a, a.vessel);
+                deleted.insert(a.vessel);
+                break;
+            case ActionKind::DOCK:
+                port(a, vessel(a, a.vessel), a.port);
+                port(a, vessel(a, a.vessel2), a.port2);
+                break;
+            case ActionKind::UNDOCK:
+                port(a, vessel(a, a.vessel), a.port);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// A line of the runner's own in the host log, so that the log alone tells
+// what the script did and when.
+void Runner::Note(const std::string& text) { world_->WriteLog("hostsim: " + text); }
+
+void Runner::Execute(const Action& a) {
+    host::World& w = *world_;
+    const std::string where = Where(script_, a);
+    switch (a.kind) {
+        case ActionKind::FOCUS:
+            w.SetFocus(Vessel(a, a.vessel));
+            Note("focus " + a.vessel);
+            break;
+        case ActionKind::KEY: {
+            VESSEL* v = FocusedVessel(a);
+            int r = w.PressKey(a.key.code, a.key.ctrl, a.key.alt, a.key.shift);
+            Note("key " + a.text + " on " + v->GetName() + (r ? " (consumed)" : " (not consumed)"));
+            break;
+        }
+        case ActionKind::TYPE: {
+            if (!w.InputBoxOpen())
+                throw InputError(where + ": type: no input box is open; expected a key that opens one before 'type'");
+            const host::InputBox* box = w.PendingInputBox();
+            std::string title = box ? box->title : std::string();
+            bool closed = w.AnswerInputBox(a.text);
+            Note("type '" + a.text + "' into \"" + title + "\"" + (closed ? "" : " (the box stays open)"));
+            break;
+        }
+        case ActionKind::THROTTLE: {
+            VESSEL* v = FocusedVessel(a);
+            if (!v->GetThrusterGroupHandle(a.group))
+                throw InputError(where + ": throttle: vessel '" + Printable(v->GetName()) + "' has no " + a.text +
+                                 " thruster group; expected a vessel with one");
+            v->SetThrusterGroupLevel(a.group, a.value);
+            Note("throttle " + a.text + " " + Format("%g", a.value) + " on " + v->GetName());
+            break;
+        }
+        case ActionKind::DOCK: {
+            OBJHANDLE x = Vessel(a, a.vessel), y = Vessel(a, a.vessel2);
+            try {
+                w.Dock(x, a.port, y, a.port2);
+            } catch (const host::HostError& e) {
+                throw InputError(where + ": dock: " + e.what());
+            }
+            Note("dock " + a.vessel + " port " + std::to_string(a.port) + " to " + a.vessel2 + " port " +
+                 std::to_string(a.port2));
+            break;
+        }
+        case ActionKind::UNDOCK: {
+            OBJHANDLE x = Vessel(a, a.vessel);
+            VESSEL* v = w.Interface(x);
+            if (static_cast<unsigned>(a.port) >= v->DockCount())
+                throw InputError(where + ": undock: vessel '" + Printable(a.vessel) + "' has no port " +
+                                 std::to_string(a.port));
+            if (!v->DockingStatus(static_cast<UINT>(a.port)))
+                throw InputError(where + ": undock: nothing is docked at port " + std::to_string(a.port) + " of '" +
+                                 Printable(a.vessel) + "'; expected a docked port");
+            try {
+                w.Undock(x, a.port);
+            } catch (const host::HostError& e) {
+                throw InputError(where + ": undock: " + e.what());
+            }
+            Note("undock " + a.vessel + " port " + std::to_string(a.port));
+            break;
+        }
+        case ActionKind::GENERIC: {
+            OBJHANDLE x = Vessel(a, a.vessel);
+            // The module may write into its context; it gets its own copy.
+            std::vector<char> text(a.text.begin(), a.text.end());
+            text.push_back('\0');
+            int r = w.SendGeneric(x, a.msg, a.prm, a.hasText ? text.data() : nullptr);
+            Note("generic " + std::to_string(a.msg) + " " + std::to_string(a.prm) + " to " + a.vessel +
+                 (a.hasText ? " '" + a.text + "'" : std::string()) + " returned " + std::to_string(r));
+            break;
+        }
+        case ActionKind::ACCEL:
+            w.SetTimeAcceleration(a.value);
+            Note("time acceleration " + Format("%g", a.value));
+            break;
+        case ActionKind::HUD: {
+            OBJHANDLE h = nullptr;
+            if (!a.vessel.empty()) h = Vessel(a, a.vessel);
+            else if (!opt_.hudVessel.empty()) h = world_->VesselByName(opt_.hudVessel);
+            else h = FocusedVessel(a)->GetHandle();
+            if (!h || !world_->Interface(h))
+                throw InputError(where + ": hud: the HUD vessel no longer exists");
+            Snapshot(h);
+            break;
+        }
+        case ActionKind::SAVE:
+            try {
+                WriteFileAtomic(a.text, w.SaveScenarioText());
+            } catch (const std::runtime_error& e) {
+                throw InputError(where + ": save: " + e.what());
+            }
+            Note("saved the state to " + a.text);
+            break;
+        case ActionKind::DELETE:
+            w.Delete(Vessel(a, a.vessel));
+            pendingDelete_ = true;
+            Note("delete " + a.vessel);
+            break;
+    }
+}
+
+void Runner::Snapshot(OBJHANDLE h) {
+    VESSEL* v = world_->Interface(h);
+    if (!v) return;
+    lastHud_ = world_->DrawHUD(h);
+    lastHudTime_ = world_->SimTime();
+    char head[160];
+    std::snprintf(head, sizeof head, "at t = %.1f s (MJD %.6f)", world_->SimTime(), world_->MJD());
+    lastHudTitle_ = std::string("HUD of ") + v->GetName() + " " + head;
+    std::string text = "=== " + TerminalSafe(lastHudTitle_) + " ===\n";
+    std::vector<std::string> rows = LayoutHud(lastHud_, colour_);
+    if (rows.empty()) text += "(no HUD text)\n";
+    for (const std::string& r : rows) text += r + "\n";
+    progress_.Clear();
+    Out(text);
+    std::fflush(stdout);
+}
+
+// One frame, shortened when time acceleration would carry it past the next
+// script action or the end, so that both happen at their own time.
+void Runner::FrameTo(double nextEvent) {
+    host::World& w = *world_;
+    double accel = w.TimeAcceleration();
+    double frameStep = w.Step() * accel;
+    double remaining = nextEvent - w.SimTime();
+    if (remaining > 0.0 && remaining < frameStep * (1.0 - 1e-9)) {
+        const double shortened = remaining / w.Step();
+        w.SetTimeAcceleration(shortened);
+        w.Frame();
+        // A module that changed the acceleration during the frame keeps its choice.
+        if (w.TimeAcceleration() == shortened) w.SetTimeAcceleration(accel);
+    } else {
+        w.Frame();
+    }
+}
+
+void Runner::Summary(double realSeconds) const {
+    const host::World& w = *world_;
+    std::string s;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "Flew %.1f s of simulated time in %.2f s (x%.0f real time), %ld frames.\n",
+                  w.SimTime(), realSeconds, realSeconds > 0 ? w.SimTime() / realSeconds : 0.0, w.FrameCount());
+    s += buf;
+    if (notReached_ > 0)
+        s += std::to_string(notReached_) + " script action(s) after --until were not run.\n";
+    std::snprintf(buf, sizeof buf, "Vessels at t = %.1f s (MJD %.6f):\n", w.SimTime(), w.MJD());
+    s += buf;
+    for (OBJHANDLE h : w.Vessels()) {
+        VESSEL* v = w.Interface(h);
+        if (!v) continue;
+        std::string ref = ObjectName(v->GetGravityRef());
+        s += "  " + TerminalSafe(v->GetName()) + " (" + TerminalSafe(v->GetClassNameA()) + "): ";
+        if (v->GroundContact()) {
+            s += "landed on " + TerminalSafe(ref);
+        } else {
+            OrbitAltitudes alt = Altitudes(*v);
+            s += TerminalSafe(ref) + ", altitude " + Km(v->GetAltitude()) + ", Pe " + Km(alt.pe) + ", Ap " +
+                 Km(alt.ap);
+        }
+        s += ", mass " + Format("%.1f kg", v->GetMass()) + ", propellant " + Format("%.1f kg", v->GetFuelMass()) +
+             "\n";
+    }
+    if (w.Vessels().empty()) s += "  (none)\n";
+    s += "Log: " + TerminalSafe(logPath_) + "\n";
+    if (!opt_.save.empty()) s += "Saved state: " + TerminalSafe(opt_.save) + "\n";
+    if (telemetry_)
+        s += "Telemetry: " + TerminalSafe(opt_.telemetry) + " (" + std::to_string(telemetry_->Rows()) + " rows)\n";
+    if (!opt_.hudSvg.empty()) s += "HUD image: " + TerminalSafe(opt_.hudSvg) + "\n";
+    Out(s);
+}
+
+int Runner::Fly() {
+    if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
+
+    // Outputs that cannot be written fail now, not after the flight.
+    {
+        std::FILE* f = std::fopen(logPath_.c_str(), "w");
+        if (!f) throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
+        std::fclose(f);
+    }
+    if (!opt_.save.empty()) AtomicFile(opt_.save).Discard();
+    if (!opt_.hudSvg.empty()) AtomicFile(opt_.hudSvg).Discard();
+
+    host::WorldConfig cfg;
+    cfg.step = opt_.dt;
+    cfg.timeAcceleration = opt_.accel;
+    cfg.modulesDir = modulesDir_;
+    cfg.logPath = logPath_;
+    cfg.echoLog = false;
+    world_ = std::make_unique<host::World>(cfg);
+    host::World& w = *world_;
+    clock_ = world_.get();
+    if (!opt_.quiet) {
+        w.SetLogListener([this](const std::string& line) {
+            char t[32];
+            std::snprintf(t, sizeof t, "[%9.1f] ", clock_ ? clock_->SimTime() : endTime_);
+            progress_.Clear();
+            Out(t + TerminalSafe(line) + "\n");
+        });
+    }
+    w.LoadScenario(opt_.scenario);
+    CheckScript();
+    if (!opt_.hudVessel.empty() && !w.VesselByName(opt_.hudVessel))
+        throw InputError("--hud: no vessel named '" + Printable(opt_.hudVessel) + "' in " + opt_.scenario +
+                         "; expected the name of one of its vessels");
+    if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w);
+
+    StopSignals signals;
+    const double tol = 1e-3 * opt_.dt;  // frame times carry rounding from summing steps
+    auto due = [&](double t) { return w.SimTime() >= t - tol; };
+    const std::vector<Action>& actions = script_.actions;
+    std::size_t next = 0;
+    long telemetryIndex = 0, hudIndex = 0;
+    long frames = 0;
+    for (;;) {
+        while (next < actions.size() && due(actions[next].time)) Execute(actions[next++]);
+        if (telemetry_ && due(telemetryIndex * opt_.every)) {
+            telemetry_->Sample(w);
+            while (due(telemetryIndex * opt_.every)) ++telemetryIndex;
+        }
+        if (opt_.hudEvery && due(hudIndex * *opt_.hudEvery)) {
+            if (OBJHANDLE h = w.VesselByName(opt_.hudVessel); h && w.Interface(h)) Snapshot(h);
+            while (due(hudIndex * *opt_.hudEvery)) ++hudIndex;
+        }
+        if (opt_.until ? due(*opt_.until) : next == actions.size()) break;
+        if (gStopSignal) throw Interrupted{w.SimTime()};
+        double nextEvent = opt_.until.value_or(INFINITY);
+        if (next < actions.size()) nextEvent = std::min(nextEvent, actions[next].time);
+        FrameTo(nextEvent);
+        pendingDelete_ = false;
+        if ((++frames & 63) == 0) progress_.Update(w.SimTime());
+    }
+    // A deletion takes effect at the end of a frame; the saved state and the
+    // summary must not show a vessel the script deleted.
+    if (pendingDelete_) w.Frame();
+    notReached_ = actions.size() - next;
+    progress_.Clear();
+
+    if (!opt_.hudVessel.empty() && lastHudTime_ != w.SimTime()) {
+        if (OBJHANDLE h = w.VesselByName(opt_.hudVessel); h && w.Interface(h)) Snapshot(h);
+    }
+    if (!opt_.hudSvg.empty()) {
+        if (lastHudTime_ < 0.0) {
+            OBJHANDLE h = w.Focus();
+            if (h && w.Interface(h)) {
+                lastHud_ = w.DrawHUD(h);
+                lastHudTitle_ = std::string("HUD of ") + w.Interface(h)->GetName();
+            }
+        }
+        WriteFileAtomic(opt_.hudSvg, HudSvg(lastHud_, 1024, 768, lastHudTitle_));
+    }
+    if (telemetry_) telemetry_->Commit();
+    if (!opt_.save.empty()) WriteFileAtomic(opt_.save, w.SaveScenarioText());
+    if (!opt_.quiet) Summary(progress_.Elapsed());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+std::string DefaultLogPath(const std::string& save) {
+    if (save.empty()) return "hostsim.log";
+    fs::path p(save);
+    if (p.extension() == ".scn") return p.replace_extension(".log").string();
+    return save + ".log";
+}
+
+std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir, const std::string& builtIn) {
+    std::error_code ec;
+    if (!dir.empty()) {
+        if (!fs::is_directory(dir, ec))
+            throw InputError("--modules " + Printable(dir, 200) + ": no such folder; expected the folder holding lib<Class>.so");
+        return dir;
+    }
+    std::vector<std::string> candidates;
+    if (!exeDir.empty()) candidates.push_back((fs::path(exeDir) / ".." / "modules").lexically_normal().string());
+    if (!builtIn.empty()) candidates.push_back(builtIn);
+    for (const std::string& c : candidates) {
+        if (fs::is_directory(c, ec)) return c;
+    }
+    std::string list;
+    for (const std::string& c : candidates) list += (list.empty() ? "" : ", ") + c;
+    throw InputError("no modules folder found (looked in " + list + "); expected --modules DIR");
+}
+
+int Run(const RunOptions& opt) {
+    std::string exeDir;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) exeDir = exe.parent_path().string();
+#ifdef HOSTSIM_MODULES_DIR
+    const std::string builtIn = HOSTSIM_MODULES_DIR;
+#else
+    const std::string builtIn;
+#endif
+    std::string modules = ResolveModulesDir(opt.modules, exeDir, builtIn);
+
+    // A clear message of our own for the commonest mistake, before the host
+    // is involved.
+    {
+        if (fs::is_directory(opt.scenario, ec))
+            throw InputError(opt.scenario + ": cannot read the scenario: it is a folder; expected a scenario file");
+        std::ifstream in(opt.scenario);
+        if (!in) throw InputError(opt.scenario + ": cannot read the scenario: " + std::strerror(errno));
+    }
+    Runner runner(opt, modules, opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
+    return runner.Fly();
+}
+
+}  // namespace hostsim

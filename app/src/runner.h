@@ -1,0 +1,49 @@
+// The runner: loads a scenario, flies it at a fixed step while playing a
+// mission script, and writes the log, telemetry, HUD snapshots, the saved
+// state and a summary.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace hostsim {
+
+enum class ColourMode { AUTO, ALWAYS, NEVER };
+
+struct RunOptions {
+    std::string scenario;
+    std::optional<double> until;      // [s] simulated; none: until the script ends
+    double dt = 0.1;                  // base step [s]
+    double accel = 1.0;               // time acceleration at the start
+    std::string script;
+    std::string save;
+    std::string log;                  // empty: beside the save, else hostsim.log
+    std::string telemetry;
+    double every = 10.0;              // telemetry interval [s]
+    std::string hudVessel;
+    std::optional<double> hudEvery;   // [s]
+    std::string hudSvg;
+    std::string modules;              // empty: the default folders
+    bool quiet = false;
+    ColourMode colour = ColourMode::AUTO;
+};
+
+// Where the log goes when --log is not given: beside the saved state (its
+// name with .log for .scn), else hostsim.log in the working folder.
+std::string DefaultLogPath(const std::string& save);
+
+// The modules folder: dir when given (it must be a folder), else the first of
+// exeDir/../modules and the build's modules folder that exists. Throws
+// InputError naming the folders searched.
+std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir, const std::string& builtIn);
+
+// Flies the run. Returns the exit status; throws InputError, host::HostError
+// or std::runtime_error on bad input or a failed write, and Interrupted when
+// SIGINT or SIGTERM arrived.
+int Run(const RunOptions& opt);
+
+struct Interrupted {
+    double simTime;
+};
+
+}  // namespace hostsim

@@ -1,0 +1,131 @@
+#include "telemetry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "vessel_state.h"
+
+namespace hostsim {
+
+namespace {
+
+struct GroupColumn {
+    THGROUP_TYPE type;
+    const char* name;
+};
+
+constexpr GroupColumn kGroups[] = {
+    {THGROUP_MAIN, "lvl_main"},           {THGROUP_RETRO, "lvl_retro"},
+    {THGROUP_HOVER, "lvl_hover"},         {THGROUP_ATT_PITCHUP, "lvl_pitchup"},
+    {THGROUP_ATT_PITCHDOWN, "lvl_pitchdown"}, {THGROUP_ATT_YAWLEFT, "lvl_yawleft"},
+    {THGROUP_ATT_YAWRIGHT, "lvl_yawright"}, {THGROUP_ATT_BANKLEFT, "lvl_bankleft"},
+    {THGROUP_ATT_BANKRIGHT, "lvl_bankright"}, {THGROUP_ATT_RIGHT, "lvl_right"},
+    {THGROUP_ATT_LEFT, "lvl_left"},       {THGROUP_ATT_UP, "lvl_up"},
+    {THGROUP_ATT_DOWN, "lvl_down"},       {THGROUP_ATT_FORWARD, "lvl_forward"},
+    {THGROUP_ATT_BACK, "lvl_back"},
+};
+
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void Num(std::string& row, double v, const char* fmt = "%.10g") {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    row += ',';
+    row += buf;
+}
+
+void Vec(std::string& row, const VECTOR3& v, const char* fmt = "%.10g") {
+    Num(row, v.x, fmt);
+    Num(row, v.y, fmt);
+    Num(row, v.z, fmt);
+}
+
+// An empty field when the value does not exist (no such tank, group, orbit).
+void Opt(std::string& row, const std::optional<double>& v, const char* fmt = "%.10g") {
+    if (v) Num(row, *v, fmt);
+    else row += ',';
+}
+
+}  // namespace
+
+std::string TelemetryHeader(unsigned tanks) {
+    std::string h =
+        "time_s,mjd,vessel,ref,rx_m,ry_m,rz_m,vx_mps,vy_mps,vz_mps,alt_m,pe_alt_m,ap_alt_m,"
+        "alpha_rad,beta_rad,gamma_rad,wx_radps,wy_radps,wz_radps,mass_kg";
+    for (unsigned i = 0; i < tanks; ++i) h += ",prop" + std::to_string(i) + "_kg";
+    for (const GroupColumn& g : kGroups) {
+        h += ',';
+        h += g.name;
+    }
+    h += ",dynp_pa,statp_pa,nongrav_dv_mps";
+    return h;
+}
+
+Telemetry::Telemetry(const std::string& path, const host::World& world) : file_(path) {
+    for (OBJHANDLE h : world.Vessels()) {
+        if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
+    }
+    file_.Write(TelemetryHeader(tanks_) + "\n");
+}
+
+void Telemetry::Sample(const host::World& world) {
+    std::string row;
+    for (OBJHANDLE h : world.Vessels()) {
+        VESSEL* v = world.Interface(h);
+        if (!v) continue;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.4f", world.SimTime());
+        row = buf;
+        Num(row, world.MJD(), "%.8f");
+        row += ',';
+        row += CsvField(v->GetName());
+        row += ',';
+        row += CsvField(ObjectName(v->GetGravityRef()));
+        VESSELSTATUS st{};
+        v->GetStatus(st);
+        Vec(row, st.rpos);
+        Vec(row, st.rvel);
+        Num(row, v->GetAltitude());
+        OrbitAltitudes alt = Altitudes(*v);
+        Opt(row, alt.pe);
+        Opt(row, alt.ap);
+        VECTOR3 arot{}, avel{};
+        v->GetGlobalOrientation(arot);
+        v->GetAngularVel(avel);
+        Vec(row, arot);
+        Vec(row, avel);
+        Num(row, v->GetMass());
+        unsigned n = v->GetPropellantCount();
+        for (unsigned i = 0; i < tanks_; ++i) {
+            std::optional<double> m;
+            if (i < n) m = v->GetPropellantMass(v->GetPropellantHandleByIndex(i));
+            Opt(row, m);
+        }
+        for (const GroupColumn& g : kGroups) {
+            std::optional<double> level;
+            if (v->GetThrusterGroupHandle(g.type)) level = v->GetThrusterGroupLevel(g.type);
+            Opt(row, level, "%.6g");
+        }
+        Num(row, v->GetDynPressure());
+        Num(row, v->GetAtmPressure());
+        Num(row, world.NonGravDeltaV(h));
+        row += '\n';
+        file_.Write(row);
+        ++rows_;
+    }
+}
+
+void Telemetry::Commit() { file_.Commit(); }
+
+}  // namespace hostsim
