@@ -1,0 +1,58 @@
+#include "drawdown.h"
+
+#include <algorithm>
+
+namespace stack {
+
+std::vector<DrawdownSource> BuildDrawdownList(const std::vector<VesselInfo>& list, VESSEL& core) {
+    std::vector<DrawdownSource> sequence;
+    for (const VesselInfo& info : list) {
+        if (info.vessel == nullptr || info.vessel == &core) continue;
+        if (info.tanks.empty() || info.tanks[0].mass == 0.0) continue;
+        sequence.push_back({info.vessel, 0, info.handle, info.name});
+    }
+    const char* name = core.GetName();
+    sequence.push_back({&core, 0, core.GetHandle(), name != nullptr ? name : ""});
+    return sequence;
+}
+
+bool SourceUsable(const DrawdownSource& source, VESSEL& core) {
+    if (source.vessel == nullptr || source.handle == nullptr) return false;
+    if (oapiGetVesselInterface(source.handle) != source.vessel) return false;
+    return IsJoinedToStack(core, source.handle);
+}
+
+double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
+                    double max) {
+    if (!(cur < max)) return 0.0;
+    const double need = std::min(max - cur, kDrawdownLimit);
+    if (sequence.size() <= 1 || sequence.front().vessel == &core) return 0.0;
+
+    const DrawdownSource& source = sequence.front();
+    if (!SourceUsable(source, core)) {
+        sequence.erase(sequence.begin());
+        return 0.0;
+    }
+    VESSEL& v = *source.vessel;
+    PROPELLANT_HANDLE ph = v.GetPropellantHandleByIndex(static_cast<UINT>(source.propellantIndex));
+    if (ph == nullptr) {
+        sequence.erase(sequence.begin());
+        return 0.0;
+    }
+    const double m = v.GetPropellantMass(ph);
+    if (m == 0.0) {
+        sequence.erase(sequence.begin());
+        return 0.0;
+    }
+    if (m > need) {
+        v.SetPropellantMass(ph, m - need);
+        core.SetPropellantMass(mainTank, cur + need);
+        return need;
+    }
+    v.SetPropellantMass(ph, 0.0);
+    core.SetPropellantMass(mainTank, cur + m);
+    sequence.erase(sequence.begin());
+    return m;
+}
+
+}  // namespace stack

@@ -1,0 +1,120 @@
+// Construction, destruction and the frame cycle of the Pelmarin vessel.
+#include "Pelmarin.h"
+
+#include "boundary.h"
+
+using pelmarin::AtBoundary;
+
+namespace {
+
+// The rotations of the three deployables, created once and shared by every
+// vessel of the class; the host keeps pointers to them.
+const UINT kWing1Groups[3] = {25, 17, 13};
+const UINT kWing2Groups[3] = {24, 16, 14};
+const UINT kThirdGroups[1] = {27};
+
+MGROUP_TRANSFORM* DeployRotation(int i) {
+    static MGROUP_ROTATE rotations[3] = {
+        MGROUP_ROTATE(0, kWing1Groups, 3, {3.19, -3.19, 13.3}, {-0.707107, -0.707107, 0},
+                      static_cast<float>(3.141592653589793 / 2.0)),
+        MGROUP_ROTATE(0, kWing2Groups, 3, {-3.19, 3.19, 13.3}, {0.707107, 0.707107, 0},
+                      static_cast<float>(3.141592653589793 / 2.0)),
+        MGROUP_ROTATE(0, kThirdGroups, 1, {3.273904, 3.273904, 6.265}, {-0.707107, 0.707107, 0},
+                      static_cast<float>(-3.141592653589793 / 2.0)),
+    };
+    return &rotations[i];
+}
+
+}  // namespace
+
+UINT Pelmarin::deployAnimations[3] = {0, 0, 0};
+
+Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel) : VESSEL3(hVessel, flightmodel) {
+    for (int i = 0; i < 3; ++i) {
+        deployAnimations[i] = CreateAnimation(1.0);
+        AddAnimationComponent(deployAnimations[i], 0.0, 1.0, DeployRotation(i));
+    }
+}
+
+Pelmarin::~Pelmarin() {
+    celestialBodies.reset();
+    timedCommands.clear();
+    unitSwitches.clear();
+    rcsStringTable.clear();
+    stackThrusters.clear();
+    stackTanks.clear();
+    pidControllers.clear();
+    drawdownSequence.clear();
+    stackList.clear();
+}
+
+std::vector<attitude::PidController> Pelmarin::DefaultControllers() {
+    return {
+        attitude::PidController("TVC Pitch", 5.0, 0.0, 0.0, -5.0, 5.0),
+        attitude::PidController("TVC Yaw", 5.0, 0.0, 0.0, -5.0, 5.0),
+        attitude::PidController("RCS Pitch", 5.0, 0.0, 0.0, -1.0, 1.0),
+        attitude::PidController("RCS Yaw", 5.0, 0.0, 0.0, -1.0, 1.0),
+        attitude::PidController("RCS Roll", 5.0, 0.0, 0.0, -1.0, 1.0),
+    };
+}
+
+void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
+    AtBoundary([&] {
+        RunDueTimedCommand(mjd);
+        UpdateDeployables(simdt);
+        if (launchMode) {
+            UpdateLaunchMode(simdt);
+            return;
+        }
+        if (checkoutMode) {
+            UpdateCheckoutMode();
+            return;
+        }
+        if (stackChanged) {
+            stackChanged = false;
+            RecomputeStack();
+        }
+        if (CheckDynamicPressure()) return;
+        UpdateGlow();
+        UpdateMassProperties();
+        StartBurnIfRequested();
+        UpdateUllage(simdt);
+        UpdateAttitudeReference();
+        UpdateAutopilot(simdt);
+        UpdateReactors(simdt);
+    });
+}
+
+void Pelmarin::clbkPostStep(double, double simdt, double) {
+    AtBoundary([&] {
+        if (launchMode || checkoutMode) return;
+        missionTime += simdt;
+        UpdateSolarInput();
+        UpdatePower(simdt);
+        UpdateThermal(simdt);
+        // Gated once: a state change inside the burn monitor (a shutdown, a
+        // meltdown) still lets this step's drawdown run.
+        if (EnginesThrusting(engineState)) {
+            UpdateBurnMonitor(simdt);
+            DrawDownPropellant(GetPropellantMass(mainTank), GetPropellantMaxMass(mainTank));
+        }
+    });
+}
+
+int Pelmarin::clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) {
+    int result = 0;
+    AtBoundary([&] { result = ConsumeKey(key, down, kstate); });
+    return result;
+}
+
+int Pelmarin::clbkGeneric(int msgid, int prm, void* context) {
+    int result = 0;
+    AtBoundary([&] { result = AnswerGeneric(msgid, prm, context); });
+    return result;
+}
+
+bool Pelmarin::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
+    bool result = false;
+    AtBoundary([&] { result = DrawHudPage(mode, hps, skp); });
+    return result;
+}

@@ -1,0 +1,177 @@
+// The Pelmarin vessel: the whole state of one spacecraft and the host callbacks
+// that run its frame cycle. The subsystems (core/<folder>/) are plain logic;
+// this class wires them to the host. Its stage methods live in
+// core/vessel/*.cpp, one file per subsystem's stages.
+//
+// Errors: a stage that meets an impossible condition logs it and raises a
+// std::exception; each host callback of this class catches at its boundary, so
+// the rest of that callback's work is skipped and nothing escapes to the host.
+#pragma once
+
+#include <limits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "attitude/pid.h"
+#include "commands/timed_command.h"
+#include "enums.h"
+#include "hostapi.h"
+#include "power/celestial_bodies.h"
+#include "stack/drawdown.h"
+#include "stack/rcs_types.h"
+#include "stack/stack_model.h"
+
+class Pelmarin : public VESSEL3 {
+public:
+    Pelmarin(OBJHANDLE hVessel, int flightmodel);
+    ~Pelmarin() override;
+    Pelmarin(const Pelmarin&) = delete;
+    Pelmarin& operator=(const Pelmarin&) = delete;
+
+    // --- host callbacks, in the order of the host's callback table ---
+    void clbkSetClassCaps(FILEHANDLE cfg) override;
+    void clbkSaveState(FILEHANDLE scn) override;
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
+    void clbkPostCreation() override;
+    void clbkPreStep(double simt, double simdt, double mjd) override;
+    void clbkPostStep(double simt, double simdt, double mjd) override;
+    void clbkVisualCreated(VISHANDLE vis, int refcount) override;
+    void clbkVisualDestroyed(VISHANDLE vis, int refcount) override;
+    void clbkDockEvent(int dock, OBJHANDLE mate) override;
+    int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override;
+    int clbkGeneric(int msgid, int prm, void* context) override;
+    bool clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) override;
+
+    // --- pre-step stages, in frame order ---
+    void RunDueTimedCommand(double mjd);       // 1: the earliest due timed command
+    void UpdateDeployables(double dt);         // 2: deployable motion
+    void UpdateLaunchMode(double dt);          // 3: ends the frame while launch mode is on
+    void UpdateCheckoutMode();                 // 4: ends the frame while checkout mode is on
+    void RecomputeStack();                     // 5: on a flagged stack change
+    bool CheckDynamicPressure();               // 6: true when it destroyed the vessel
+    void UpdateGlow();                         // 7
+    void UpdateMassProperties();               // 8
+    void StartBurnIfRequested();               // 9
+    void UpdateUllage(double dt);              // 10
+    void UpdateAttitudeReference();            // 11
+    void UpdateAutopilot(double dt);           // 12
+    void UpdateReactors(double dt);            // 13
+
+    // --- post-step stages, in frame order (free flight only) ---
+    void UpdateSolarInput();                   // 2
+    void UpdatePower(double dt);               // 3
+    void UpdateThermal(double dt);             // 4
+    void UpdateBurnMonitor(double dt);         // 5, while the engines thrust
+    void DrawDownPropellant(double cur, double max);  // 5, while the engines thrust [kg]
+
+    // --- other operations ---
+    void RequestShutdown();
+    bool PlanBurn(const char* text);
+    void BurnForDv(const char* text);
+    void ShutdownAtDv(const char* text);
+    void SelfDestruct(const char* reason);
+    void BuildStack();
+    double GetStackMass();                     // [kg] live masses of the stack
+    bool StackHasGroundContact();
+    void BuildDrawdownSequence();
+    void RecomputeRcs(double level);
+    void ClearRcsStrings();
+
+    // Work of the key, generic-message and HUD callbacks (the callbacks above
+    // keep the error boundary).
+    int ConsumeKey(DWORD key, bool down, char* kstate);
+    int AnswerGeneric(int msgid, int prm, void* context);
+    bool DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp);
+
+    // Switches the active flag of all four beacons.
+    void SetBeaconsActive(bool active);
+    // The five rate controllers with their gains and limits at construction.
+    static std::vector<attitude::PidController> DefaultControllers();
+
+    // --- propulsion and safety (engine sequencing, reactors, launch modes) ---
+
+    // --- end of propulsion and safety ---
+
+    // Module-wide identifiers of the three deployable animations; every
+    // constructor rewrites them with what the host returns.
+    static UINT deployAnimations[3];
+
+    // --- the vessel object, members in order with their initial values ---
+    double reactorThrust = 0.0;                // 1  [N] each main engine, 0..111000
+    double reactorPeriod = 0.0;                // 2  [s]
+    EngineState engineState = OFF;             // 3
+    bool dapActive = false;                    // 4
+    double burnDeltaV = 0.0;                   // 5  [m/s] since burn start
+    double burnStartMass = 0.0;                // 6  [kg] stack mass at burn start
+    double xenonLevel = 0.0;                   // 7  0..1
+    std::vector<stack::VesselInfo> stackList;  // 8  the core first
+    std::vector<stack::DrawdownSource> drawdownSequence;  // 9
+    THRUSTER_HANDLE engineThrusters[3] = {nullptr, nullptr, nullptr};  // 10 ALICE, BETTY, CLARA
+    PROPELLANT_HANDLE mainTank = nullptr;      // 11
+    PROPELLANT_HANDLE secondTank = nullptr;    // 11
+    double commandedDeltaV = 0.0;              // 12 [m/s]
+    double plannedBurnTime = 0.0;              // 13 [s]
+    double tvcPitch[3] = {0.0, 0.0, 0.0};      // 14 [deg] per engine
+    double tvcYaw[3] = {0.0, 0.0, 0.0};        // 14 [deg]
+    bool tvcSelected[3] = {false, false, false};  // 15
+    // 16: "TVC Pitch", "TVC Yaw" (output -5..5 deg), "RCS Pitch", "RCS Yaw", "RCS Roll" (-1..1)
+    std::vector<attitude::PidController> pidControllers = DefaultControllers();
+    bool fuelLowShutdown = false;              // 17
+    bool rcsStringsEnabled = false;            // 18
+    bool rcsAutoRecompute = true;              // 19
+    double rcsLevel = 1000.0;                  // 20 [N m] rotation, [N] translation
+    bool launchMode = false;                   // 21
+    bool checkoutMode = false;                 // 22
+    int pressureRiseCount = 0;                 // 23
+    int gLimitCount = 0;                       // 24
+    double lastStaticPressure = std::numeric_limits<double>::infinity();  // 25 [Pa]
+    double engineLifetime = 5.0 * 3600.0;      // 26 [s] of full-thrust running
+    double missionTime = 0.0;                  // 27 [s]
+    DeployState deployState[3] = {DEPLOYED, DEPLOYED, DEPLOYED};  // 28
+    double deployPosition[3] = {1.0, 1.0, 1.0};                   // 29 0..1
+    VECTOR3 commandedRates{0, 0, 0};           // 30 [deg/s] pitch, yaw, roll
+    double attDeadband[3] = {0.05, 0.05, 0.05};   // 31 [deg]
+    double rateDeadband[3] = {1e-7, 1e-7, 1e-7};  // 32 [deg/s]
+    double steadyRate = 0.2;                   // 33 [deg/s]
+    double slowRate = 0.05;                    // 34 [deg/s]
+    bool dapChannels[3] = {true, true, true};  // 35 pitch, yaw, roll
+    bool trackSun = false;                     // 36
+    bool trackPoint = false;                   // 37
+    VECTOR3 trackTarget{0, 0, 0};              // 38 Euler triple [rad]
+    double ullageTimer = 0.0;                  // 39 [s]
+    HudPage hudPage = ENGINE_CONTROL;          // 40
+    stack::RcsStringTable rcsStringTable;      // 41 with the tables it was solved from:
+    std::vector<stack::StackThruster> stackThrusters;  // 41
+    std::vector<stack::StackTank> stackTanks;          // 41
+    VECTOR3 stackCentreOfMass{0, 0, 0};                // 41 [m] core frame
+    // 42, owned; raises "first body is not a star" when body 0 is not a star
+    std::unique_ptr<power::CelestialBodySet> celestialBodies = std::make_unique<power::CelestialBodySet>();
+    BEACONLIGHTSPEC beacons[4];                // 43 filled by clbkSetClassCaps
+    double solarArrayPower = 0.0;              // 44 [W]
+    double netPower = 0.0;                     // 45 [W]
+    int batteryState = 0;                      // 46 0 idle, 1 discharging, 2 charging
+    double batteryCharge = 3200.0;             // 47 [W h]
+    double batteryCapacity = 3200.0;           // 48 [W h]
+    double dischargeThreshold = 2600.0;        // 49 [W]
+    int batteryCycles = 0;                     // 50
+    double heatLoad = 0.0;                     // 51 [W]
+    double surfaceTemperature = 273.15;        // 52 [K]
+    double tankTemperature = 13.8;             // 53 [K]
+    double cryocoolerPower = 2600.0;           // 54 [W]
+    double boiloffRate = 0.0;                  // 55 [kg/day]
+    std::unordered_map<int, bool> unitSwitches;        // 56 unit number -> on
+    std::vector<commands::TimedCommand> timedCommands;  // 57 min-heap by time
+    VISHANDLE visualHandle = nullptr;          // 58
+    double cogFull = GetCOG_elev();            // 59 [m] as the host reports it at construction
+    double cogEmpty = 2.0;                     // 60 [m]
+    bool stackChanged = false;                 // 61
+    float coldGlowColour[3] = {0.0f, 0.0f, 0.0f};  // 62 set by clbkPostCreation
+
+    // --- host handles and storage kept beside the table ---
+    THRUSTER_HANDLE dummyThruster = nullptr;   // the main group's only, thrustless member
+    THRUSTER_HANDLE rcsThrusters[18] = {};     // R1..R18
+    DOCKHANDLE dockHandle = nullptr;
+    VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
+    VECTOR3 beaconCol[4] = {};
+};

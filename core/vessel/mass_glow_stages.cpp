@@ -1,0 +1,39 @@
+// Pre-step stages of the propulsion subsystem owned with the configuration:
+// the core's glow and the mass properties that follow the propellant load.
+#include "Pelmarin.h"
+#include "propulsion/glow.h"
+#include "propulsion/mass_properties.h"
+#include "vessel_constants.h"
+
+void Pelmarin::UpdateGlow() {
+    if (visualHandle == nullptr) return;
+    MESHHANDLE mesh = GetMesh(visualHandle, 0);
+    if (mesh == nullptr) return;
+    if (oapiMeshGroupCount(mesh) <= pelmarin::kGlowMeshGroup) return;
+    MESHGROUP* group = oapiMeshGroup(mesh, pelmarin::kGlowMeshGroup);
+    if (group == nullptr) return;
+    MATERIAL* material = oapiMeshMaterial(mesh, group->MtrlIdx);
+    if (material == nullptr) return;
+
+    float r = coldGlowColour[0], g = coldGlowColour[1], b = coldGlowColour[2];
+    if (reactorThrust > 0.0) {
+        // Too cold to normalise (the first and last seconds of a burn): keep the
+        // cold-core colour rather than a NaN.
+        if (auto c = propulsion::BlackbodyColour(propulsion::GlowTemperature(reactorThrust, pelmarin::kFullThrust))) {
+            r = static_cast<float>(c->r);
+            g = static_cast<float>(c->g);
+            b = static_cast<float>(c->b);
+        }
+    }
+    material->emissive.r = r;
+    material->emissive.g = g;
+    material->emissive.b = b;
+}
+
+void Pelmarin::UpdateMassProperties() {
+    const propulsion::MassProperties p =
+        propulsion::ComputeMassProperties(GetPropellantMass(mainTank), GetPropellantMass(secondTank),
+                                          pelmarin::kTankCapacity, cogEmpty, cogFull);
+    SetPMI(p.pmi);
+    ShiftCentreOfMass(_V(0, 0, p.cogElevation - GetCOG_elev()));
+}

@@ -1,0 +1,101 @@
+// Stages whose work comes with later subsystems: named, in their place in the
+// frame cycle, doing nothing yet. Each body is replaced (and removed from here)
+// by the file of the subsystem that implements it.
+#include "Pelmarin.h"
+
+// --- engine sequencing, reactors and flight safety ---
+
+void Pelmarin::UpdateLaunchMode(double) {
+    // Launch mode: stow the deployables, safe the thrusters, ascent abort criteria, parking orbit.
+}
+
+void Pelmarin::UpdateCheckoutMode() {
+    // Checkout mode: deploy the wings, light the beacons, hand over to free flight.
+}
+
+bool Pelmarin::CheckDynamicPressure() {
+    // Dynamic-pressure self-destruct in free flight.
+    return false;
+}
+
+void Pelmarin::StartBurnIfRequested() {
+    // Ignition request from the main group level: start the ullage burn.
+}
+
+void Pelmarin::UpdateUllage(double) {
+    // Ullage burn on the forward thrusters, then reactor start-up.
+}
+
+void Pelmarin::UpdateReactors(double) {
+    // Engine state machine: start-up growth, nominal, shutdown decay, meltdown, xenon.
+}
+
+void Pelmarin::UpdateBurnMonitor(double) {
+    // Engine lifetime, velocity change achieved, automatic shutdowns, time-acceleration cap.
+}
+
+void Pelmarin::RequestShutdown() {
+    // Shutdown request from the key or the command.
+}
+
+bool Pelmarin::PlanBurn(const char*) {
+    // Commanded velocity change and planned burn time by the rocket equation.
+    return false;
+}
+
+void Pelmarin::BurnForDv(const char*) {
+    // "BURN FOR DV": plan, then request ignition.
+}
+
+void Pelmarin::ShutdownAtDv(const char*) {
+    // "SHUTDOWN AT DV": plan only.
+}
+
+void Pelmarin::SelfDestruct(const char*) {
+    // Log the reason and ask the host to delete the vessel.
+}
+
+// --- later subsystems ---
+
+void Pelmarin::RunDueTimedCommand(double) {
+    // Timed command queue: run the earliest due command.
+}
+
+void Pelmarin::UpdateAttitudeReference() {
+    // Attitude references: sun or point tracking sets the commanded rates.
+}
+
+void Pelmarin::UpdateAutopilot(double) {
+    // Rate autopilot: RCS groups or strings, or thrust vector control during a burn.
+}
+
+void Pelmarin::UpdateSolarInput() {
+    // Sun direction, eclipse and albedo: solar array input and external heat.
+}
+
+void Pelmarin::UpdatePower(double) {
+    // Battery, units and net power.
+}
+
+void Pelmarin::UpdateThermal(double) {
+    // Heat load, cryocooler, tank temperature and boil-off.
+}
+
+void Pelmarin::RecomputeRcs(double) {
+    // Stack thruster and tank tables, then one RCS string per role by linear programming.
+}
+
+int Pelmarin::ConsumeKey(DWORD, bool, char*) {
+    // Keyboard commands.
+    return 0;
+}
+
+int Pelmarin::AnswerGeneric(int, int, void*) {
+    // Numeric answers to other modules and command texts they send.
+    return 0;
+}
+
+bool Pelmarin::DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
+    // Head-up display pages; until then the host's default display.
+    return VESSEL3::clbkDrawHUD(mode, hps, skp);
+}
