@@ -1,0 +1,81 @@
+// The tank's HUD page in each mode, with its positions and colours on a
+// 4:3 and on a wide display.
+#include <string>
+#include <vector>
+
+#include "tank_fixture.h"
+
+namespace tanktest {
+namespace {
+
+struct Line { int line; DWORD colour; std::string text; };
+
+const std::vector<Line> kLaunchPage = {
+    {1, 0xe0e0e0, "Reactors are safed. Vehicle is in LAUNCH MODE."},
+    {2, 0xe0e0e0, "Self-destruct criteria: static dP/dt = + 0.1kPa/second for 3 steps OR acc>7g for 5 steps"},
+    {3, 0xe0e0e0, "Safe parking orbit: PeA>=280 km ApA<=420 km"},
+};
+const std::vector<Line> kCheckoutPage = {
+    {1, 0xe0e0e0, "Reactors are safed. Vehicle is in CHECKOUT MODE."},
+};
+std::vector<Line> EngineControlPage(const std::string& wings) {
+    return {
+        {1, 0x00ffff,
+         "[Ctrl-K]-shutdown [Alt-M]-required dV [Alt-123]-toggle engine TVC [Alt-8]-deselect all TVC "
+         "[Alt-0]-reset TVC"},
+        {11, 0x00ffff, "Solar array: " + wings + " Aux.battery: [TBI]"},
+        {12, 0x00ffff, "Shear at dock: [TBI] Vibration spectrum: [TBI]"},
+        {13, 0x00ffff, "FWD gamma: [TBI] beta: [TBI] neutron flux: [TBI]"},
+    };
+}
+
+struct Screen { int w, h, x, y1; };
+// 1024 x 768 (H/W 0.75): no shift. 1280 x 720 (H/W 0.5625): x0 = 10 * (16 *
+// 1280 / 1024) = 200, y0 = trunc(720 * 0.00130208 * -88) = trunc(-82.49) = -82.
+const Screen kScreens[] = {{1024, 768, 10, 152}, {1280, 720, 210, 70}};
+
+class TankHud : public TankFixture {
+protected:
+    // The tank's texts follow the host's own; they are the last ones drawn.
+    void ExpectPage(OBJHANDLE t, const std::vector<Line>& page, const std::string& what) {
+        for (const Screen& s : kScreens) {
+            const std::vector<host::HudText> texts = W().DrawHUD(t, s.w, s.h);
+            ASSERT_GE(texts.size(), page.size()) << what;
+            const size_t first = texts.size() - page.size();
+            for (size_t i = 0; i < page.size(); ++i) {
+                const host::HudText& got = texts[first + i];
+                EXPECT_EQ(got.text, page[i].text) << what << " " << s.w << "x" << s.h;
+                EXPECT_EQ(got.x, s.x) << what << " line " << page[i].line;
+                EXPECT_EQ(got.y, s.y1 + 16 * (page[i].line - 1)) << what << " line " << page[i].line;
+                EXPECT_EQ(got.colour, page[i].colour) << what << " line " << page[i].line;
+            }
+            // Nothing else of the tank's: no other text in its column.
+            for (size_t i = 0; i < first; ++i) EXPECT_NE(texts[i].x, s.x) << texts[i].text;
+            EXPECT_TRUE(W().NavDisplayEnabled());
+            EXPECT_TRUE(W().RcsDisplayEnabled());
+        }
+    }
+};
+
+TEST_F(TankHud, PagesOfTheThreeModes) {
+    MakeWorld();
+    ExpectPage(SpawnInOrbit("L", 250e3, {"LAUNCH_MODE"}), kLaunchPage, "launch");
+    ExpectPage(SpawnInOrbit("C", 300e3, {"CHECKOUT_MODE"}), kCheckoutPage, "checkout");
+    ExpectPage(SpawnInOrbit("F", 300e3), EngineControlPage("1O2O"), "free flight");
+}
+
+TEST_F(TankHud, SolarArrayCodesFollowTheWings) {
+    struct Case { std::vector<std::string> lines; std::string wings; };
+    const Case cases[] = {
+        {{"ANIMATION 0 1 0", "ANIMATION 1 0 1"}, "1X2O"},
+        {{"ANIMATION 0 2 0.5", "ANIMATION 1 3 0.5"}, "1o2x"},
+    };
+    MakeWorld();
+    int n = 0;
+    for (const Case& c : cases) {
+        ExpectPage(SpawnInOrbit("F" + std::to_string(++n), 300e3, c.lines), EngineControlPage(c.wings), c.wings);
+    }
+}
+
+}  // namespace
+}  // namespace tanktest
