@@ -70,6 +70,7 @@ int NearestAnsiColour(DWORD bgr) {
 std::vector<std::string> LayoutHud(const std::vector<host::HudText>& texts, bool colour) {
     std::map<int, std::vector<Cell>> rows;
     for (const host::HudText& t : texts) {
+        if (t.text.empty()) continue;
         int row = FloorDiv(t.y, kCellHeight);
         int col = FloorDiv(t.x, kCellWidth);
         std::vector<Cell>& cells = rows[row];

@@ -133,7 +133,7 @@ private:
     std::vector<host::HudText> lastHud_;
     std::string lastHudTitle_;
     double lastHudTime_ = -1.0;
-    bool pendingDelete_ = false;
+    std::set<OBJHANDLE> pendingDelete_;  // deleted by the script, gone at the end of the frame
     std::size_t notReached_ = 0;
 };
 
@@ -295,8 +295,11 @@ void Runner::Execute(const Action& a) {
             Note("saved the state to " + a.text);
             break;
         case ActionKind::DELETE:
-            w.Delete(Vessel(a, a.vessel));
-            pendingDelete_ = true;
+            {
+                OBJHANDLE h = Vessel(a, a.vessel);
+                w.Delete(h);
+                pendingDelete_.insert(h);
+            }
             Note("delete " + a.vessel);
             break;
     }
@@ -418,7 +421,7 @@ int Runner::Fly() {
     for (;;) {
         while (next < actions.size() && due(actions[next].time)) Execute(actions[next++]);
         if (telemetry_ && due(telemetryIndex * opt_.every)) {
-            telemetry_->Sample(w);
+            telemetry_->Sample(w, pendingDelete_);
             while (due(telemetryIndex * opt_.every)) ++telemetryIndex;
         }
         if (opt_.hudEvery && due(hudIndex * *opt_.hudEvery)) {
@@ -430,12 +433,12 @@ int Runner::Fly() {
         double nextEvent = opt_.until.value_or(INFINITY);
         if (next < actions.size()) nextEvent = std::min(nextEvent, actions[next].time);
         FrameTo(nextEvent);
-        pendingDelete_ = false;
+        pendingDelete_.clear();
         if ((++frames & 63) == 0) progress_.Update(w.SimTime());
     }
     // A deletion takes effect at the end of a frame; the saved state and the
     // summary must not show a vessel the script deleted.
-    if (pendingDelete_) w.Frame();
+    if (!pendingDelete_.empty()) w.Frame();
     notReached_ = actions.size() - next;
     progress_.Clear();
 

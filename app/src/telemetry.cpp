@@ -79,11 +79,11 @@ Telemetry::Telemetry(const std::string& path, const host::World& world) : file_(
     file_.Write(TelemetryHeader(tanks_) + "\n");
 }
 
-void Telemetry::Sample(const host::World& world) {
+void Telemetry::Sample(const host::World& world, const std::set<OBJHANDLE>& gone) {
     std::string row;
     for (OBJHANDLE h : world.Vessels()) {
         VESSEL* v = world.Interface(h);
-        if (!v) continue;
+        if (!v || gone.count(h)) continue;
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.4f", world.SimTime());
         row = buf;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "atomic_file.h"
@@ -14,8 +15,9 @@ public:
     // Opens the (temporary) output; the propellant columns are sized for the
     // vessel with the most tanks in world now. Throws std::runtime_error.
     Telemetry(const std::string& path, const host::World& world);
-    // Writes one row for every live vessel.
-    void Sample(const host::World& world);
+    // Writes one row for every live vessel not in gone (vessels whose deletion
+    // is still waiting for the end of the frame).
+    void Sample(const host::World& world, const std::set<OBJHANDLE>& gone = {});
     // Puts the file in place. Throws std::runtime_error on failure.
     void Commit();
     long Rows() const { return rows_; }

@@ -1,0 +1,142 @@
+// Every bad input ends the run with a message naming the file, the line and
+// what was expected, a non-zero exit, and no saved state.
+#include <regex>
+
+#include "hostsim_run.h"
+
+namespace apptest {
+namespace {
+
+struct BadInput {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // written into the test's folder
+    std::string args;                                       // after "run"; PROBE / MARKER name the modules
+    std::vector<std::string> expected;                      // each a regular expression found in stderr
+};
+
+const std::string kOk = Scenario(ProbeInOrbit("P1") + ProbeInOrbit("P2", 1000.0));
+const std::string kMarker = Scenario(ProbeInOrbit("M1", 0.0, "Marker"));
+
+std::vector<BadInput> Cases() {
+    return {
+        {"missing_scenario", {}, "nofile.scn --until 1 PROBE", {"nofile\\.scn", "cannot read the scenario"}},
+        {"scenario_is_folder", {}, ". --until 1 PROBE", {"it is a folder"}},
+        {"missing_script", {{"ok.scn", kOk}}, "ok.scn --script none.mis PROBE", {"none\\.mis", "mission script"}},
+        {"script_is_folder", {{"ok.scn", kOk}}, "ok.scn --script . PROBE", {"it is a folder"}},
+        {"unknown_class",
+         {{"u.scn", Scenario(ProbeInOrbit("X1", 0.0, "NoSuchClass"))}},
+         "u.scn --until 1 PROBE",
+         {"NoSuchClass", "u\\.scn"}},
+        {"module_not_loadable",
+         {{"b.scn", Scenario(ProbeInOrbit("B1", 0.0, "Broken"))}, {"mods/libBroken.so", "not a shared library"}},
+         "b.scn --until 1 --modules mods",
+         {"Broken"}},
+        {"malformed_pos_line",
+         {{"bad.scn", Scenario("P1:Probe\n  STATUS Orbiting Earth\n  POS 6771000 0\nEND\n")}},
+         "bad.scn --until 1 PROBE",
+         {"bad\\.scn(:| line )9\\b", "POS"}},
+        {"malformed_vel_line",
+         {{"bad.scn", Scenario("P1:Probe\n  STATUS Orbiting Earth\n  POS 6771000 0 0\n  VEL a b c\nEND\n")}},
+         "bad.scn --until 1 PROBE",
+         {"bad\\.scn(:| line )10\\b", "VEL"}},
+        {"unknown_action",
+         {{"ok.scn", kOk}, {"s.mis", "# a comment\n0 focus P1\n5 fly away\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:3:", "unknown action 'fly'", "expected focus, key, type"}},
+        {"bad_time",
+         {{"ok.scn", kOk}, {"s.mis", "soon focus P1\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:1:", "expected a time"}},
+        {"time_goes_back",
+         {{"ok.scn", kOk}, {"s.mis", "10 focus P1\n5 focus P2\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:2:", "before the previous line"}},
+        {"bad_key",
+         {{"ok.scn", kOk}, {"s.mis", "0 key CTRL+F13\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:1:", "expected a key", "F13"}},
+        {"throttle_level_out_of_range",
+         {{"ok.scn", kOk}, {"s.mis", "0 throttle main 1.5\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:1:", "from 0 to 1"}},
+        {"throttle_unknown_group",
+         {{"ok.scn", kOk}, {"s.mis", "0 throttle sideways 1\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:1:", "main, retro or hover"}},
+        {"unknown_vessel",
+         {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n+1 focus Ghost\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:2:", "no vessel named 'Ghost'"}},
+        {"unknown_port",
+         {{"ok.scn", kOk}, {"s.mis", "0 dock P1 7 P2 0\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:1:", "has no port 7"}},
+        {"undock_free_port",
+         {{"ok.scn", kOk}, {"s.mis", "0 undock P1 0\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:1:", "nothing is docked at port 0"}},
+        {"type_with_no_box",
+         {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n1 type hello\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:2:", "no input box is open"}},
+        {"type_after_box_closed",
+         {{"m.scn", kMarker}, {"s.mis", "0 focus M1\n1 key ALT+C\n+0 type first\n+0 type second\n"}},
+         "m.scn --script s.mis MARKER",
+         {"s\\.mis:4:", "no input box is open"}},
+        {"vessel_used_after_delete",
+         {{"ok.scn", kOk}, {"s.mis", "0 delete P2\n1 focus P2\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:2:", "deleted by an earlier line"}},
+        {"throttle_group_missing",
+         {{"m.scn", kMarker}, {"s.mis", "0 focus M1\n1 throttle retro 1\n"}},
+         "m.scn --script s.mis MARKER",
+         {"s\\.mis:2:", "no retro thruster group"}},
+        {"hud_unknown_vessel", {{"ok.scn", kOk}}, "ok.scn --until 1 --hud Ghost PROBE", {"--hud", "Ghost"}},
+        {"nothing_says_when_to_stop", {{"ok.scn", kOk}}, "ok.scn PROBE", {"--until T or --script FILE"}},
+        {"modules_folder_missing", {{"ok.scn", kOk}}, "ok.scn --until 1 --modules nowhere", {"nowhere", "no such folder"}},
+        {"save_into_missing_folder", {{"ok.scn", kOk}}, "ok.scn --until 1 --save nodir/x.scn PROBE", {"nodir/x\\.scn"}},
+        {"script_save_into_missing_folder",
+         {{"ok.scn", kOk}, {"s.mis", "1 save nodir/x.scn\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:1:", "nodir/x\\.scn"}},
+        {"control_character_in_script",
+         {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n1 type a\033[2Jb\n"}},
+         "ok.scn --script s.mis PROBE",
+         {"s\\.mis:2:", "control character"}},
+        {"step_not_positive", {{"ok.scn", kOk}}, "ok.scn --until 1 --dt 0 PROBE", {"--dt"}},
+        {"until_not_finite", {{"ok.scn", kOk}}, "ok.scn --until inf PROBE", {"--until"}},
+        {"every_without_telemetry", {{"ok.scn", kOk}}, "ok.scn --until 1 --every 2 PROBE", {"--every", "--telemetry"}},
+    };
+}
+
+class BadInputTest : public HostsimTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputTest, FailsWithAClearMessageAndSavesNothing) {
+    const BadInput& c = GetParam();
+    for (const auto& [name, content] : c.files) {
+        std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+        Write(name, content);
+    }
+    std::string args = c.args;
+    auto replace = [&args](const std::string& what, const std::string& with) {
+        auto pos = args.find(what);
+        if (pos != std::string::npos) args.replace(pos, what.size(), with);
+    };
+    replace("PROBE", "--modules '" + ProbeModules() + "'");
+    replace("MARKER", "--modules '" + MarkerModules() + "'");
+    // Every case that loads a scenario would save its end state here.
+    if (args.find("--save") == std::string::npos) args += " --save end.scn";
+    RunResult r = Hostsim("run " + args);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.status, -1) << "hostsim did not exit normally: " << r.err;
+    for (const std::string& e : c.expected) {
+        EXPECT_TRUE(std::regex_search(r.err, std::regex(e))) << "expected /" << e << "/ in stderr:\n" << r.err;
+    }
+    EXPECT_FALSE(Exists(Path("end.scn"))) << "a failed run wrote its end state";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostsim, BadInputTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<BadInput>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,312 @@
+// Flights end to end: telemetry, the end of a run, docking with saving and
+// loading back, the script's keys and texts, and saves that are never
+// half-written.
+#include <cmath>
+#include <map>
+
+#include "hostsim_run.h"
+
+namespace apptest {
+namespace {
+
+constexpr double kGM = 3.986004418e14;      // Earth [m^3/s^2]
+constexpr double kEarthRadius = 6371000.0;  // [m]
+constexpr double kOrbitRadius = 6771000.0;  // [m]
+constexpr double kProbeThrust = 2000.0;     // Probe's main engine [N]
+
+// Columns by name, rows as numbers where they are numbers.
+struct Table {
+    std::map<std::string, std::size_t> col;
+    std::vector<std::vector<std::string>> rows;
+    double Num(std::size_t row, const std::string& name) const {
+        auto it = col.find(name);
+        EXPECT_NE(it, col.end()) << "no column " << name;
+        if (it == col.end() || it->second >= rows[row].size()) return NAN;
+        const std::string& s = rows[row][it->second];
+        return s.empty() ? NAN : std::stod(s);
+    }
+    std::string Str(std::size_t row, const std::string& name) const { return rows[row].at(col.at(name)); }
+};
+
+Table ReadTelemetry(const std::string& path) {
+    Table t;
+    auto rows = ReadCsv(path);
+    EXPECT_FALSE(rows.empty()) << path << " is empty";
+    if (rows.empty()) return t;
+    for (std::size_t i = 0; i < rows[0].size(); ++i) t.col[rows[0][i]] = i;
+    t.rows.assign(rows.begin() + 1, rows.end());
+    return t;
+}
+
+std::string Probes() { return "--modules '" + ProbeModules() + "'"; }
+std::string Markers() { return "--modules '" + MarkerModules() + "'"; }
+
+class FlightTest : public HostsimTest {};
+
+// A 10 s coast sampled every 2 s: the documented columns, one row per sample
+// at the sample times, and a circular orbit where Kepler puts it.
+TEST_F(FlightTest, CoastTelemetryHasTheDocumentedColumnsAndOneRowPerSample) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    RunResult r = Hostsim("run s.scn --until 10 --telemetry t.csv --every 2 --save end.scn " + Probes());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "stderr is not a terminal: no progress line";
+
+    auto header = Lines(ReadFile(Path("t.csv"))).at(0);
+    EXPECT_EQ(header,
+              "time_s,mjd,vessel,ref,rx_m,ry_m,rz_m,vx_mps,vy_mps,vz_mps,alt_m,pe_alt_m,ap_alt_m,"
+              "alpha_rad,beta_rad,gamma_rad,wx_radps,wy_radps,wz_radps,mass_kg,prop0_kg,"
+              "lvl_main,lvl_retro,lvl_hover,lvl_pitchup,lvl_pitchdown,lvl_yawleft,lvl_yawright,lvl_bankleft,"
+              "lvl_bankright,lvl_right,lvl_left,lvl_up,lvl_down,lvl_forward,lvl_back,dynp_pa,statp_pa,"
+              "nongrav_dv_mps");
+    Table t = ReadTelemetry(Path("t.csv"));
+    ASSERT_EQ(t.rows.size(), 6u);
+    const double omega = std::sqrt(kGM / (kOrbitRadius * kOrbitRadius * kOrbitRadius));
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        double time = 2.0 * static_cast<double>(i);
+        EXPECT_EQ(t.rows[i].size(), t.col.size());
+        EXPECT_NEAR(t.Num(i, "time_s"), time, 1e-6);
+        EXPECT_NEAR(t.Num(i, "mjd"), 51982.0 + time / 86400.0, 1e-8);
+        EXPECT_EQ(t.Str(i, "vessel"), "P1");
+        EXPECT_EQ(t.Str(i, "ref"), "Earth");
+        EXPECT_NEAR(t.Num(i, "rx_m"), kOrbitRadius * std::cos(omega * time), 1.0);
+        EXPECT_NEAR(t.Num(i, "ry_m"), 0.0, 1e-3);
+        EXPECT_NEAR(t.Num(i, "rz_m"), kOrbitRadius * std::sin(omega * time), 1.0);
+        EXPECT_NEAR(t.Num(i, "vz_mps"), 7672.598 * std::cos(omega * time), 0.01);
+        EXPECT_NEAR(t.Num(i, "alt_m"), kOrbitRadius - kEarthRadius, 1.0);
+        EXPECT_NEAR(t.Num(i, "pe_alt_m"), 400000.0, 5.0);
+        EXPECT_NEAR(t.Num(i, "ap_alt_m"), 400000.0, 5.0);
+        EXPECT_NEAR(t.Num(i, "lvl_main"), 0.0, 0.0);
+        EXPECT_EQ(t.Num(i, "dynp_pa"), 0.0) << "no air at 400 km";
+        EXPECT_EQ(t.Num(i, "statp_pa"), 0.0);
+        EXPECT_NEAR(t.Num(i, "nongrav_dv_mps"), 0.0, 1e-9) << "a coast feels no force";
+        EXPECT_EQ(t.Num(i, "mass_kg"), t.Num(0, "mass_kg"));
+    }
+    EXPECT_NE(r.out.find("P1 (Probe): Earth, altitude 400.0 km, Pe 400.0 km, Ap 400.0 km"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Telemetry: t.csv (6 rows)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Saved state: end.scn"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Log: end.log"), std::string::npos) << "the log goes beside the save:\n" << r.out;
+    EXPECT_TRUE(Exists(Path("end.log")));
+    EXPECT_NE(ReadFile(Path("end.scn")).find("P1:Probe"), std::string::npos);
+}
+
+// Five seconds at full main thrust: the group level, a propellant use at a
+// steady rate and the accelerometer's velocity change of the rocket equation.
+TEST_F(FlightTest, BurnShowsInLevelPropellantAndNonGravitationalVelocityChange) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    Write("burn.mis", "0 focus P1\n0 throttle main 1\n5 throttle main 0\n");
+    RunResult r = Hostsim("run s.scn --script burn.mis --until 10 --telemetry t.csv --every 1 " + Probes());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Table t = ReadTelemetry(Path("t.csv"));
+    ASSERT_EQ(t.rows.size(), 11u);
+    for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(t.Num(i, "lvl_main"), i < 5 ? 1.0 : 0.0) << "row " << i;
+
+    const double used = t.Num(0, "prop0_kg") - t.Num(5, "prop0_kg");
+    ASSERT_GT(used, 0.0);
+    EXPECT_NEAR(t.Num(0, "prop0_kg") - t.Num(2, "prop0_kg"), used * 2.0 / 5.0, 1e-6) << "steady flow";
+    EXPECT_DOUBLE_EQ(t.Num(10, "prop0_kg"), t.Num(5, "prop0_kg")) << "no flow after the cut-off";
+    EXPECT_NEAR(t.Num(0, "mass_kg") - t.Num(10, "mass_kg"), used, 1e-6);
+
+    const double m0 = t.Num(0, "mass_kg"), m1 = t.Num(5, "mass_kg");
+    const double ve = kProbeThrust * 5.0 / used;  // exhaust velocity from the flow
+    EXPECT_NEAR(t.Num(5, "nongrav_dv_mps"), ve * std::log(m0 / m1), 1e-3 * ve * std::log(m0 / m1));
+    EXPECT_NEAR(t.Num(10, "nongrav_dv_mps"), t.Num(5, "nongrav_dv_mps"), 1e-9);
+    EXPECT_NEAR(t.Num(2, "nongrav_dv_mps"), kProbeThrust * 2.0 / m0, 0.01 * kProbeThrust * 2.0 / m0);
+    // Prograde thrust raises the apoapsis; the burn point stays the periapsis.
+    EXPECT_GT(t.Num(10, "ap_alt_m"), t.Num(0, "ap_alt_m") + 10.0);
+}
+
+// Two vessels give two rows a sample; a vessel deleted by the script stops
+// at once and is neither saved nor summed up.
+TEST_F(FlightTest, DeletedVesselLeavesTelemetrySaveAndSummary) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1") + ProbeInOrbit("P2", 1000.0)));
+    Write("del.mis", "4 delete P2\n");
+    RunResult r = Hostsim("run s.scn --script del.mis --until 8 --telemetry t.csv --every 2 --save end.scn " + Probes());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Table t = ReadTelemetry(Path("t.csv"));
+    std::map<std::string, int> rowsOf;
+    for (std::size_t i = 0; i < t.rows.size(); ++i) rowsOf[t.Str(i, "vessel")]++;
+    EXPECT_EQ(rowsOf["P1"], 5);
+    EXPECT_EQ(rowsOf["P2"], 2) << "rows at 0 and 2 s only";
+    std::string saved = ReadFile(Path("end.scn"));
+    EXPECT_NE(saved.find("P1:Probe"), std::string::npos);
+    EXPECT_EQ(saved.find("P2:"), std::string::npos) << saved;
+    EXPECT_EQ(r.out.find("P2 (Probe)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("P1 (Probe)"), std::string::npos) << r.out;
+}
+
+struct StopCase {
+    const char* name;
+    std::string script;  // empty: none
+    std::string args;
+    std::string flew;    // expected in the summary
+};
+
+class StopTest : public HostsimTest, public ::testing::WithParamInterface<StopCase> {};
+
+// The run ends at --until (a frame shortened to land on it when time
+// acceleration would overshoot), or at the script's last action.
+TEST_P(StopTest, RunEndsWhereItShould) {
+    const StopCase& c = GetParam();
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    std::string args = c.args;
+    if (!c.script.empty()) args += " --script s.mis", Write("s.mis", c.script);
+    RunResult r = Hostsim("run s.scn " + args + " " + Probes());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.flew), std::string::npos) << "expected '" << c.flew << "' in:\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostsim, StopTest,
+    ::testing::Values(
+        StopCase{"until", "", "--until 2.5", "Flew 2.5 s of simulated time"},
+        StopCase{"until_frames", "", "--until 2.5", ", 25 frames."},
+        StopCase{"until_zero", "", "--until 0", "Flew 0.0 s of simulated time"},
+        StopCase{"until_with_accel_lands_on_time", "", "--until 2.5 --accel 10", "Flew 2.5 s"},
+        StopCase{"until_with_accel_frames", "", "--until 2.5 --accel 10", ", 3 frames."},
+        StopCase{"script_end", "0 focus P1\n+3 hud\n", "", "Flew 3.0 s"},
+        StopCase{"accel_action", "1 accel 10\n3 hud P1\n", "", ", 12 frames."},
+        StopCase{"until_before_script_end", "0 focus P1\n5 hud\n", "--until 1", "1 script action(s) after --until"},
+        StopCase{"until_after_script_end", "0 focus P1\n", "--until 1.5", "Flew 1.5 s"}),
+    [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
+
+// Docking from the script is saved on both vessels, survives loading the save
+// back (the stack then moves as one body and can be undocked), and undocking
+// removes it from the next save.
+TEST_F(FlightTest, DockUndockSaveAndLoadBack) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1") + ProbeInOrbit("P2", 1000.0)));
+    Write("dock.mis",
+          "0 dock P1 0 P2 1\n"
+          "1 save docked.scn\n"
+          "2 undock P1 0\n"
+          "3 save undocked.scn\n");
+    RunResult r = Hostsim("run s.scn --script dock.mis " + Probes());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string docked = ReadFile(Path("docked.scn"));
+    auto p2 = docked.find("P2:Probe");
+    ASSERT_NE(p2, std::string::npos) << docked;
+    EXPECT_NE(docked.substr(0, p2).find("DOCK 0:P2:1"), std::string::npos) << docked;
+    EXPECT_NE(docked.substr(p2).find("DOCK 1:P1:0"), std::string::npos) << docked;
+    EXPECT_EQ(ReadFile(Path("undocked.scn")).find("DOCK"), std::string::npos);
+    std::string log = ReadFile(Path("hostsim.log"));
+    EXPECT_NE(log.find("hostsim: dock P1 port 0 to P2 port 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("hostsim: undock P1 port 0"), std::string::npos) << log;
+
+    // Loaded back, the pair is still one rigid body: its spacing does not change.
+    RunResult again = Hostsim("run docked.scn --until 5 --telemetry t.csv --every 5 --save again.scn " + Probes());
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::string resaved = ReadFile(Path("again.scn"));
+    EXPECT_NE(resaved.find("DOCK 0:P2:1"), std::string::npos) << resaved;
+    EXPECT_NE(resaved.find("DOCK 1:P1:0"), std::string::npos) << resaved;
+    Table t = ReadTelemetry(Path("t.csv"));
+    ASSERT_EQ(t.rows.size(), 4u);
+    auto spacing = [&t](std::size_t a, std::size_t b) {
+        return std::hypot(t.Num(a, "rx_m") - t.Num(b, "rx_m"), t.Num(a, "ry_m") - t.Num(b, "ry_m"),
+                          t.Num(a, "rz_m") - t.Num(b, "rz_m"));
+    };
+    EXPECT_LT(spacing(0, 1), 100.0) << "docking brought P2 to P1";
+    EXPECT_NEAR(spacing(2, 3), spacing(0, 1), 1e-3);
+
+    Write("undock.mis", "0 undock P2 1\n");
+    RunResult parted = Hostsim("run docked.scn --script undock.mis --save parted.scn " + Probes());
+    ASSERT_EQ(parted.status, 0) << parted.err;
+    EXPECT_EQ(ReadFile(Path("parted.scn")).find("DOCK"), std::string::npos);
+}
+
+// Keys go to the focused vessel with their modifiers, typed text answers the
+// box the key opened ('#' and all), generic messages carry their text, and
+// the log records both what the script did and what the module answered.
+TEST_F(FlightTest, KeysTypedTextAndGenericMessagesReachTheModule) {
+    Write("m.scn", Scenario(ProbeInOrbit("M1", 0.0, "Marker") + ProbeInOrbit("M2", 500.0, "Marker")));
+    Write("s.mis",
+          "# keys and texts\n"
+          "0 focus M2\n"
+          "0.5 key ALT+C\n"
+          "+0 type again\n"
+          "+0 type first\n"
+          "0.5 focus M1\n"
+          "1 key ALT+C\n"
+          "+0 type hello world # kept\n"
+          "2 key ctrl+k   # a comment\n"
+          "3 key DELETE\n"
+          "4 generic M1 7 3 some text\n"
+          "5 generic M2 1 1\n");
+    RunResult r = Hostsim("run m.scn --script s.mis --save end.scn " + Markers());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = ReadFile(Path("end.log"));
+    const std::vector<std::string> inOrder = {
+        "Marker M2 key 0x2E ctrl=0 alt=1",
+        "Marker got 'again'",
+        "(the box stays open)",
+        "Marker got 'first'",
+        "Marker M1 key 0x2E ctrl=0 alt=1",
+        "Marker got 'hello world # kept'",
+        "Marker M1 key 0x25 ctrl=1 alt=0",
+        "Marker M1 key 0xD3 ctrl=0 alt=0",
+        "hostsim: key DELETE on M1 (not consumed)",
+        "Marker generic 7 3 some text",
+        "hostsim: generic 7 3 to M1 'some text' returned 10",
+        "Marker generic 1 1 (none)",
+    };
+    std::size_t at = 0;
+    for (const std::string& s : inOrder) {
+        std::size_t found = log.find(s, at);
+        EXPECT_NE(found, std::string::npos) << "'" << s << "' missing or out of order in:\n" << log;
+        if (found != std::string::npos) at = found + s.size();
+    }
+    std::string saved = ReadFile(Path("end.scn"));
+    EXPECT_NE(saved.find("MARKER_NOTE hello world # kept"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("MARKER_NOTE first"), std::string::npos) << saved;
+    // The terminal shows the log as it comes, with the time of each line.
+    EXPECT_NE(r.out.find("[      1.0] Marker M1 key 0x2E ctrl=0 alt=1"), std::string::npos) << r.out;
+
+    RunResult quiet = Hostsim("run m.scn --script s.mis --quiet --log q.log " + Markers());
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "") << "--quiet prints nothing";
+    EXPECT_NE(ReadFile(Path("q.log")).find("Marker got 'hello world # kept'"), std::string::npos);
+}
+
+// A save is whole or absent. With the file size limited below the save's size
+// the write fails: the run says so, the earlier file of that name is intact
+// and no temporary file is left behind.
+TEST_F(FlightTest, SaveIsNeverHalfWritten) {
+    std::string ships;
+    for (int i = 0; i < 60; ++i) ships += ProbeInOrbit("Probe-" + std::to_string(i), 100.0 * i);
+    Write("many.scn", Scenario(ships));
+    Write("end.scn", "OLD\n");
+    Write("mid.scn", "OLD\n");
+    Write("s.mis", "0 save mid.scn\n");
+    // 4 blocks of 512 bytes (dash) or 1024 (bash): far below a 60-vessel save.
+    const std::string limit = "trap '' XFSZ; ulimit -f 4;";
+
+    RunResult r = Hostsim("run many.scn --until 0.1 --save end.scn --log run.log --quiet " + Probes(), limit);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("end.scn"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Path("end.scn")), "OLD\n");
+
+    RunResult s = Hostsim("run many.scn --script s.mis --log run.log --quiet " + Probes(), limit);
+    EXPECT_NE(s.status, 0);
+    EXPECT_NE(s.err.find("s.mis:1: save: mid.scn"), std::string::npos) << s.err;
+    EXPECT_EQ(ReadFile(Path("mid.scn")), "OLD\n");
+
+    for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
+
+    // Without the limit the same save goes through.
+    RunResult ok = Hostsim("run many.scn --until 0.1 --save end.scn --quiet " + Probes());
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ReadFile(Path("end.scn")).find("Probe-59:Probe"), std::string::npos);
+}
+
+// Telemetry is an output like the save: a failed run leaves none behind.
+TEST_F(FlightTest, FailedRunLeavesNoTelemetry) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    Write("s.mis", "0 focus P1\n2 type too early\n");
+    RunResult r = Hostsim("run s.scn --script s.mis --telemetry t.csv --every 1 " + Probes());
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(Exists(Path("t.csv")));
+    for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
+}
+
+}  // namespace
+}  // namespace apptest

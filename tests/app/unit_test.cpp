@@ -1,0 +1,284 @@
+// The runner's parts that need no world: script lines, key names, the HUD
+// text screen and its colours, atomic output files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "atomic_file.h"
+#include "hud_screen.h"
+#include "runner.h"
+#include "script.h"
+
+namespace hostsim {
+namespace {
+
+Action One(const std::string& line) {
+    Script s = ParseScript(line + "\n", "t.mis");
+    EXPECT_EQ(s.actions.size(), 1u) << line;
+    return s.actions.empty() ? Action{} : s.actions[0];
+}
+
+TEST(ScriptTest, ActionsParseToTheirFields) {
+    Action a = One("12.5 dock P1 0 P2 1   # join");
+    EXPECT_EQ(a.kind, ActionKind::DOCK);
+    EXPECT_EQ(a.time, 12.5);
+    EXPECT_EQ(a.vessel, "P1");
+    EXPECT_EQ(a.port, 0);
+    EXPECT_EQ(a.vessel2, "P2");
+    EXPECT_EQ(a.port2, 1);
+
+    a = One("0 throttle hover 0.25");
+    EXPECT_EQ(a.kind, ActionKind::THROTTLE);
+    EXPECT_EQ(a.group, THGROUP_HOVER);
+    EXPECT_EQ(a.value, 0.25);
+    EXPECT_EQ(One("0 throttle retro 1").group, THGROUP_RETRO);
+
+    a = One("3 generic Tank-1 11604 0 SET LEVEL # 5  ");
+    EXPECT_EQ(a.kind, ActionKind::GENERIC);
+    EXPECT_EQ(a.msg, 11604);
+    EXPECT_EQ(a.text, "SET LEVEL # 5") << "text keeps '#', loses the trailing blanks";
+    EXPECT_TRUE(a.hasText);
+    EXPECT_FALSE(One("3 generic Tank-1 1 -2").hasText);
+    EXPECT_EQ(One("3 generic Tank-1 1 -2").prm, -2);
+
+    a = One("1 type  BURN FOR DV 10\r");
+    EXPECT_EQ(a.kind, ActionKind::TYPE);
+    EXPECT_EQ(a.text, "BURN FOR DV 10");
+
+    EXPECT_EQ(One("1 hud").vessel, "");
+    EXPECT_EQ(One("1 hud P1").vessel, "P1");
+    EXPECT_EQ(One("1 accel 100").value, 100.0);
+    EXPECT_EQ(One("1 save out/a.scn").text, "out/a.scn");
+    EXPECT_EQ(One("1 delete P2").kind, ActionKind::DELETE);
+    EXPECT_EQ(One("1 undock P2 3").port, 3);
+}
+
+TEST(ScriptTest, RelativeTimesFollowThePreviousLine) {
+    Script s = ParseScript("# start\n\n+5 focus A\n+2.5 key K\n10 key K\n+0 key K\n   # indented comment\n", "t.mis");
+    ASSERT_EQ(s.actions.size(), 4u);
+    EXPECT_EQ(s.actions[0].time, 5.0);
+    EXPECT_EQ(s.actions[1].time, 7.5);
+    EXPECT_EQ(s.actions[2].time, 10.0);
+    EXPECT_EQ(s.actions[3].time, 10.0);
+    EXPECT_EQ(s.actions[3].line, 6);
+}
+
+TEST(ScriptTest, KeysWithModifiers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        DWORD code;
+        bool ctrl, alt, shift;
+    };
+    const Case cases[] = {
+        {"K", true, OAPI_KEY_K, false, false, false},
+        {"ctrl+alt+k", true, OAPI_KEY_K, true, true, false},
+        {"ALT+CTRL+1", true, OAPI_KEY_1, true, true, false},
+        {"ALT+0", true, OAPI_KEY_0, false, true, false},
+        {"SHIFT+UP", true, OAPI_KEY_UP, false, false, true},
+        {"DOWN", true, OAPI_KEY_DOWN, false, false, false},
+        {"LEFT", true, OAPI_KEY_LEFT, false, false, false},
+        {"RIGHT", true, OAPI_KEY_RIGHT, false, false, false},
+        {"INSERT", true, OAPI_KEY_INSERT, false, false, false},
+        {"DELETE", true, OAPI_KEY_DELETE, false, false, false},
+        {"Z", true, OAPI_KEY_Z, false, false, false},
+        {"CTRL+", false, 0, false, false, false},
+        {"META+K", false, 0, false, false, false},
+        {"KK", false, 0, false, false, false},
+        {"F1", false, 0, false, false, false},
+        {"", false, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        KeyPress k;
+        ASSERT_EQ(ParseKey(c.text, k), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(k.code, c.code) << c.text;
+        EXPECT_EQ(k.ctrl, c.ctrl) << c.text;
+        EXPECT_EQ(k.alt, c.alt) << c.text;
+        EXPECT_EQ(k.shift, c.shift) << c.text;
+    }
+}
+
+TEST(ScriptTest, BadLinesNameTheLineAndTheExpectation) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 focus", "t.mis:1: expected 'focus VESSEL'"},
+        {"1 focus A B", "t.mis:1: expected 'focus VESSEL'"},
+        {"-1 focus A", "t.mis:1: expected a time"},
+        {"+-1 focus A", "t.mis:1: expected a time"},
+        {"nan focus A", "t.mis:1: expected a time"},
+        {"1e999 focus A", "t.mis:1: expected a time"},
+        {"0x10 focus A", "t.mis:1: expected a time"},
+        {"5", "t.mis:1: expected an action after the time"},
+        {"1 Focus A", "t.mis:1: unknown action 'Focus'"},
+        {"1 type", "t.mis:1: expected 'type TEXT'"},
+        {"1 throttle main", "t.mis:1: expected 'throttle main|retro|hover LEVEL'"},
+        {"1 throttle main -0.1", "t.mis:1: expected a throttle level from 0 to 1"},
+        {"1 dock A 0 B", "t.mis:1: expected 'dock VESSEL PORT VESSEL PORT'"},
+        {"1 dock A -1 B 0", "t.mis:1: expected a port number"},
+        {"1 undock A x", "t.mis:1: expected a port number"},
+        {"1 generic A 1", "t.mis:1: expected 'generic VESSEL MSG PARAM [TEXT]'"},
+        {"1 generic A 99999999999 0", "t.mis:1: expected a whole message number"},
+        {"1 generic A 1 2.5", "t.mis:1: expected a whole parameter"},
+        {"1 accel 0", "t.mis:1: expected a time acceleration above 0"},
+        {"1 hud A B", "t.mis:1: expected 'hud' or 'hud VESSEL'"},
+        {"1 save", "t.mis:1: expected 'save FILE'"},
+        {"1 key ALT+", "t.mis:1: expected a key"},
+    };
+    for (const auto& [line, message] : cases) {
+        try {
+            ParseScript(line, "t.mis");
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << line << " -> " << e.what();
+        }
+    }
+    // The line number counts comments and blank lines.
+    try {
+        ParseScript("# one\n\n0 focus A\n0 jump\n", "t.mis");
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("t.mis:4: unknown action 'jump'", 0), 0u) << e.what();
+    }
+}
+
+TEST(ScriptTest, UnprintableInputIsNotEchoedRaw) {
+    try {
+        ParseScript(std::string("1 \xff\xfe focus A\n"), "t.mis");
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()).find('\xff'), std::string::npos) << "bytes of the file in the message";
+    }
+    EXPECT_THROW(ParseScript(std::string("1 type a\0b\n", 11), "t.mis"), InputError);
+}
+
+TEST(HudScreenTest, HudColoursMapToTheirAnsiColours) {
+    EXPECT_EQ(NearestAnsiColour(0xE0E0E0), 37);  // grey
+    EXPECT_EQ(NearestAnsiColour(0x00FFFF), 93);  // yellow
+    EXPECT_EQ(NearestAnsiColour(0x0000FF), 91);  // red
+    EXPECT_EQ(NearestAnsiColour(0x00FF00), 92);  // green
+    EXPECT_EQ(NearestAnsiColour(0x000000), 30);
+    EXPECT_EQ(NearestAnsiColour(0xFFFFFF), 97);
+    EXPECT_EQ(NearestAnsiColour(0xF00000), 34);  // blue: 0x00BBGGRR keeps blue on top
+    EXPECT_EQ(NearestAnsiColour(0x000080), 31);  // dark red
+}
+
+TEST(HudScreenTest, TextsLandInTheirCells) {
+    using host::HudText;
+    std::vector<HudText> texts = {
+        {10, 152, 0xFFFFFF, "ABCDEF"},
+        {10 + 8 * 2, 152, 0xFFFFFF, "xy"},     // overwrites C and D
+        {0, 152 + 16 * 2, 0xFFFFFF, "row2"},
+        {-16, 152 + 16 * 3, 0xFFFFFF, "cut"},  // two cells off the left edge
+        {0, 600, 0xFFFFFF, ""},                // draws nothing, adds no row
+        {40, 152 + 16 * 4, 0xFFFFFF, std::string("a\tb\x1b") + "\xb0"},
+    };
+    std::vector<std::string> rows = LayoutHud(texts, false);
+    std::vector<std::string> expected = {" ABxyEF", "", "row2", "t", "     a?b?\xC2\xB0"};
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(LayoutHud({}, false).empty());
+}
+
+TEST(HudScreenTest, ColourEscapesOnlyWhereTheColourChanges) {
+    using host::HudText;
+    std::vector<HudText> texts = {
+        {0, 0, 0x00FFFF, "ab"},
+        {16, 0, 0x00FFFF, "cd"},
+        {40, 0, 0x0000FF, "e"},
+    };
+    std::vector<std::string> rows = LayoutHud(texts, true);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "\033[93mabcd \033[91me\033[0m");
+}
+
+TEST(HudScreenTest, SvgEscapesText) {
+    std::string svg = HudSvg({{5, 20, 0x0000FF, "a<b & \"c\""}}, 640, 480, "t<1>");
+    EXPECT_NE(svg.find("<title>t&lt;1&gt;</title>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<text x=\"5\" y=\"32\" fill=\"#ff0000\">a&lt;b &amp; &quot;c&quot;</text>"),
+              std::string::npos)
+        << svg;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("atomic-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        target_ = (dir_ / "out.txt").string();
+        std::ofstream(target_) << "old";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Content() {
+        std::ifstream in(target_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::size_t FileCount() {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_), {}));
+    }
+    std::filesystem::path dir_;
+    std::string target_;
+};
+
+TEST_F(AtomicFileTest, TargetChangesOnlyOnCommit) {
+    {
+        AtomicFile f(target_);
+        f.Write("new content");
+        EXPECT_EQ(Content(), "old");
+        EXPECT_EQ(FileCount(), 2u);
+    }  // dropped without Commit
+    EXPECT_EQ(Content(), "old");
+    EXPECT_EQ(FileCount(), 1u);
+
+    AtomicFile f(target_);
+    f.Write("new ");
+    f.Write(std::string("content"));
+    f.Commit();
+    EXPECT_EQ(Content(), "new content");
+    EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(AtomicFileTest, FailuresAreReportedAndLeaveNothing) {
+    std::filesystem::create_directories(dir_ / "sub");
+    // Renaming a file over a folder fails: the error names the target.
+    EXPECT_THROW(
+        {
+            try {
+                WriteFileAtomic((dir_ / "sub").string(), "x");
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("sub"), std::string::npos);
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_THROW(WriteFileAtomic((dir_ / "missing" / "x.txt").string(), "x"), std::runtime_error);
+    EXPECT_EQ(FileCount(), 2u) << "only out.txt and sub";
+    EXPECT_EQ(Content(), "old");
+}
+
+TEST(RunnerPathsTest, DefaultLogGoesBesideTheSave) {
+    EXPECT_EQ(DefaultLogPath(""), "hostsim.log");
+    EXPECT_EQ(DefaultLogPath("out/end.scn"), "out/end.log");
+    EXPECT_EQ(DefaultLogPath("end"), "end.log");
+    EXPECT_EQ(DefaultLogPath("end.log"), "end.log.log") << "never the save itself";
+}
+
+TEST(RunnerPathsTest, ModulesFolderIsFoundOrNamed) {
+    auto tmp = std::filesystem::temp_directory_path() / ("mods-" + std::to_string(getpid()));
+    std::filesystem::create_directories(tmp / "modules");
+    std::filesystem::create_directories(tmp / "app");
+    EXPECT_EQ(ResolveModulesDir("", (tmp / "app").string(), "/nonexistent"), (tmp / "modules").string());
+    EXPECT_EQ(ResolveModulesDir("", "/nonexistent/app", (tmp / "modules").string()), (tmp / "modules").string());
+    EXPECT_EQ(ResolveModulesDir((tmp / "app").string(), "", ""), (tmp / "app").string());
+    try {
+        ResolveModulesDir("", "/nonexistent/app", "/nonexistent2");
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/modules"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/nonexistent2"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(ResolveModulesDir((tmp / "none").string(), "", ""), InputError);
+    std::filesystem::remove_all(tmp);
+}
+
+}  // namespace
+}  // namespace hostsim
