@@ -19,6 +19,9 @@ bool CountAccelerationStep(int& gLimitCount, double accelG) {
 }
 
 bool CountPressureRiseStep(int& pressureRiseCount, double& lastStaticPressure, double p, double dt) {
+    // A step of no length measures no rate (it would read as an infinite rise
+    // or as 0/0); the count and the reference pressure wait for a real step.
+    if (!(dt > 0.0)) return false;
     const double rate = (p - lastStaticPressure) / dt;
     lastStaticPressure = p;
     pressureRiseCount = rate > kPressureRiseLimit ? pressureRiseCount + 1 : 0;
@@ -26,6 +29,8 @@ bool CountPressureRiseStep(int& pressureRiseCount, double& lastStaticPressure, d
 }
 
 bool IsSafeParkingOrbit(double periDist, double apoDist, double R) {
+    // An open orbit reports a negative apoapsis distance: escaping, not parked.
+    if (!(apoDist > 0.0)) return false;
     const double pe = (periDist - R) / 1000.0;
     const double ap = (apoDist - R) / 1000.0;
     return pe >= kParkingPerigeeKm && ap <= kParkingApogeeKm;

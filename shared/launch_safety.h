@@ -24,11 +24,12 @@ bool CountAccelerationStep(int& gLimitCount, double accelG);
 
 // Counts a step whose static-pressure rise (p - lastP) / dt is above the limit
 // (else restarts the count) and replaces lastP by p. Returns true when the
-// count reaches the persistence.
+// count reaches the persistence. A step with dt <= 0 changes nothing.
 bool CountPressureRiseStep(int& pressureRiseCount, double& lastStaticPressure, double p, double dt);
 
 // Perigee altitude >= 280 km and apogee altitude <= 420 km above a body of
-// radius R (distances from its centre, in metres).
+// radius R (distances from its centre, in metres). An open orbit (apoapsis
+// distance not above 0) is never a parking orbit.
 bool IsSafeParkingOrbit(double periDist, double apoDist, double R);
 
 // Writes "<name> self-destructed because <reason>" to the host log and asks
