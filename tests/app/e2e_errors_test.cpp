@@ -1,5 +1,6 @@
 // Every bad input ends the run with a message naming the file, the line and
 // what was expected, a non-zero exit, and no saved state.
+#include <filesystem>
 #include <regex>
 
 #include "hostsim_run.h"
