@@ -87,6 +87,14 @@ struct InputBox {
     OBJHANDLE owner = nullptr;  // vessel that opened it (from usrdata), may be null
 };
 
+// A mesh as the host knows it: the material index of each group, and the
+// number of materials. A mesh name never declared has 32 groups, group i
+// drawn with material i.
+struct MeshSpec {
+    std::vector<UINT> groupMaterials;
+    UINT materialCount = 0;
+};
+
 // A vessel class defined in code (for tests): same entry points as a module.
 struct VesselClass {
     VesselInitFunc init = nullptr;
@@ -113,6 +121,8 @@ public:
     // Writes the whole world as a scenario (temporary file renamed into place).
     void SaveScenario(const std::string& path);
     std::string SaveScenarioText();
+    // Declares the groups and materials of a named mesh for visuals made later.
+    void RegisterMesh(const std::string& name, const MeshSpec& spec);
     OBJHANDLE CreateVessel(const VesselSpawn& spawn);
     std::vector<OBJHANDLE> Vessels() const;            // live vessels, in creation order
     OBJHANDLE VesselByName(const std::string& name) const;  // null if none

@@ -1,0 +1,426 @@
+// The simulator's inner records: bodies, vessels and everything they own,
+// rigid bodies (stacks), and the world behind World. Only host/src sees this.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vecmath.h"
+#include "world.h"
+
+namespace host {
+
+constexpr double kG = 6.67430e-11;             // gravitational constant [m^3/(kg s^2)]
+constexpr double kSeaLevelDensity = 1.225;     // [kg/m^3] at the sea-level pressure
+constexpr double kSpeedOfSound = 340.3;        // [m/s], one value for the whole atmosphere
+constexpr double kAirViscosity = 1.81e-5;      // [Pa s], for the Reynolds number
+constexpr double kObliquity = 23.439291 * 3.141592653589793 / 180.0;  // [rad]
+constexpr double kPi = 3.141592653589793;
+
+struct VesselRec;
+struct Stack;
+
+struct Object {
+    enum class Kind { Body, Vessel };
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    Kind kind;
+    std::string name;
+};
+
+struct Body : Object {
+    Body() : Object(Kind::Body) {}
+    BodySpec spec;
+    int index = 0;
+    int parent = -1;           // index of the body it orbits, -1 if fixed
+    double GM = 0;             // [m^3/s^2]
+    double mass = 0;           // [kg]
+    double meanMotion = 0;     // [rad/s] of its circular orbit
+    double soi = 0;            // sphere-of-influence radius [m]; infinite for a fixed body
+    VECTOR3 pos{0, 0, 0};      // global position at the current time [m]
+    VECTOR3 vel{0, 0, 0};      // [m/s]
+};
+
+struct Propellant {
+    VesselRec* owner = nullptr;
+    int index = 0;
+    double maxMass = 0;     // [kg]
+    double mass = 0;        // [kg]
+    double efficiency = 1;
+    double flowrate = 0;    // [kg/s] in the last step
+    double demand = 0;      // scratch: wanted flow this step [kg/s]
+    double scale = 1;       // scratch: share of the demand the tank can meet
+};
+
+struct Thruster {
+    VesselRec* owner = nullptr;
+    int index = 0;
+    VECTOR3 pos{0, 0, 0};   // vessel frame, relative to the centre of mass [m]
+    VECTOR3 dir{0, 0, 1};   // unit thrust direction
+    double max0 = 0;        // vacuum thrust [N]
+    double isp0 = 0;        // vacuum exhaust velocity [m/s]
+    double ispRef = 0;      // exhaust velocity at pRef, 0 when pressure-independent
+    double pRef = kDefaultRefPressure;
+    Propellant* tank = nullptr;
+    double level = 0;           // lasting level
+    bool pending = false;       // a single-step level is set for the next step
+    double pendingLevel = 0;
+    bool lastSingle = false;    // the last step used a single-step level
+    double lastSingleLevel = 0;
+    double applied = 0;         // level that acted in the last step, after propellant limits
+    double flow = 0;            // scratch [kg/s]
+    double useLevel = 0;        // scratch
+};
+
+struct ThrusterGroup {
+    VesselRec* owner = nullptr;
+    int type = 0;
+    std::vector<Thruster*> th;
+};
+
+struct Dock {
+    VesselRec* owner = nullptr;
+    int index = 0;
+    VECTOR3 pos{0, 0, 0}, dir{0, 0, 1}, rot{0, 1, 0};
+    bool ids = false;
+    DWORD channel = 0;
+    VesselRec* mate = nullptr;
+    int matePort = -1;
+};
+
+struct Attachment {
+    VesselRec* owner = nullptr;
+    bool toparent = false;
+    int index = 0;
+    VECTOR3 pos{0, 0, 0}, dir{0, 0, 1}, rot{0, 1, 0};
+    std::string id;
+    bool loose = false;
+    Attachment* mate = nullptr;
+};
+
+struct Airfoil {
+    VesselRec* owner = nullptr;
+    int align = LIFT_VERTICAL;
+    VECTOR3 ref{0, 0, 0};
+    AirfoilCoeffFuncEx cf = nullptr;
+    void* context = nullptr;
+    double c = 1, S = 0, A = 1;
+    bool failed = false;   // the coefficient function threw once; it is not called again
+};
+
+struct Mesh {
+    std::string name;
+    std::vector<MESHGROUP> groups;
+    std::vector<MATERIAL> materials;
+};
+
+struct Visual {
+    VesselRec* owner = nullptr;
+    std::vector<std::unique_ptr<Mesh>> meshes;
+};
+
+struct AnimationComponent {
+    UINT anim = 0;
+    double state0 = 0, state1 = 1;
+    MGROUP_TRANSFORM* trans = nullptr;
+    AnimationComponent* parent = nullptr;
+};
+
+struct Animation {
+    double initial = 0;
+    double state = 0;
+    std::vector<AnimationComponent*> components;
+};
+
+struct ExhaustStream {
+    Thruster* th = nullptr;
+    VECTOR3 pos{0, 0, 0};
+    bool hasSpec = false;
+    PARTICLESTREAMSPEC spec{};
+};
+
+struct Exhaust {
+    Thruster* th = nullptr;
+    double lscale = 0, wscale = 0;
+    bool custom = false;
+    VECTOR3 pos{0, 0, 0}, dir{0, 0, -1};
+};
+
+struct MeshEntry {
+    std::string name;
+    VECTOR3 ofs{0, 0, 0};
+    int visMode = 1;
+};
+
+// Standard scenario values collected while a vessel's block is read; applied
+// when the block ends.
+struct ScnStatus {
+    static constexpr std::uint32_t kMagic = 0x53544154;
+    std::uint32_t magic = kMagic;
+    VesselRec* vessel = nullptr;
+    ScenarioStream* stream = nullptr;
+    std::string source;
+    bool hasStatus = false;
+    bool landed = false;
+    std::string body;
+    bool hasPos = false, hasVel = false, hasAtt = false, hasAngVel = false;
+    VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, att{0, 0, 0}, angvel{0, 0, 0};
+    std::vector<std::pair<int, double>> fuel;
+    struct Link {
+        int myPort;
+        std::string other;
+        int otherPort;
+        int line;
+    };
+    std::vector<Link> docks, attaches;
+    std::string error;  // first malformed standard line, with file and line
+    int blockLine = 0;  // line of the "name:Class" header
+};
+
+// A vessel's block of scenario lines, read or written through FILEHANDLE.
+struct ScenarioStream {
+    std::vector<std::string> lines;  // reading: the block's lines
+    std::vector<int> lineNos;        // their line numbers in the source
+    size_t next = 0;
+    int currentLine = 0;
+    std::vector<char> buffer;        // the line handed out last (writable)
+    std::vector<std::string>* out = nullptr;  // writing
+};
+
+struct ClassEntry {
+    std::string name;
+    VesselInitFunc init = nullptr;
+    VesselExitFunc exit = nullptr;
+    void* dl = nullptr;  // module handle when loaded from a library
+};
+
+struct VesselRec : Object {
+    VesselRec() : Object(Kind::Vessel) {}
+    World::Impl* world = nullptr;
+    std::string className;
+    ClassEntry* cls = nullptr;
+    VESSEL* iface = nullptr;
+    int flightModel = 1;
+    bool alive = true;
+    bool deletePending = false;
+    long order = 0;  // creation order
+
+    // Configuration.
+    double size = 1;                // [m]
+    double emptyMass = 1;           // [kg]
+    VECTOR3 pmi{1, 1, 1};           // mass-normalised principal moments [m^2]
+    VECTOR3 crossSections{0, 0, 0}; // [m^2]
+    VECTOR3 rotDrag{0, 0, 0};       // rotation decay rate per second at sea-level density
+    std::vector<VECTOR3> touchdown;
+    double clipRadius = 0;
+    VECTOR3 cameraOffset{0, 0, 0};
+    bool transponder = false;
+    DWORD transponderChannel = 0;
+    double cogElev = 0;             // CoM offset along the vessel's z axis from its design origin [m]
+
+    std::vector<std::unique_ptr<Thruster>> thrusters;
+    std::vector<std::unique_ptr<ThrusterGroup>> groups;
+    std::vector<std::unique_ptr<Propellant>> tanks;
+    std::vector<std::unique_ptr<Dock>> docks;
+    std::vector<std::unique_ptr<Attachment>> attachParent;  // to-parent points
+    std::vector<std::unique_ptr<Attachment>> attachChild;   // child-holding points
+    std::vector<std::unique_ptr<Airfoil>> airfoils;
+    std::vector<std::unique_ptr<Exhaust>> exhausts;
+    std::vector<std::unique_ptr<ExhaustStream>> streams;
+    std::vector<std::unique_ptr<AnimationComponent>> animComponents;
+    std::vector<Animation> animations;
+    std::vector<BEACONLIGHTSPEC*> beacons;
+    std::vector<MeshEntry> meshes;
+    std::unique_ptr<Visual> visual;
+    bool visualLive = false;
+    std::vector<std::string> unknownLines;  // scenario lines nobody knew, written back on save
+
+    // Place in the rigid body it belongs to.
+    Stack* stack = nullptr;
+    MATRIX3 Q = Identity();     // vessel frame -> stack frame
+    VECTOR3 o{0, 0, 0};         // vessel origin (its CoM) in the stack frame, from the stack's root [m]
+
+    // Reports of the last physics step, vessel frame.
+    VECTOR3 force{0, 0, 0}, weight{0, 0, 0}, torque{0, 0, 0};
+    double ngdv = 0;            // path integral of the non-gravitational acceleration [m/s]
+    VECTOR3 ngdvVec{0, 0, 0};   // the same as a vector, global axes
+
+    double Mass() const {
+        double m = emptyMass;
+        for (auto& t : tanks) m += t->mass;
+        return m;
+    }
+};
+
+// A free rigid body: one vessel, or vessels joined by docks and attachments.
+// Its frame is the frame of its root vessel (members[0]).
+struct Stack {
+    std::vector<VesselRec*> members;
+    Body* ref = nullptr;
+    VECTOR3 rpos{0, 0, 0};   // root origin relative to ref, global axes [m]
+    VECTOR3 rvel{0, 0, 0};   // [m/s]
+    Quat q{1, 0, 0, 0};      // stack frame -> global
+    MATRIX3 R = Identity();  // cached from q
+    VECTOR3 omega{0, 0, 0};  // angular velocity, stack frame [rad/s]
+    bool landed = false;
+    VECTOR3 landedUp{0, 1, 0};  // surface normal where it rests
+
+    void SetQ(const Quat& nq) {
+        q = QNormalize(nq);
+        R = QuatToMatrix(q);
+    }
+    void SetR(const MATRIX3& m) { SetQ(MatrixToQuat(m)); }
+};
+
+struct InputBoxState {
+    bool open = false;
+    InputBox info;
+    InputBoxCallback cb = nullptr;
+    void* usrdata = nullptr;
+};
+
+class RecordingSketchpad : public oapi::Sketchpad {
+public:
+    DWORD SetTextColor(DWORD col) override {
+        DWORD prev = colour_;
+        colour_ = col;
+        return prev;
+    }
+    bool Text(int x, int y, const char* str, int len) override {
+        if (str == nullptr || len < 0) return false;
+        texts.push_back(HudText{x, y, colour_, std::string(str, static_cast<size_t>(len))});
+        return true;
+    }
+    std::vector<HudText> texts;
+
+private:
+    DWORD colour_ = 0x00FFFFFF;
+};
+
+struct World::Impl {
+    World* self = nullptr;
+    WorldConfig cfg;
+    double simt = 0;
+    double mjd0 = 51982.0;
+    double step = 0.1;
+    double accel = 1.0;
+    double lastDt = 0.1;
+    long frames = 0;
+    bool inFrame = false;
+
+    std::vector<std::unique_ptr<Body>> bodies;
+    std::vector<std::unique_ptr<VesselRec>> vessels;  // every vessel ever made, tombstones included
+    std::vector<std::unique_ptr<Stack>> stacks;
+    std::map<std::string, std::unique_ptr<ClassEntry>> classes;
+    std::map<std::string, std::unique_ptr<Mesh>> meshTemplates;
+    VesselRec* focus = nullptr;
+    OBJHANDLE pendingFocus = nullptr;
+    long nextOrder = 0;
+
+    std::vector<std::string> log;
+    std::ofstream logFile;
+    std::function<void(const std::string&)> listener;
+
+    bool navDisplay = false;
+    bool rcsDisplay = false;
+    InputBoxState inputBox;
+
+    // --- world.cpp ---
+    void WriteLog(const std::string& line);
+    VesselRec* AsVessel(OBJHANDLE h) const;       // live vessel or null
+    VesselRec* AsAnyVessel(OBJHANDLE h) const;    // vessel record, tombstones included
+    Body* AsBody(OBJHANDLE h) const;
+    Body* BodyByName(const std::string& name) const;
+    VesselRec* VesselNamed(const std::string& name) const;
+    double MJD() const { return mjd0 + simt / 86400.0; }
+    ClassEntry* FindClass(const std::string& className);
+    VesselRec* NewVessel(const std::string& name, const std::string& className);
+    void DestroyNow(VesselRec* v, bool callbacks);
+    void ProcessDeletions();
+    void CreateVisual(VesselRec* v);
+    const Mesh& MeshTemplate(const std::string& name);
+    template <class F>
+    bool Guard(VesselRec* v, const char* what, F&& f);
+
+    // --- physics.cpp ---
+    void InitBodies();
+    void UpdateBodies(double t);
+    void BodyStateAt(const Body& b, double t, VECTOR3& pos, VECTOR3& vel) const;
+    void PhysicsStep(double dt);
+    void StepStack(Stack& s, double dt);
+    void ComputeReports(Stack& s);
+    Body* DominantBody(const VECTOR3& gpos) const;
+    void UpdateReference(Stack& s);
+    void CheckGround(Stack& s);
+    void PlaceLanded(Stack& s, Body* body, const VECTOR3& dirUp);
+    VECTOR3 GravityAt(const VECTOR3& gpos, double t) const;  // absolute acceleration
+    Stack* NewStack(VesselRec* v);
+    void RemoveStack(Stack* s);
+    VECTOR3 StackCoM(const Stack& s, double* mass = nullptr) const;   // stack frame, from root
+    MATRIX3 StackInertia(const Stack& s, const VECTOR3& com) const;   // about com, stack frame
+    // Global state of a vessel.
+    VECTOR3 VesselPos(const VesselRec* v) const;
+    VECTOR3 VesselVel(const VesselRec* v) const;
+    MATRIX3 VesselR(const VesselRec* v) const;
+    VECTOR3 VesselOmega(const VesselRec* v) const;
+    void SetVesselState(VesselRec* v, Body* ref, const VECTOR3& rpos, const VECTOR3& rvel, const MATRIX3& R,
+                        const VECTOR3& omega);
+    void SetVesselRotation(VesselRec* v, const MATRIX3& R);
+    void SetVesselOmega(VesselRec* v, const VECTOR3& omega);
+    void ShiftCoM(VesselRec* v, const VECTOR3& shift);
+    double Altitude(const VesselRec* v) const;
+    double AtmPressure(const Body* b, double alt) const;
+    double AtmDensity(const Body* b, double alt) const;
+
+    // Joins b's rigid body to a's so that the given points meet. dock: the
+    // approach directions become opposite; otherwise parallel. conserve:
+    // momentum of both is kept; otherwise the joined body moves as a did.
+    void Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const VECTOR3& rA, VesselRec* b,
+              const VECTOR3& pB, const VECTOR3& dB, const VECTOR3& rB, bool dock, bool conserve, bool rotate);
+    void SplitIfNeeded(Stack* s);
+    bool SameStack(const VesselRec* a, const VesselRec* b) const { return a->stack == b->stack; }
+    // Docking with events; returns 0, 1 (port in use / same stack), 2 (bad index).
+    int DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool events, bool conserve, std::string* err);
+    bool UndockPort(VesselRec* a, int port, bool events);
+    bool AttachVessels(VesselRec* parent, Attachment* pa, VesselRec* child, Attachment* ca, bool conserve);
+    bool DetachAttachment(Attachment* pa, double vel);
+
+    // --- scenario.cpp ---
+    void LoadScenarioText(const std::string& text, const std::string& source);
+    std::string SaveScenarioText();
+    void ApplyStatus(VesselRec* v, ScnStatus& st);
+    void WriteStandardLines(VesselRec* v, ScenarioStream* out);
+    bool ParseStandardLine(const char* line, ScnStatus& st, std::string& err, bool& known);
+
+    // --- orbit.cpp ---
+    bool Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, ORBITPARAM* prm, double mjdRef,
+                  int frame) const;
+};
+
+template <class F>
+bool World::Impl::Guard(VesselRec* v, const char* what, F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog("Exception in " + (v ? v->className : std::string("?")) + " " + what + ": " + e.what());
+    } catch (...) {
+        WriteLog("Exception in " + (v ? v->className : std::string("?")) + " " + what + ": unknown exception");
+    }
+    return false;
+}
+
+// Exhaust velocity and maximum thrust of a thruster at ambient pressure p.
+double ThrusterIspAt(const Thruster& t, double p);
+double ThrusterMaxAt(const Thruster& t, double p);
+
+World::Impl* CurrentImpl();
+VesselRec* RecOf(OBJHANDLE h);  // live vessel of the current world, or null
+
+}  // namespace host

@@ -1,0 +1,230 @@
+// The free oapi functions. They act on the current world; without one they
+// answer null or zero.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "internal.h"
+
+using namespace host;
+
+namespace {
+
+bool StateOf(World::Impl& w, OBJHANDLE h, VECTOR3& pos, VECTOR3& vel) {
+    if (Body* b = w.AsBody(h)) {
+        pos = b->pos;
+        vel = b->vel;
+        return true;
+    }
+    if (VesselRec* v = w.AsVessel(h)) {
+        pos = w.VesselPos(v);
+        vel = w.VesselVel(v);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
+    VesselRec* v = RecOf(hVessel);
+    return v ? v->iface : nullptr;
+}
+
+OBJHANDLE oapiGetObjectByName(const char* name) {
+    World::Impl* w = CurrentImpl();
+    if (!w || !name) return nullptr;
+    std::string n(name, strnlen(name, 1024));
+    if (VesselRec* v = w->VesselNamed(n)) return v;
+    return w->BodyByName(n);
+}
+
+int oapiGetObjectType(OBJHANDLE hObj) {
+    World::Impl* w = CurrentImpl();
+    if (!w) return OBJTP_INVALID;
+    if (Body* b = w->AsBody(hObj)) return b->spec.type;
+    if (w->AsVessel(hObj)) return OBJTP_VESSEL;
+    return OBJTP_INVALID;
+}
+
+void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
+    if (!name || n <= 0) return;
+    name[0] = '\0';
+    World::Impl* w = CurrentImpl();
+    if (!w) return;
+    const std::string* s = nullptr;
+    if (Body* b = w->AsBody(hObj)) s = &b->name;
+    if (VesselRec* v = w->AsVessel(hObj)) s = &v->name;
+    if (s) std::snprintf(name, static_cast<size_t>(n), "%s", s->c_str());
+}
+
+double oapiGetMass(OBJHANDLE hObj) {
+    World::Impl* w = CurrentImpl();
+    if (!w) return 0;
+    if (Body* b = w->AsBody(hObj)) return b->mass;
+    if (VesselRec* v = w->AsVessel(hObj)) return v->Mass();
+    return 0;
+}
+
+double oapiGetSize(OBJHANDLE hObj) {
+    World::Impl* w = CurrentImpl();
+    if (!w) return 0;
+    if (Body* b = w->AsBody(hObj)) return b->spec.radius;
+    if (VesselRec* v = w->AsVessel(hObj)) return v->size;
+    return 0;
+}
+
+void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
+    if (!pos) return;
+    *pos = {0, 0, 0};
+    World::Impl* w = CurrentImpl();
+    VECTOR3 p, v;
+    if (w && StateOf(*w, hObj, p, v)) *pos = p;
+}
+
+void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
+    if (!vel) return;
+    *vel = {0, 0, 0};
+    World::Impl* w = CurrentImpl();
+    VECTOR3 p, v;
+    if (w && StateOf(*w, hObj, p, v)) *vel = v;
+}
+
+void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {
+    if (!pos) return;
+    *pos = {0, 0, 0};
+    World::Impl* w = CurrentImpl();
+    VECTOR3 p1, v1, p2, v2;
+    if (w && StateOf(*w, hObj, p1, v1) && StateOf(*w, hRef, p2, v2)) *pos = p1 - p2;
+}
+
+void oapiGetRelativeVel(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* vel) {
+    if (!vel) return;
+    *vel = {0, 0, 0};
+    World::Impl* w = CurrentImpl();
+    VECTOR3 p1, v1, p2, v2;
+    if (w && StateOf(*w, hObj, p1, v1) && StateOf(*w, hRef, p2, v2)) *vel = v1 - v2;
+}
+
+bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hFocus) {
+    World::Impl* w = CurrentImpl();
+    VesselRec* v = RecOf(hVessel);
+    if (!w || !v) return false;
+    v->deletePending = true;
+    if (hFocus) w->pendingFocus = hFocus;
+    return true;
+}
+
+OBJHANDLE oapiGetFocusObject() {
+    World::Impl* w = CurrentImpl();
+    return w && w->focus && w->focus->alive ? w->focus : nullptr;
+}
+
+DWORD oapiGetGbodyCount() {
+    World::Impl* w = CurrentImpl();
+    return w ? static_cast<DWORD>(w->bodies.size()) : 0;
+}
+
+OBJHANDLE oapiGetGbodyByIndex(int index) {
+    World::Impl* w = CurrentImpl();
+    if (!w || index < 0 || index >= static_cast<int>(w->bodies.size())) return nullptr;
+    return w->bodies[index].get();
+}
+
+OBJHANDLE oapiGetGbodyByName(const char* name) {
+    World::Impl* w = CurrentImpl();
+    if (!w || !name) return nullptr;
+    return w->BodyByName(std::string(name, strnlen(name, 1024)));
+}
+
+double oapiGetSimTime() {
+    World::Impl* w = CurrentImpl();
+    return w ? w->simt : 0.0;
+}
+
+double oapiGetSimStep() {
+    World::Impl* w = CurrentImpl();
+    return w ? w->lastDt : 0.0;
+}
+
+double oapiGetSimMJD() {
+    World::Impl* w = CurrentImpl();
+    return w ? w->MJD() : 0.0;
+}
+
+double oapiGetTimeAcceleration() {
+    World::Impl* w = CurrentImpl();
+    return w ? w->accel : 1.0;
+}
+
+void oapiSetTimeAcceleration(double warp) {
+    World::Impl* w = CurrentImpl();
+    if (w && warp > 0 && std::isfinite(warp)) w->accel = warp;
+}
+
+MESHGROUP* oapiMeshGroup(MESHHANDLE hMesh, DWORD idx) {
+    if (!hMesh || idx >= hMesh->groups.size()) return nullptr;
+    return &hMesh->groups[idx];
+}
+
+MATERIAL* oapiMeshMaterial(MESHHANDLE hMesh, DWORD idx) {
+    if (!hMesh || idx >= hMesh->materials.size()) return nullptr;
+    return &hMesh->materials[idx];
+}
+
+DWORD oapiMeshGroupCount(MESHHANDLE hMesh) { return hMesh ? static_cast<DWORD>(hMesh->groups.size()) : 0; }
+
+void oapiSetDefNavDisplay(int mode) {
+    if (World::Impl* w = CurrentImpl()) w->navDisplay = mode != 0;
+}
+
+void oapiSetDefRCSDisplay(int mode) {
+    if (World::Impl* w = CurrentImpl()) w->rcsDisplay = mode != 0;
+}
+
+void oapiOpenInputBox(const char* title, InputBoxCallback Clbk, const char* /*buf*/, int vislen, void* usrdata) {
+    World::Impl* w = CurrentImpl();
+    if (!w) return;
+    InputBoxState box;
+    box.open = true;
+    box.info.title = title ? std::string(title, strnlen(title, 1024)) : std::string();
+    box.info.visibleWidth = vislen;
+    box.cb = Clbk;
+    box.usrdata = usrdata;
+    // The owner is the vessel whose interface (or handle) is the user data;
+    // found by comparing pointers, never by reading through usrdata.
+    for (auto& v : w->vessels) {
+        if (!v->alive) continue;
+        if (usrdata == static_cast<void*>(v->iface) || usrdata == static_cast<void*>(static_cast<Object*>(v.get()))) {
+            box.info.owner = v.get();
+            break;
+        }
+    }
+    w->inputBox = box;
+}
+
+void oapiWriteLog(const char* line) {
+    World::Impl* w = CurrentImpl();
+    if (!w || !line) return;
+    w->WriteLog(std::string(line, strnlen(line, 65536)));
+}
+
+bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
+    if (!scn || scn->next >= scn->lines.size()) return false;
+    const std::string& s = scn->lines[scn->next];
+    scn->currentLine = scn->next < scn->lineNos.size() ? scn->lineNos[scn->next] : 0;
+    ++scn->next;
+    scn->buffer.assign(s.begin(), s.end());
+    scn->buffer.push_back('\0');
+    line = scn->buffer.data();
+    return true;
+}
+
+void oapiWriteLine(FILEHANDLE scn, const char* line) {
+    if (!scn || !scn->out || !line) return;
+    std::string s(line, strnlen(line, 65536));
+    // A line break inside would split the scenario's line structure.
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    scn->out->push_back(s);
+}

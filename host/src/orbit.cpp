@@ -1,0 +1,111 @@
+// Osculating orbital elements of a vessel relative to any body.
+//
+// The elements are those of the usual right-handed frames: the ecliptic frame
+// (X = global x, Y = global z, Z = global y) or the equatorial frame, which is
+// the ecliptic frame turned by the obliquity about X.
+#include <cmath>
+
+#include "internal.h"
+
+namespace host {
+
+namespace {
+
+double Wrap2Pi(double a) {
+    double r = std::fmod(a, 2 * kPi);
+    return r < 0 ? r + 2 * kPi : r;
+}
+
+VECTOR3 ToFrame(const VECTOR3& g, int frame) {
+    VECTOR3 e{g.x, g.z, g.y};
+    if (frame != FRAME_EQU) return e;
+    double c = std::cos(kObliquity), s = std::sin(kObliquity);
+    return {e.x, e.y * c - e.z * s, e.y * s + e.z * c};
+}
+
+}  // namespace
+
+bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, ORBITPARAM* prm, double mjdRef,
+                           int frame) const {
+    el = ELEMENTS{};
+    if (prm) *prm = ORBITPARAM{};
+    double mu = ref->GM;
+    if (!(mu > 0)) return false;
+    VECTOR3 r = ToFrame(VesselPos(v) - ref->pos, frame);
+    VECTOR3 w = ToFrame(VesselVel(v) - ref->vel, frame);
+    double rl = Len(r);
+    if (!(rl > 0)) return false;
+    VECTOR3 h = Cross(r, w);
+    double hl = Len(h);
+    double v2 = Dot(w, w);
+    VECTOR3 ev = (r * (v2 - mu / rl) - w * Dot(r, w)) / mu;
+    double e = Len(ev);
+    double energy = v2 / 2 - mu / rl;
+    double p = hl * hl / mu;  // semi-latus rectum
+    double a = std::fabs(energy) > 1e-300 ? -mu / (2 * energy) : HUGE_VAL;
+
+    const double eps = 1e-11;
+    VECTOR3 hhat = hl > 0 ? h / hl : VECTOR3{0, 0, 1};
+    double inc = std::acos(std::fmax(-1.0, std::fmin(1.0, hhat.z)));
+    VECTOR3 n{-h.y, h.x, 0};
+    double nl = Len(n);
+    VECTOR3 nhat;
+    double Omega;
+    if (nl > eps * std::max(hl, 1.0)) {
+        nhat = n / nl;
+        Omega = Wrap2Pi(std::atan2(nhat.y, nhat.x));
+    } else {
+        nhat = {1, 0, 0};  // equatorial orbit: the node is put on X
+        Omega = 0;
+    }
+    auto angleInPlane = [&](const VECTOR3& from, const VECTOR3& to) {
+        return std::atan2(Dot(Cross(from, to), hhat), Dot(from, to));
+    };
+    double u = angleInPlane(nhat, r);                              // argument of latitude
+    double omega = e > eps ? angleInPlane(nhat, ev) : 0.0;         // argument of periapsis
+    double nu = Wrap2Pi(u - omega);                                // true anomaly
+    double varpi = Wrap2Pi(Omega + omega);
+
+    double E = 0, M = 0, nmot = 0, T = 0;
+    if (e < 1.0 - 1e-12) {
+        E = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
+        E = Wrap2Pi(E);
+        M = Wrap2Pi(E - e * std::sin(E));
+        nmot = std::sqrt(mu / (a * a * a));
+        T = 2 * kPi / nmot;
+    } else if (e > 1.0 + 1e-12) {
+        double nuS = nu > kPi ? nu - 2 * kPi : nu;
+        E = 2 * std::atanh(std::sqrt((e - 1) / (e + 1)) * std::tan(nuS / 2));
+        M = e * std::sinh(E) - E;
+        nmot = std::sqrt(mu / std::fabs(a * a * a));
+    }
+    double dt = mjdRef > 0 ? (mjdRef - MJD()) * 86400.0 : 0.0;
+    double Mref = M + nmot * dt;
+    el.a = a;
+    el.e = e;
+    el.i = inc;
+    el.theta = Omega;
+    el.omegab = varpi;
+    el.L = Wrap2Pi(varpi + (e < 1 ? Wrap2Pi(Mref) : Mref));
+    if (prm) {
+        prm->semiMinor = e < 1 ? a * std::sqrt(std::max(0.0, 1 - e * e)) : std::fabs(a) * std::sqrt(e * e - 1);
+        prm->periDist = p / (1 + e);
+        prm->apoDist = e < 1 ? p / (1 - e) : (e > 1 ? a * (1 + e) : -HUGE_VAL);
+        prm->meanAnomaly = M;
+        prm->trueAnomaly = nu;
+        prm->eccAnomaly = E;
+        prm->meanLong = Wrap2Pi(varpi + M);
+        prm->trueLong = Wrap2Pi(varpi + nu);
+        prm->T = T;
+        if (e < 1 && nmot > 0) {
+            prm->timeToPeri = (2 * kPi - M) / nmot;
+            prm->timeToApo = (M < kPi ? kPi - M : 3 * kPi - M) / nmot;
+        } else if (nmot > 0) {
+            prm->timeToPeri = -M / nmot;
+            prm->timeToApo = 0;
+        }
+    }
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,474 @@
+// Scenario files: the environment block, the ships block, the host's standard
+// vessel lines, and writing a world back out.
+//
+// Lines are read with their trailing comment ("#" at the start or after a
+// blank) and trailing blanks removed; blank and comment lines are skipped.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "internal.h"
+
+namespace host {
+
+namespace {
+
+bool IEquals(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::string StripComment(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '#' && (i == 0 || s[i - 1] == ' ' || s[i - 1] == '\t')) return s.substr(0, i);
+    return s;
+}
+
+// Splits off the first blank-separated word.
+std::string FirstWord(const std::string& s, std::string& rest) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) {
+        rest.clear();
+        return std::string();
+    }
+    size_t e = s.find_first_of(" \t", b);
+    std::string w = s.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    rest = e == std::string::npos ? std::string() : s.substr(e);
+    return w;
+}
+
+bool ParseNumbers(const std::string& s, double* out, int n) {
+    const char* p = s.c_str();
+    for (int i = 0; i < n; ++i) {
+        char* end = nullptr;
+        double x = std::strtod(p, &end);
+        if (end == p || !std::isfinite(x)) return false;
+        if (*end != '\0' && *end != ' ' && *end != '\t') return false;
+        out[i] = x;
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p == '\0';
+}
+
+bool ParseIndex(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    out = std::atoi(s.c_str());
+    return true;
+}
+
+// "i:name:j" with name possibly holding colons itself.
+bool ParseLink(const std::string& s, int& a, std::string& name, int& b) {
+    size_t first = s.find(':'), last = s.rfind(':');
+    if (first == std::string::npos || first == last) return false;
+    name = s.substr(first + 1, last - first - 1);
+    return ParseIndex(s.substr(0, first), a) && !name.empty() && ParseIndex(s.substr(last + 1), b);
+}
+
+std::string Fmt3(const char* key, const VECTOR3& v) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "  %s %.17g %.17g %.17g", key, v.x, v.y, v.z);
+    return buf;
+}
+
+struct Block {
+    std::string name, className;
+    int line = 0;
+    std::vector<std::string> lines;
+    std::vector<int> lineNos;
+};
+
+}  // namespace
+
+bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string& err, bool& known) {
+    known = false;
+    err.clear();
+    std::string text(line);
+    std::string rest;
+    std::string key = FirstWord(text, rest);
+    static const char* const kKeys[] = {"STATUS", "POS", "VEL", "ATT", "ANGVEL", "FUEL", "DOCK", "ATTACH"};
+    int k = -1;
+    for (int i = 0; i < 8; ++i)
+        if (IEquals(key, kKeys[i])) k = i;
+    if (k < 0) return false;
+    known = true;
+    int lineNo = st.stream ? st.stream->currentLine : 0;
+    auto fail = [&](const std::string& what) {
+        err = st.source + ":" + std::to_string(lineNo) + ": " + kKeys[k] + " " + what + ", got \"" + Trim(text) +
+              "\"";
+        return false;
+    };
+    rest = Trim(rest);
+    switch (k) {
+        case 0: {  // STATUS Orbiting|Landed <body>
+            std::string bodyName;
+            std::string mode = FirstWord(rest, bodyName);
+            bodyName = Trim(bodyName);
+            bool landed;
+            if (IEquals(mode, "Orbiting"))
+                landed = false;
+            else if (IEquals(mode, "Landed"))
+                landed = true;
+            else
+                return fail("expects Orbiting or Landed and a body");
+            if (bodyName.empty() || !BodyByName(bodyName)) return fail("expects the name of a known body");
+            st.hasStatus = true;
+            st.landed = landed;
+            st.body = bodyName;
+            return true;
+        }
+        case 1:
+        case 2:
+        case 3:
+        case 4: {
+            double x[3];
+            if (!ParseNumbers(rest, x, 3)) return fail("expects three numbers");
+            VECTOR3 v{x[0], x[1], x[2]};
+            if (k == 1) st.pos = v, st.hasPos = true;
+            if (k == 2) st.vel = v, st.hasVel = true;
+            if (k == 3) st.att = v, st.hasAtt = true;
+            if (k == 4) st.angvel = v, st.hasAngVel = true;
+            return true;
+        }
+        case 5: {  // FUEL i:m ...
+            std::istringstream in(rest);
+            std::string tok;
+            std::vector<std::pair<int, double>> fuel;
+            while (in >> tok) {
+                size_t c = tok.find(':');
+                int idx;
+                double m;
+                if (c == std::string::npos || !ParseIndex(tok.substr(0, c), idx) ||
+                    !ParseNumbers(tok.substr(c + 1), &m, 1) || m < 0)
+                    return fail("expects tank:mass pairs with masses of 0 or more");
+                fuel.emplace_back(idx, m);
+            }
+            if (fuel.empty()) return fail("expects tank:mass pairs");
+            st.fuel.insert(st.fuel.end(), fuel.begin(), fuel.end());
+            return true;
+        }
+        case 6:
+        case 7: {
+            ScnStatus::Link l;
+            if (!ParseLink(rest, l.myPort, l.other, l.otherPort))
+                return fail(k == 6 ? "expects myDock:vessel:theirDock" : "expects myPoint:parent:parentPoint");
+            l.line = lineNo;
+            (k == 6 ? st.docks : st.attaches).push_back(l);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+void ApplyStateOnly(World::Impl& w, VesselRec* v, ScnStatus& st) {
+    Body* body = st.hasStatus ? w.BodyByName(st.body) : v->stack->ref;
+    if (!body) throw HostError(st.source + ": vessel " + v->name + " has no reference body");
+    if (st.hasStatus || st.hasPos || st.hasVel || st.hasAtt || st.hasAngVel) {
+        Stack& s = *v->stack;
+        VECTOR3 rpos = st.hasPos ? st.pos : w.VesselPos(v) - body->pos;
+        VECTOR3 rvel = st.hasVel ? st.vel : w.VesselVel(v) - body->vel;
+        MATRIX3 R = st.hasAtt ? EulerMatrix(st.att) : w.VesselR(v);
+        VECTOR3 om = st.hasAngVel ? st.angvel : w.VesselOmega(v);
+        w.SetVesselState(v, body, rpos, rvel, R, om);
+        if (st.hasStatus && st.landed) w.PlaceLanded(s, body, st.hasPos ? st.pos : VECTOR3{1, 0, 0});
+    }
+    for (auto& f : st.fuel) {
+        if (f.first < 0 || f.first >= static_cast<int>(v->tanks.size()))
+            throw HostError(st.source + ": FUEL of vessel " + v->name + " names tank " + std::to_string(f.first) +
+                            ", but it has " + std::to_string(v->tanks.size()) + " tanks");
+        Propellant& t = *v->tanks[f.first];
+        if (f.second > t.maxMass)
+            w.WriteLog("FUEL of " + v->name + " tank " + std::to_string(f.first) + " limited to its capacity");
+        t.mass = std::min(f.second, t.maxMass);
+    }
+}
+
+long StackOrder(const VesselRec* v) {
+    long o = v->order;
+    for (VesselRec* m : v->stack->members) o = std::min(o, m->order);
+    return o;
+}
+
+void ApplyLinks(World::Impl& w, VesselRec* v, ScnStatus& st) {
+    auto where = [&](int line) { return st.source + ":" + std::to_string(line) + ": "; };
+    for (auto& l : st.docks) {
+        VesselRec* o = w.VesselNamed(l.other);
+        if (!o) throw HostError(where(l.line) + "DOCK names an unknown vessel " + l.other);
+        if (l.myPort >= static_cast<int>(v->docks.size()))
+            throw HostError(where(l.line) + v->name + " has no dock " + std::to_string(l.myPort));
+        if (l.otherPort >= static_cast<int>(o->docks.size()))
+            throw HostError(where(l.line) + l.other + " has no dock " + std::to_string(l.otherPort));
+        host::Dock* mine = v->docks[l.myPort].get();
+        if (mine->mate == o && mine->matePort == l.otherPort) continue;  // written on both vessels
+        std::string err;
+        // The vessel listed first keeps its state; the other side is aligned to it.
+        int r = StackOrder(v) <= StackOrder(o) ? w.DockVessels(v, l.myPort, o, l.otherPort, false, false, &err)
+                                               : w.DockVessels(o, l.otherPort, v, l.myPort, false, false, &err);
+        if (r != 0) throw HostError(where(l.line) + "cannot dock: " + err);
+    }
+    for (auto& l : st.attaches) {
+        VesselRec* p = w.VesselNamed(l.other);
+        if (!p) throw HostError(where(l.line) + "ATTACH names an unknown vessel " + l.other);
+        if (l.myPort >= static_cast<int>(v->attachParent.size()))
+            throw HostError(where(l.line) + v->name + " has no to-parent attachment " + std::to_string(l.myPort));
+        if (l.otherPort >= static_cast<int>(p->attachChild.size()))
+            throw HostError(where(l.line) + l.other + " has no child attachment " + std::to_string(l.otherPort));
+        Attachment* mine = v->attachParent[l.myPort].get();
+        Attachment* theirs = p->attachChild[l.otherPort].get();
+        if (mine->mate == theirs) continue;
+        if (!w.AttachVessels(p, theirs, v, mine, false))
+            throw HostError(where(l.line) + "cannot attach " + v->name + " to " + l.other);
+    }
+}
+
+}  // namespace
+
+void World::Impl::ApplyStatus(VesselRec* v, ScnStatus& st) {
+    ApplyStateOnly(*this, v, st);
+    ApplyLinks(*this, v, st);
+    ComputeReports(*v->stack);
+}
+
+void World::Impl::LoadScenarioText(const std::string& text, const std::string& source) {
+    // --- read the structure ---
+    enum class Sec { Top, Env, Ships, Block } sec = Sec::Top;
+    std::vector<Block> blocks;
+    bool haveDate = false;
+    double date = 0;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        throw HostError(source + ":" + std::to_string(lineNo) + ": " + what);
+    };
+    bool sawShips = false, shipsClosed = false;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = Trim(StripComment(raw));
+        if (line.empty()) continue;
+        std::string rest;
+        std::string word = FirstWord(line, rest);
+        switch (sec) {
+            case Sec::Top:
+                if (IEquals(line, "BEGIN_ENVIRONMENT"))
+                    sec = Sec::Env;
+                else if (IEquals(line, "BEGIN_SHIPS")) {
+                    if (sawShips) fail("a second BEGIN_SHIPS");
+                    sawShips = true;
+                    sec = Sec::Ships;
+                } else
+                    fail("expected BEGIN_ENVIRONMENT or BEGIN_SHIPS, got \"" + line + "\"");
+                break;
+            case Sec::Env:
+                if (IEquals(line, "END_ENVIRONMENT"))
+                    sec = Sec::Top;
+                else if (IEquals(word, "SYSTEM")) {
+                    std::string sys = Trim(rest);
+                    if (!IEquals(sys, "Sol")) fail("unknown system \"" + sys + "\" (only Sol is known)");
+                } else if (IEquals(word, "DATE")) {
+                    if (!ParseNumbers(Trim(rest), &date, 1)) fail("DATE expects a Modified Julian Date");
+                    haveDate = true;
+                } else
+                    fail("unknown environment line \"" + line + "\"");
+                break;
+            case Sec::Ships:
+                if (IEquals(line, "END_SHIPS")) {
+                    sec = Sec::Top;
+                    shipsClosed = true;
+                } else {
+                    size_t c = line.rfind(':');
+                    if (c == std::string::npos || c == 0 || c + 1 >= line.size())
+                        fail("expected a vessel header name:Class, got \"" + line + "\"");
+                    Block b;
+                    b.name = Trim(line.substr(0, c));
+                    b.className = Trim(line.substr(c + 1));
+                    b.line = lineNo;
+                    blocks.push_back(std::move(b));
+                    sec = Sec::Block;
+                }
+                break;
+            case Sec::Block:
+                if (IEquals(line, "END"))
+                    sec = Sec::Ships;
+                else if (IEquals(line, "END_SHIPS") || IEquals(line, "BEGIN_SHIPS"))
+                    fail("vessel " + blocks.back().name + " has no END line");
+                else {
+                    blocks.back().lines.push_back(line);
+                    blocks.back().lineNos.push_back(lineNo);
+                }
+                break;
+        }
+    }
+    ++lineNo;
+    if (sec == Sec::Env) fail("missing END_ENVIRONMENT");
+    if (sec == Sec::Block) fail("vessel " + blocks.back().name + " has no END line");
+    if (sec == Sec::Ships || (sawShips && !shipsClosed)) fail("missing END_SHIPS");
+
+    // --- check everything that can be checked before a vessel exists ---
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        lineNo = b.line;
+        if (b.name.empty()) fail("vessel without a name");
+        if (VesselNamed(b.name)) fail("a vessel named " + b.name + " exists already");
+        for (size_t j = 0; j < i; ++j)
+            if (blocks[j].name == b.name) fail("vessel name " + b.name + " used twice");
+        ScnStatus probe;
+        ScenarioStream ps;
+        probe.source = source;
+        probe.stream = &ps;
+        for (size_t k = 0; k < b.lines.size(); ++k) {
+            ps.currentLine = b.lineNos[k];
+            bool known;
+            std::string err;
+            ParseStandardLine(b.lines[k].c_str(), probe, err, known);
+            if (!err.empty()) throw HostError(err);
+        }
+        if (!probe.hasPos && probe.docks.empty() && probe.attaches.empty() && !(probe.hasStatus && probe.landed))
+            fail("vessel " + b.name + " has no POS line");
+        try {
+            FindClass(b.className);
+        } catch (const HostError& e) {
+            fail(e.what());
+        }
+    }
+
+    if (haveDate) {
+        mjd0 = date - simt / 86400.0;
+        UpdateBodies(simt);
+    }
+
+    // --- create the vessels ---
+    struct Made {
+        VesselRec* v;
+        std::unique_ptr<ScnStatus> st;
+        std::unique_ptr<ScenarioStream> stream;
+    };
+    std::vector<Made> made;
+    auto rollback = [&]() {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) DestroyNow(it->v, false);
+    };
+    Body* earth = BodyByName("Earth");
+    Body* defaultRef = earth ? earth : (bodies.empty() ? nullptr : bodies[0].get());
+    try {
+        for (const Block& b : blocks) {
+            VesselRec* v = NewVessel(b.name, b.className);
+            Made m{v, std::make_unique<ScnStatus>(), std::make_unique<ScenarioStream>()};
+            made.push_back(std::move(m));
+            Made& cur = made.back();
+            v->stack->ref = defaultRef;
+            VESSEL* iface = nullptr;
+            Guard(v, "ovcInit", [&] { iface = v->cls->init(v, 1); });
+            if (!iface)
+                throw HostError(source + ":" + std::to_string(b.line) + ": class " + b.className +
+                                " made no vessel for " + b.name);
+            v->iface = iface;
+            Guard(v, "clbkSetClassCaps", [&] { iface->clbkSetClassCaps(nullptr); });
+            cur.stream->lines = b.lines;
+            cur.stream->lineNos = b.lineNos;
+            cur.st->vessel = v;
+            cur.st->stream = cur.stream.get();
+            cur.st->source = source;
+            cur.st->blockLine = b.line;
+            ScenarioStream* sp = cur.stream.get();
+            ScnStatus* stp = cur.st.get();
+            Guard(v, "clbkLoadStateEx", [&] { iface->clbkLoadStateEx(sp, stp); });
+            if (!cur.st->error.empty()) throw HostError(cur.st->error);
+        }
+        for (Made& m : made) ApplyStateOnly(*this, m.v, *m.st);
+        for (Made& m : made) ApplyLinks(*this, m.v, *m.st);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    for (Made& m : made)
+        if (m.v->alive) ComputeReports(*m.v->stack);
+    for (Made& m : made)
+        if (m.v->alive && m.v->iface) Guard(m.v, "clbkPostCreation", [&] { m.v->iface->clbkPostCreation(); });
+    for (Made& m : made)
+        if (m.v->alive && m.v->iface) CreateVisual(m.v);
+    if (!focus)
+        for (Made& m : made)
+            if (m.v->alive) {
+                focus = m.v;
+                break;
+            }
+}
+
+void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
+    if (!out || !out->out) return;
+    auto& o = *out->out;
+    Stack& s = *v->stack;
+    Body* ref = s.ref;
+    o.push_back(std::string("  STATUS ") + (s.landed ? "Landed " : "Orbiting ") + (ref ? ref->name : "?"));
+    VECTOR3 base = ref ? ref->pos : VECTOR3{0, 0, 0};
+    VECTOR3 basev = ref ? ref->vel : VECTOR3{0, 0, 0};
+    o.push_back(Fmt3("POS", VesselPos(v) - base));
+    o.push_back(Fmt3("VEL", VesselVel(v) - basev));
+    o.push_back(Fmt3("ATT", EulerFromMatrix(VesselR(v))));
+    o.push_back(Fmt3("ANGVEL", VesselOmega(v)));
+    if (!v->tanks.empty()) {
+        std::string line = "  FUEL";
+        char buf[64];
+        for (size_t i = 0; i < v->tanks.size(); ++i) {
+            std::snprintf(buf, sizeof buf, " %zu:%.17g", i, v->tanks[i]->mass);
+            line += buf;
+        }
+        o.push_back(line);
+    }
+    for (size_t i = 0; i < v->docks.size(); ++i) {
+        host::Dock& d = *v->docks[i];
+        if (d.mate && d.mate->alive)
+            o.push_back("  DOCK " + std::to_string(i) + ":" + d.mate->name + ":" + std::to_string(d.matePort));
+    }
+    for (size_t i = 0; i < v->attachParent.size(); ++i) {
+        Attachment& a = *v->attachParent[i];
+        if (a.mate && a.mate->owner->alive)
+            o.push_back("  ATTACH " + std::to_string(i) + ":" + a.mate->owner->name + ":" +
+                        std::to_string(a.mate->index));
+    }
+    for (const std::string& l : v->unknownLines) o.push_back("  " + l);
+}
+
+std::string World::Impl::SaveScenarioText() {
+    std::string out;
+    char buf[128];
+    out += "BEGIN_ENVIRONMENT\n  SYSTEM Sol\n";
+    std::snprintf(buf, sizeof buf, "  DATE %.17g\n", MJD());
+    out += buf;
+    out += "END_ENVIRONMENT\nBEGIN_SHIPS\n";
+    for (auto& vp : vessels) {
+        VesselRec* v = vp.get();
+        if (!v->alive || !v->iface) continue;
+        out += v->name + ":" + v->className + "\n";
+        std::vector<std::string> lines;
+        ScenarioStream s;
+        s.out = &lines;
+        Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
+        for (const std::string& l : lines) out += l + "\n";
+        out += "END\n";
+    }
+    out += "END_SHIPS\n";
+    return out;
+}
+
+}  // namespace host
