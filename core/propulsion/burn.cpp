@@ -95,7 +95,7 @@ double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stack
     return finalDV;
 }
 
-double ParseCommandedDeltaV(const char* text) {
+double ParseDecimal(const char* text) {
     if (text == nullptr) return 0.0;
     const char* p = text;
     while (*p == ' ' || *p == '\t') ++p;
@@ -118,7 +118,11 @@ double ParseCommandedDeltaV(const char* text) {
         }
     }
     const std::string number(p, q);
-    const double v = std::strtod(number.c_str(), nullptr);  // overflow gives +-HUGE_VAL, limited below
+    return std::strtod(number.c_str(), nullptr);  // overflow gives +-HUGE_VAL
+}
+
+double ParseCommandedDeltaV(const char* text) {
+    const double v = ParseDecimal(text);
     if (v <= 0.0) return 0.0;
     if (v >= kMaxCommandedDeltaV) return kMaxCommandedDeltaV;
     return v;

@@ -80,9 +80,14 @@ double PredictFinalDeltaV(double startMass, double mass, double T);
 // velocity change [m/s]. Does nothing (returns 0) unless the engines thrust.
 double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stackMass, double mainTankMass);
 
-// Reads the commanded velocity change from the start of text (leading blanks
-// skipped; a plain decimal number with optional sign, fraction and exponent):
-// 0 when the text holds no number or one at or below 0, 500000 at or above it.
+// Reads the number at the start of text: leading blanks skipped, then a plain
+// decimal number with optional sign, fraction and exponent (never hexadecimal,
+// "inf" or "nan", which would defeat the cut-off tests). 0 when there is none;
+// an overflowing exponent gives +-HUGE_VAL.
+double ParseDecimal(const char* text);
+
+// Reads the commanded velocity change with ParseDecimal: 0 when the text holds
+// no number or one at or below 0, 500000 at or above it.
 double ParseCommandedDeltaV(const char* text);
 
 struct BurnPlan {

@@ -4,14 +4,14 @@
 
 namespace safety {
 
-bool ErrorLineMemory::ShouldWrite(const char* line) {
-    if (last_ != nullptr && std::strcmp(last_, line) == 0) return false;
-    last_ = line;
+bool ShouldWriteErrorLine(const char*& lastLine, const char* line) {
+    if (lastLine != nullptr && std::strcmp(lastLine, line) == 0) return false;
+    lastLine = line;
     return true;
 }
 
-void RaiseSafetyError(ErrorLineMemory& memory, const char* logLine, const char* message) {
-    if (memory.ShouldWrite(logLine)) oapiWriteLog(logLine);
+void RaiseSafetyError(const char*& lastLine, const char* logLine, const char* message) {
+    if (ShouldWriteErrorLine(lastLine, logLine)) oapiWriteLog(logLine);
     throw SafetyError(message);
 }
 

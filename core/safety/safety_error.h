@@ -16,22 +16,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Remembers which error line was written last, so that a condition that lasts
-// is logged on its first step only, and again only after it cleared or changed.
-class ErrorLineMemory {
-public:
-    // True when line differs from the one remembered; remembers it.
-    bool ShouldWrite(const char* line);
-    // The condition cleared: the next error is written whatever it is.
-    void Clear() { last_ = nullptr; }
+// The memory of which error line was written last is one pointer, held by the
+// vessel: null when the last step met no error, else one of this library's
+// literals. A condition that lasts is logged on its first step only, and again
+// only after it cleared or changed.
 
-private:
-    const char* last_ = nullptr;  // one of this library's literals
-};
+// True when line differs from the one remembered in lastLine; remembers it.
+bool ShouldWriteErrorLine(const char*& lastLine, const char* line);
 
-// Writes logLine to the host log unless memory holds it already, then throws
+// Writes logLine to the host log unless lastLine holds it already, then throws
 // SafetyError carrying message. Both texts are this library's own.
-[[noreturn]] void RaiseSafetyError(ErrorLineMemory& memory, const char* logLine, const char* message);
+[[noreturn]] void RaiseSafetyError(const char*& lastLine, const char* logLine, const char* message);
 
 // Looks up "Earth" and the vessel's periapsis and apoapsis with their
 // reference bodies.

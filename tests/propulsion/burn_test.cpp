@@ -234,6 +234,10 @@ TEST(CommandedDeltaV, ReadsAPlainNumberAndLimitsIt) {
     };
     for (const Case& c : cases) EXPECT_EQ(ParseCommandedDeltaV(c.text), c.value) << '"' << c.text << '"';
     EXPECT_EQ(ParseCommandedDeltaV(nullptr), 0.0);
+    // Unlimited form for "SHUTDOWN AT DV": negative numbers stay negative.
+    EXPECT_EQ(ParseDecimal(" -12.5"), -12.5);
+    EXPECT_EQ(ParseDecimal("600000"), 600000.0);
+    EXPECT_EQ(ParseDecimal("nan"), 0.0);
 }
 
 TEST(PlanBurn, RocketEquationForAHundredTonneStack) {

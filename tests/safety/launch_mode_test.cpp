@@ -109,14 +109,14 @@ TEST(ParkingOrbit, VerdictsOfTheOrbitTest) {
 }
 
 TEST(ErrorLineMemory, WritesALastingErrorOnceAndAgainWhenItReturns) {
-    safety::ErrorLineMemory m;
-    EXPECT_TRUE(m.ShouldWrite(safety::kNoEarthLog));
-    EXPECT_FALSE(m.ShouldWrite(safety::kNoEarthLog));
-    EXPECT_FALSE(m.ShouldWrite(safety::kNoEarthLog));
-    EXPECT_TRUE(m.ShouldWrite(safety::kNotEarthOrbitLog));  // a different error starts
-    EXPECT_FALSE(m.ShouldWrite(safety::kNotEarthOrbitLog));
-    m.Clear();  // a step without error
-    EXPECT_TRUE(m.ShouldWrite(safety::kNotEarthOrbitLog));
+    const char* last = nullptr;
+    EXPECT_TRUE(safety::ShouldWriteErrorLine(last, safety::kNoEarthLog));
+    EXPECT_FALSE(safety::ShouldWriteErrorLine(last, safety::kNoEarthLog));
+    EXPECT_FALSE(safety::ShouldWriteErrorLine(last, safety::kNoEarthLog));
+    EXPECT_TRUE(safety::ShouldWriteErrorLine(last, safety::kNotEarthOrbitLog));  // a different error starts
+    EXPECT_FALSE(safety::ShouldWriteErrorLine(last, safety::kNotEarthOrbitLog));
+    last = nullptr;  // a step without error
+    EXPECT_TRUE(safety::ShouldWriteErrorLine(last, safety::kNotEarthOrbitLog));
 }
 
 }  // namespace
