@@ -19,16 +19,17 @@ constexpr double kPi = 3.141592653589793;
 TEST(Deployables, StateTrailsPositionByOneFrame) {
     DeployState s = DEPLOYING;
     double pos = 0.0;
-    // 0.1/s at 1 s steps: ten moving frames reach 1.0, the eleventh changes the state.
-    for (int i = 1; i <= 10; ++i) {
-        EXPECT_TRUE(shared::StepDeployable(s, pos, 1.0));
+    // 0.1/s at 2.5 s steps moves 0.25 a frame (exact in binary): four moving
+    // frames reach 1.0, the fifth changes the state.
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(shared::StepDeployable(s, pos, 2.5));
         EXPECT_EQ(s, DEPLOYING) << "frame " << i;
-        EXPECT_NEAR(pos, std::min(1.0, 0.1 * i), 1e-12);
+        EXPECT_EQ(pos, 0.25 * i);
     }
-    EXPECT_TRUE(shared::StepDeployable(s, pos, 1.0));
+    EXPECT_TRUE(shared::StepDeployable(s, pos, 2.5));
     EXPECT_EQ(s, DEPLOYED);
     EXPECT_EQ(pos, 1.0);
-    EXPECT_FALSE(shared::StepDeployable(s, pos, 1.0));
+    EXPECT_FALSE(shared::StepDeployable(s, pos, 2.5));
 }
 
 TEST(Deployables, StowingClampsAtZeroAndStillStates) {
