@@ -90,6 +90,9 @@ public:
     static std::vector<attitude::PidController> DefaultControllers();
 
     // --- propulsion and safety (engine sequencing, reactors, launch modes) ---
+    // Launch-mode error line written last (one of core/safety's literals), null
+    // after a step without error: a lasting error is logged once.
+    const char* lastSafetyErrorLine = nullptr;
 
     // --- end of propulsion and safety ---
 

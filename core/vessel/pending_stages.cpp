@@ -3,58 +3,6 @@
 // by the file of the subsystem that implements it.
 #include "Pelmarin.h"
 
-// --- engine sequencing, reactors and flight safety ---
-
-void Pelmarin::UpdateLaunchMode(double) {
-    // Launch mode: stow the deployables, safe the thrusters, ascent abort criteria, parking orbit.
-}
-
-void Pelmarin::UpdateCheckoutMode() {
-    // Checkout mode: deploy the wings, light the beacons, hand over to free flight.
-}
-
-bool Pelmarin::CheckDynamicPressure() {
-    // Dynamic-pressure self-destruct in free flight.
-    return false;
-}
-
-void Pelmarin::StartBurnIfRequested() {
-    // Ignition request from the main group level: start the ullage burn.
-}
-
-void Pelmarin::UpdateUllage(double) {
-    // Ullage burn on the forward thrusters, then reactor start-up.
-}
-
-void Pelmarin::UpdateReactors(double) {
-    // Engine state machine: start-up growth, nominal, shutdown decay, meltdown, xenon.
-}
-
-void Pelmarin::UpdateBurnMonitor(double) {
-    // Engine lifetime, velocity change achieved, automatic shutdowns, time-acceleration cap.
-}
-
-void Pelmarin::RequestShutdown() {
-    // Shutdown request from the key or the command.
-}
-
-bool Pelmarin::PlanBurn(const char*) {
-    // Commanded velocity change and planned burn time by the rocket equation.
-    return false;
-}
-
-void Pelmarin::BurnForDv(const char*) {
-    // "BURN FOR DV": plan, then request ignition.
-}
-
-void Pelmarin::ShutdownAtDv(const char*) {
-    // "SHUTDOWN AT DV": plan only.
-}
-
-void Pelmarin::SelfDestruct(const char*) {
-    // Log the reason and ask the host to delete the vessel.
-}
-
 // --- later subsystems ---
 
 void Pelmarin::RunDueTimedCommand(double) {
