@@ -84,3 +84,354 @@ TEST(Thrust, ConstantThrustBurnFollowsTheRocketEquation) {
     PROPELLANT_HANDLE tank = p->GetPropellantHandleByIndex(0);
     EXPECT_NEAR(p->GetPropellantFlowrate(tank), 2.0 / 3.0, 1e-12);
 }
+
+// --- sign conventions -------------------------------------------------------
+
+namespace {
+
+struct RotationCase {
+    THGROUP_TYPE group;
+    int axis;        // component of the angular velocity the group raises (+) or lowers (-)
+    double sign;
+};
+
+double Component(const VECTOR3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+VECTOR3 Col(const MATRIX3& R, int c) {
+    return c == 0 ? VECTOR3{R.m11, R.m21, R.m31} : c == 1 ? VECTOR3{R.m12, R.m22, R.m32} : VECTOR3{R.m13, R.m23, R.m33};
+}
+
+}  // namespace
+
+// The Probe's groups put torque pairs of 20 N at 1 m, so each rotation group
+// gives 40 N m about one axis; with I = 1500 kg x 1.5 m^2 (x, y) or 1.0 m^2 (z)
+// the angular acceleration is 40/2250 or 40/1500 rad/s^2.
+TEST(Signs, RotationGroupsTurnTheVesselAsTheLeftHandedConventionSays) {
+    const RotationCase cases[] = {
+        {THGROUP_ATT_PITCHUP, 0, +1},  {THGROUP_ATT_PITCHDOWN, 0, -1}, {THGROUP_ATT_YAWLEFT, 1, +1},
+        {THGROUP_ATT_YAWRIGHT, 1, -1}, {THGROUP_ATT_BANKRIGHT, 2, +1}, {THGROUP_ATT_BANKLEFT, 2, -1},
+    };
+    for (const RotationCase& c : cases) {
+        SCOPED_TRACE(c.group);
+        World w(DeepSpace(0.01));
+        OBJHANDLE h = w.CreateVessel(ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0}));
+        VESSEL* p = w.Interface(h);
+        p->SetThrusterGroupLevel(c.group, 1.0);
+        w.RunUntil(1.0);
+        VECTOR3 om;
+        p->GetAngularVel(om);
+        double I = c.axis == 2 ? 1500.0 * 1.0 : 1500.0 * 1.5;
+        EXPECT_NEAR(Component(om, c.axis), c.sign * 40.0 / I, 1e-3 * 40.0 / I);
+        EXPECT_NEAR(Component(om, (c.axis + 1) % 3), 0.0, 1e-9);
+        EXPECT_NEAR(Component(om, (c.axis + 2) % 3), 0.0, 1e-9);
+        VECTOR3 tq;
+        p->GetTorqueVector(tq);
+        EXPECT_NEAR(Component(tq, c.axis), c.sign * 40.0, 1e-9);
+    }
+}
+
+// dv/dt = v x w for the axes: +w.x moves +z toward +y, +w.y moves +z toward
+// -x, +w.z moves +x toward -y.
+TEST(Signs, PositiveBodyRatesMoveTheAxesAsVCrossOmega) {
+    struct Case {
+        VECTOR3 w;
+        int axisMoved;   // column of R that moves
+        VECTOR3 toward;  // where it goes (global; R starts as identity)
+    } cases[] = {{{0.1, 0, 0}, 2, {0, 1, 0}}, {{0, 0.1, 0}, 2, {-1, 0, 0}}, {{0, 0, 0.1}, 0, {0, -1, 0}}};
+    for (const Case& c : cases) {
+        World w(DeepSpace(0.01));
+        VesselSpawn s = ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0});
+        s.vrot = c.w;
+        OBJHANDLE h = w.CreateVessel(s);
+        w.RunUntil(1.0);  // 0.1 rad
+        MATRIX3 R;
+        w.Interface(h)->GetRotationMatrix(R);
+        VECTOR3 a = Col(R, c.axisMoved);
+        EXPECT_NEAR(a.x * c.toward.x + a.y * c.toward.y + a.z * c.toward.z, std::sin(0.1), 1e-6);
+    }
+}
+
+TEST(Signs, TranslationGroupsAccelerateAlongTheirAxes) {
+    struct Case {
+        THGROUP_TYPE group;
+        VECTOR3 dir;
+    } cases[] = {{THGROUP_ATT_RIGHT, {1, 0, 0}}, {THGROUP_ATT_LEFT, {-1, 0, 0}},   {THGROUP_ATT_UP, {0, 1, 0}},
+                 {THGROUP_ATT_DOWN, {0, -1, 0}}, {THGROUP_ATT_FORWARD, {0, 0, 1}}, {THGROUP_ATT_BACK, {0, 0, -1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        World w(DeepSpace(0.1));
+        VesselSpawn s = ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0});
+        s.arot = {0.3, -0.2, 0.5};  // any attitude: the push is along the vessel's own axis
+        OBJHANDLE h = w.CreateVessel(s);
+        VESSEL* p = w.Interface(h);
+        p->SetThrusterGroupLevel(c.group, 1.0);
+        w.RunUntil(10.0);
+        VECTOR3 vg, vl;
+        p->GetGlobalVel(vg);
+        MATRIX3 R;
+        p->GetRotationMatrix(R);
+        vl = {R.m11 * vg.x + R.m21 * vg.y + R.m31 * vg.z, R.m12 * vg.x + R.m22 * vg.y + R.m32 * vg.z,
+              R.m13 * vg.x + R.m23 * vg.y + R.m33 * vg.z};
+        double dv = 20.0 * 10.0 / 1500.0;  // mass loss is 0.07 kg, far below the tolerance
+        EXPECT_NEAR(vl.x, c.dir.x * dv, 1e-4);
+        EXPECT_NEAR(vl.y, c.dir.y * dv, 1e-4);
+        EXPECT_NEAR(vl.z, c.dir.z * dv, 1e-4);
+        VECTOR3 om;
+        p->GetAngularVel(om);
+        EXPECT_NEAR(Norm(om), 0.0, 1e-12);
+    }
+}
+
+namespace {
+THRUSTER_HANDLE g_engine;
+}
+
+// A 1000 N engine 2 m behind the centre of mass, gimballed 5 degrees toward
+// +y: F = 1000 (0, sin 5, cos 5) at r = (0, 0, -2) gives F x r =
+// (-2 Fy, 0, 0), so w.x falls and the nose turns toward -y.
+TEST(Signs, GimballedEngineTorqueIsForceCrossArm) {
+    World w(DeepSpace(0.01));
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(1000);
+        v->SetPMI({2, 2, 1});
+        PROPELLANT_HANDLE t = v->CreatePropellantResource(1000);
+        g_engine = v->CreateThruster({0, 0, -2}, {0, 0, 1}, 1000, t, 3000);
+    };
+    SetScript(sc);
+    VesselSpawn s;
+    s.name = "G";
+    s.className = "Scripted";
+    s.refBody = "Dust";
+    s.rpos = {1e12, 0, 0};
+    OBJHANDLE h = w.CreateVessel(s);
+    VESSEL* v = w.Interface(h);
+    const double a = 5 * M_PI / 180;
+    v->SetThrusterDir(g_engine, {0, std::sin(a), std::cos(a)});
+    v->SetThrusterLevel(g_engine, 1.0);
+    w.Frame();
+    VECTOR3 tq;
+    v->GetTorqueVector(tq);
+    EXPECT_NEAR(tq.x, -2 * 1000 * std::sin(a), 1e-9);
+    EXPECT_NEAR(tq.y, 0, 1e-9);
+    EXPECT_NEAR(tq.z, 0, 1e-9);
+    w.RunUntil(2.0);
+    VECTOR3 om;
+    v->GetAngularVel(om);
+    EXPECT_LT(om.x, 0);
+    MATRIX3 R;
+    v->GetRotationMatrix(R);
+    EXPECT_LT(R.m23, 0);  // the nose (third column) has moved toward -y
+    SetScript({});
+}
+
+// --- thruster levels --------------------------------------------------------
+
+TEST(Levels, SingleStepLevelReplacesTheLastingLevelForOneStep) {
+    World w(DeepSpace(0.1));
+    OBJHANDLE h = w.CreateVessel(ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0}));
+    VESSEL* p = w.Interface(h);
+    THRUSTER_HANDLE m = p->GetGroupThruster(THGROUP_MAIN, 0);
+    p->SetThrusterLevel(m, 0.25);
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 0.25);
+    p->SetThrusterLevel_SingleStep(m, 0.75);
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 0.75);  // pending single step is in force
+    EXPECT_DOUBLE_EQ(p->GetThrusterGroupLevel(THGROUP_MAIN), 0.75);
+    w.Frame();
+    EXPECT_DOUBLE_EQ(w.AppliedThrusterLevel(h, m), 0.75);
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 0.75);  // the level applied in the last step
+    w.Frame();
+    EXPECT_DOUBLE_EQ(w.AppliedThrusterLevel(h, m), 0.25);  // back to the lasting level
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 0.25);
+    // The last setting before the step wins.
+    p->SetThrusterLevel_SingleStep(m, 1.0);
+    p->SetThrusterLevel(m, 0.5);
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 0.5);
+    w.Frame();
+    EXPECT_DOUBLE_EQ(w.AppliedThrusterLevel(h, m), 0.5);
+    p->SetThrusterLevel(m, 0.1);
+    p->SetThrusterLevel_SingleStep(m, 0.9);
+    w.Frame();
+    EXPECT_DOUBLE_EQ(w.AppliedThrusterLevel(h, m), 0.9);
+    // Levels are limited to 0..1.
+    p->SetThrusterLevel(m, 7.0);
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 1.0);
+    p->SetThrusterLevel(m, std::nan(""));
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 0.0);
+}
+
+TEST(Levels, GroupLevelIsTheMeanOfItsThrustersAndAnEmptyTankGivesNoThrust) {
+    World w(DeepSpace(0.1));
+    OBJHANDLE h = w.CreateVessel(ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0}));
+    VESSEL* p = w.Interface(h);
+    THGROUP_HANDLE g = p->GetThrusterGroupHandle(THGROUP_ATT_PITCHUP);
+    ASSERT_EQ(p->GetGroupThrusterCount(g), 2u);
+    p->SetThrusterLevel(p->GetGroupThruster(g, 0), 1.0);
+    p->SetThrusterLevel_SingleStep(p->GetGroupThruster(g, 1), 0.5);
+    EXPECT_DOUBLE_EQ(p->GetThrusterGroupLevel(g), 0.75);
+
+    PROPELLANT_HANDLE tank = p->GetPropellantHandleByIndex(0);
+    p->SetPropellantMass(tank, 0.0);
+    p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    p->SetThrusterGroupLevel(THGROUP_ATT_PITCHUP, 0.0);
+    w.RunFrames(10);
+    VECTOR3 v;
+    p->GetGlobalVel(v);
+    EXPECT_LT(Norm(v), 1e-20);  // only the speck of dust pulls
+    EXPECT_EQ(w.AppliedThrusterLevel(h, p->GetGroupThruster(THGROUP_MAIN, 0)), 0.0);
+    EXPECT_EQ(p->GetPropellantFlowrate(tank), 0.0);
+    EXPECT_DOUBLE_EQ(p->GetThrusterGroupLevel(THGROUP_MAIN), 1.0);  // the command stands
+}
+
+// A tank holding less than one step's flow gives a proportional part of the
+// thrust and ends empty, never negative.
+TEST(Levels, TankRunningDryMidStepGivesThePartialImpulse) {
+    World w(DeepSpace(1.0));
+    OBJHANDLE h = w.CreateVessel(ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0}));
+    VESSEL* p = w.Interface(h);
+    PROPELLANT_HANDLE tank = p->GetPropellantHandleByIndex(0);
+    p->SetPropellantMass(tank, 1.0 / 3.0);  // half of the 2/3 kg a full second needs
+    p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    w.Frame();
+    EXPECT_EQ(p->GetPropellantMass(tank), 0.0);
+    EXPECT_NEAR(w.AppliedThrusterLevel(h, p->GetGroupThruster(THGROUP_MAIN, 0)), 0.5, 1e-12);
+    VECTOR3 v;
+    p->GetGlobalVel(v);
+    EXPECT_NEAR(Norm(v), 3000.0 * std::log((1000 + 1.0 / 3.0) / 1000.0), 1e-6);
+}
+
+// --- atmosphere, ground, centre of gravity -----------------------------------
+
+TEST(Atmosphere, PressureDensityAndDynamicPressureFollowTheExponentialModel) {
+    World w(EarthOnly());
+    struct Case {
+        double alt, speed;
+    } cases[] = {{1000, 100}, {7000, 200}, {50000, 1000}, {199000, 7000}, {201000, 7000}, {400000, 7700}};
+    int i = 0;
+    for (const Case& c : cases) {
+        OBJHANDLE h = w.CreateVessel(
+            ProbeAt("A" + std::to_string(i++), "Earth", {kEarthR + c.alt, 0, 0}, {0, 0, c.speed}));
+        VESSEL* p = w.Interface(h);
+        double pe = c.alt < 200000 ? 101325.0 * std::exp(-c.alt / 7000.0) : 0.0;
+        double rho = 1.225 * pe / 101325.0;
+        EXPECT_NEAR(p->GetAltitude(), c.alt, 1e-6);
+        EXPECT_NEAR(p->GetAtmPressure(), pe, 1e-9 * 101325.0);
+        EXPECT_NEAR(p->GetAtmDensity(), rho, 1e-12);
+        EXPECT_NEAR(p->GetDynPressure(), 0.5 * rho * c.speed * c.speed, 1e-6 * (1 + 0.5 * rho * c.speed * c.speed));
+    }
+}
+
+TEST(Ground, LandedVesselRestsAndFeelsOneGUntilThrustLiftsIt) {
+    World w(EarthOnly());
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(1000);
+        v->SetTouchdownPoints({0, -2, 1}, {-1, -2, -1}, {1, -2, -1});
+        PROPELLANT_HANDLE t = v->CreatePropellantResource(100);
+        THRUSTER_HANDLE th = v->CreateThruster({0, 0, 0}, {0, 1, 0}, 30000, t, 3000);
+        v->CreateThrusterGroup(&th, 1, THGROUP_HOVER);
+    };
+    SetScript(sc);
+    VesselSpawn s;
+    s.name = "L";
+    s.className = "Scripted";
+    s.rpos = {0, 1, 0};  // on the north pole, y up
+    s.arot = {0, 0, 0};
+    s.landed = true;
+    OBJHANDLE h = w.CreateVessel(s);
+    VESSEL* v = w.Interface(h);
+    EXPECT_TRUE(v->GroundContact());
+    EXPECT_NEAR(v->GetAltitude(), 2.0, 1e-6);  // touchdown points 2 m below the centre of mass
+    w.RunFrames(50);
+    EXPECT_TRUE(v->GroundContact());
+    EXPECT_NEAR(v->GetAltitude(), 2.0, 1e-6);
+    VECTOR3 F, G;
+    v->GetForceVector(F);
+    v->GetWeightVector(G);
+    double g = kEarthGM / ((kEarthR + 2) * (kEarthR + 2));
+    EXPECT_NEAR(G.y, -1100 * g, 1e-6);
+    EXPECT_NEAR(Norm(F), 0.0, 1e-9);  // the ground carries the weight: F - W = -W, one g up
+    // 30 kN against 10.8 kN of weight: it lifts off and climbs.
+    v->SetThrusterGroupLevel(THGROUP_HOVER, 1.0);
+    w.RunFrames(20);
+    EXPECT_FALSE(v->GroundContact());
+    EXPECT_GT(v->GetAltitude(), 2.5);
+    // Without thrust it falls back and is stopped on the surface.
+    v->SetThrusterGroupLevel(THGROUP_HOVER, 0.0);
+    w.RunUntil(w.SimTime() + 20);
+    EXPECT_TRUE(v->GroundContact());
+    EXPECT_NEAR(v->GetAltitude(), 2.0, 0.05);
+    VECTOR3 vel;
+    v->GetGlobalVel(vel);
+    EXPECT_EQ(Norm(vel), 0.0);
+    SetScript({});
+}
+
+TEST(CentreOfGravity, ShiftFollowsTheWantedElevationAndKeepsTheStructureInPlace) {
+    World w(DeepSpace(0.1));
+    OBJHANDLE h = w.CreateVessel(ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0}));
+    VESSEL* p = w.Interface(h);
+    EXPECT_EQ(p->GetCOG_elev(), 0.0);
+    DOCKHANDLE front = p->GetDockHandle(0);
+    VECTOR3 dpos, ddir, drot, g0, g1;
+    p->GetDockParams(front, dpos, ddir, drot);
+    p->Local2Global(dpos, g0);
+    // A module moving its centre of mass to a wanted elevation each frame.
+    double wanted = 0.7;
+    p->ShiftCentreOfMass({0, 0, wanted - p->GetCOG_elev()});
+    EXPECT_DOUBLE_EQ(p->GetCOG_elev(), 0.7);
+    p->GetDockParams(front, dpos, ddir, drot);
+    EXPECT_DOUBLE_EQ(dpos.z, 2.0 - 0.7);  // positions are relative to the new centre of mass
+    p->Local2Global(dpos, g1);
+    EXPECT_NEAR(Norm(g1 - g0), 0.0, 1e-6);  // the dock itself has not moved
+    EXPECT_DOUBLE_EQ(wanted - p->GetCOG_elev(), 0.0);  // nothing changed: zero shift next frame
+}
+
+namespace {
+double g_lastAoa;
+void FlatPlate(VESSEL*, double aoa, double, double, void*, double* cl, double* cm, double* cd) {
+    g_lastAoa = aoa;
+    *cl = 2.0 * std::sin(aoa) * std::cos(aoa) + 1.0;  // 1 at zero angle of attack
+    *cm = 0;
+    *cd = 0.5;
+}
+}  // namespace
+
+// At 10 km, 200 m/s along the vessel's +z: q = 0.5 rho v^2, lift q S cl along
+// +y, drag q S cd against the motion.
+TEST(Airfoil, LiftAndDragComeFromTheCoefficientFunction) {
+    World w(EarthOnly(0.01));
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(1000);
+        v->CreateAirfoil3(LIFT_VERTICAL, {0, 0, 0}, &FlatPlate, nullptr, 1.0, 2.0, 5.0);
+    };
+    SetScript(sc);
+    VesselSpawn s;
+    s.name = "W";
+    s.className = "Scripted";
+    s.rpos = {kEarthR + 10000, 0, 0};
+    s.rvel = {0, 0, 200};
+    OBJHANDLE h = w.CreateVessel(s);  // attitude identity: +z along the motion, +y along global y
+    VESSEL* v = w.Interface(h);
+    w.Frame();
+    EXPECT_NEAR(g_lastAoa, 0.0, 1e-3);  // the lift bends the path a little within the step
+    VECTOR3 F, G;
+    v->GetForceVector(F);
+    v->GetWeightVector(G);
+    double rho = 1.225 * std::exp(-10000.0 / 7000.0);
+    double q = 0.5 * rho * 200 * 200;
+    EXPECT_NEAR((F - G).y, q * 2.0 * 1.0, 1e-3 * q);
+    EXPECT_NEAR((F - G).z, -q * 2.0 * 0.5, 1e-3 * q);
+    // Nose up by 10 degrees against the same motion: aoa +10 degrees.
+    v->SetGlobalOrientation({10 * M_PI / 180, 0, 0});
+    MATRIX3 R;
+    v->GetRotationMatrix(R);
+    ASSERT_GT(R.m23, 0);  // the nose points up (+y) as well as forward
+    w.Frame();
+    EXPECT_NEAR(g_lastAoa, 10 * M_PI / 180, 2e-3);
+    SetScript({});
+}
