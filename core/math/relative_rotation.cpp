@@ -1,6 +1,5 @@
 #include "relative_rotation.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "angles.h"
@@ -37,36 +36,38 @@ AxisAngle RelativeRotation(const MATRIX3& a, const MATRIX3& b) {
         return out;
     }
 
-    // Q = (P + Pᵀ)/2 = k·kᵀ·(1 − c) + c·I gives the axis components' sizes;
-    // rounding may leave a radicand a hair below zero for a component that
-    // is really zero.
-    const double q11 = p.m11, q22 = p.m22, q33 = p.m33;
-    const double q12 = (p.m12 + p.m21) * 0.5, q13 = (p.m13 + p.m31) * 0.5, q23 = (p.m23 + p.m32) * 0.5;
+    // Q = (P + Pᵀ)/2 = k·kᵀ·(1 − c) + c·I. Its diagonal gives the size of
+    // each axis component, k_i = √((Q_ii − c)/(1 − c)), and its off-diagonals
+    // the products k_i·k_j·(1 − c).
+    const double q[3][3] = {{p.m11, (p.m12 + p.m21) * 0.5, (p.m13 + p.m31) * 0.5},
+                            {(p.m12 + p.m21) * 0.5, p.m22, (p.m23 + p.m32) * 0.5},
+                            {(p.m13 + p.m31) * 0.5, (p.m23 + p.m32) * 0.5, p.m33}};
+    // sin θ·k: the skew terms −K23, K13, −K12.
+    const double skew[3] = {(p.m32 - p.m23) * 0.5, (p.m13 - p.m31) * 0.5, (p.m21 - p.m12) * 0.5};
     const double oneMinusC = 1.0 - c;
-    double kx = std::sqrt(std::max(0.0, (q11 - c) / oneMinusC));
-    double ky = std::sqrt(std::max(0.0, (q22 - c) / oneMinusC));
-    double kz = std::sqrt(std::max(0.0, (q33 - c) / oneMinusC));
-    const double skewX = (p.m32 - p.m23) * 0.5;  // −K23 = sin θ·kx
-    const double skewY = (p.m13 - p.m31) * 0.5;  // K13 = sin θ·ky
-    const double skewZ = (p.m21 - p.m12) * 0.5;  // −K12 = sin θ·kz
+    double size[3];
+    for (int i = 0; i < 3; ++i) size[i] = (q[i][i] - c) / oneMinusC;
 
-    // The largest component as reference: its skew term fixes the overall
-    // sign and its products with the others (Q's off-diagonals) fix theirs, so
-    // it must be clearly non-zero; the largest is at least 1/√3.
-    if (kx >= ky && kx >= kz) {
-        if (skewX < 0) kx = -kx, ky = -ky, kz = -kz;
-        if (q12 < 0) ky = -ky;
-        if (q13 < 0) kz = -kz;
-    } else if (ky >= kz) {
-        if (skewY < 0) kx = -kx, ky = -ky, kz = -kz;
-        if (q12 < 0) kx = -kx;
-        if (q23 < 0) kz = -kz;
-    } else {
-        if (skewZ < 0) kx = -kx, ky = -ky, kz = -kz;
-        if (q13 < 0) kx = -kx;
-        if (q23 < 0) ky = -ky;
+    // The largest component is the reference: it is at least 1/√3, so its
+    // skew term fixes the overall sign and its products fix the others'
+    // signs reliably.
+    const int r = size[0] >= size[1] && size[0] >= size[2] ? 0 : size[1] >= size[2] ? 1 : 2;
+    double k[3];
+    k[r] = std::sqrt(size[r]);
+    // The other two from their products with the reference: the same values
+    // as the square roots of their diagonal terms, but a square root of a
+    // difference near zero keeps only half the digits (a component that is
+    // really 0 would come out near 1e-8).
+    for (int j = 0; j < 3; ++j) {
+        if (j != r) k[j] = std::fabs(q[r][j]) / (k[r] * oneMinusC);
     }
-    out.axis = {kx, ky, kz};
+    if (skew[r] < 0) {
+        for (double& kj : k) kj = -kj;
+    }
+    for (int j = 0; j < 3; ++j) {
+        if (j != r && q[r][j] < 0) k[j] = -k[j];
+    }
+    out.axis = {k[0], k[1], k[2]};
     return out;
 }
 
