@@ -87,7 +87,11 @@ double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stack
     // so the latch keeps naming the cause of the shutdown under way.
     if (b.engineState == STARTUP || b.engineState == NOMINAL) {
         if (b.commandedDeltaV > 0.0 && b.commandedDeltaV < finalDV) b.engineState = SHUTDOWN;
-        if (mainTankMass < sd.propellant + kShutdownReserve) {
+        // The test runs once a step, so the tank may drop a whole step's burn
+        // below the line before it is seen; keeping that step in hand too
+        // lets the shutdown finish on the reserve instead of melting down.
+        const double stepBurn = kEngineCount * b.reactorThrust / ve * dt;
+        if (mainTankMass < sd.propellant + kShutdownReserve + stepBurn) {
             b.fuelLowShutdown = true;
             b.engineState = SHUTDOWN;
         }

@@ -2,6 +2,7 @@
 // burn monitor's bookkeeping and cut-offs, and the planning of a commanded burn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -164,11 +165,14 @@ TEST(BurnMonitor, CutsOffWhenThePredictionPassesTheCommandedChange) {
     EXPECT_EQ(b.engineState, STARTUP);
 }
 
-TEST(BurnMonitor, FuelLowWhenTheMainTankCannotCoverTheShutdown) {
+TEST(BurnMonitor, FuelLowWhenTheMainTankCannotCoverTheShutdownAndOneMoreStep) {
+    // Line: shutdown burn 2875.14 kg + reserve 1 kg + a 0.1 s step at full
+    // thrust, 3 x 111000 / ve x 0.1 = 4.1447 kg.
+    const double line = kMsdFull + 1.0 + 3.0 * kFull / ve * 0.1;
     struct Case {
         double mainTank;
         bool fuelLow;
-    } cases[] = {{kMsdFull + 1.0, false}, {kMsdFull + 0.999, true}, {10.0, true}};
+    } cases[] = {{line, false}, {line - 0.001, true}, {kMsdFull + 1.0, true}, {10.0, true}};
     for (const Case& c : cases) {
         BurnState b = InState(NOMINAL);
         b.burnStartMass = 200000.0;
@@ -176,6 +180,38 @@ TEST(BurnMonitor, FuelLowWhenTheMainTankCannotCoverTheShutdown) {
         MonitorBurn(b, life, 0.1, 190000.0, c.mainTank);
         EXPECT_EQ(b.fuelLowShutdown, c.fuelLow) << c.mainTank;
         EXPECT_EQ(b.engineState, c.fuelLow ? SHUTDOWN : NOMINAL) << c.mainTank;
+    }
+}
+
+TEST(BurnMonitor, AFuelLowShutdownFinishesOnItsReserveWhateverThePhaseOfTheSteps) {
+    // The frame cycle in miniature: reactor step, the physics step burning the
+    // main tank (nothing left to draw from the stack), then the monitor. Over
+    // many phases of the tank against the steps, and steps up to the 1 s of
+    // the time-acceleration cap, the shutdown must end OFF with propellant
+    // left, never in a meltdown.
+    for (double dt : {0.1, 0.5, 1.0}) {
+        const double stepBurn = 3.0 * kFull / ve * dt;
+        for (int phase = 0; phase < 16; ++phase) {
+            ReactorState r;
+            r.engineState = NOMINAL;
+            r.reactorThrust = kFull;
+            BurnState b = InState(NOMINAL);
+            b.burnStartMass = 200000.0;
+            double life = 18000.0;
+            double tank = 3000.0 + stepBurn * phase / 16.0;
+            for (int step = 0; step < 100000 && EnginesThrusting(r.engineState); ++step) {
+                const ReactorOutput out = StepReactor(r, tank, dt);
+                tank = std::max(0.0, tank - 3.0 * out.engineLevel * kFull / ve * dt);
+                if (!EnginesThrusting(r.engineState)) break;
+                b.engineState = r.engineState;
+                b.reactorThrust = r.reactorThrust;
+                MonitorBurn(b, life, dt, 100000.0 + tank, tank);
+                r.engineState = b.engineState;
+            }
+            EXPECT_EQ(r.engineState, OFF) << "dt " << dt << " phase " << phase;
+            EXPECT_TRUE(b.fuelLowShutdown);
+            EXPECT_GT(tank, 0.0) << "dt " << dt << " phase " << phase;
+        }
     }
 }
 
