@@ -1,5 +1,6 @@
 #include "stack_model.h"
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <unordered_map>
@@ -243,17 +244,21 @@ bool AnyGroundContact(const std::vector<VesselInfo>& list) {
     return false;
 }
 
-bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
+namespace {
+
+// Breadth-first walk over docks and attachments from core; stops early when
+// visit returns true.
+template <class Visit>
+void WalkJoined(VESSEL& core, Visit&& visit) {
     const OBJHANDLE start = core.GetHandle();
-    if (target == start) return true;
     std::deque<OBJHANDLE> queue{start};
     std::unordered_set<OBJHANDLE> seen{start};
+    if (visit(start)) return;
     auto reach = [&](OBJHANDLE next) {
         if (next == nullptr || seen.count(next) != 0 || oapiGetVesselInterface(next) == nullptr) return false;
-        if (next == target) return true;
         seen.insert(next);
         queue.push_back(next);
-        return false;
+        return visit(next);
     };
     while (!queue.empty()) {
         VESSEL* v = oapiGetVesselInterface(queue.front());
@@ -262,17 +267,34 @@ bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
         const UINT docks = v->DockCount();
         for (UINT i = 0; i < docks; ++i) {
             DOCKHANDLE dock = v->GetDockHandle(i);
-            if (dock != nullptr && reach(v->GetDockStatus(dock))) return true;
+            if (dock != nullptr && reach(v->GetDockStatus(dock))) return;
         }
         for (bool toParent : {true, false}) {
             const DWORD points = v->AttachmentCount(toParent);
             for (DWORD i = 0; i < points; ++i) {
                 ATTACHMENTHANDLE point = v->GetAttachmentHandle(toParent, i);
-                if (point != nullptr && reach(v->GetAttachmentStatus(point))) return true;
+                if (point != nullptr && reach(v->GetAttachmentStatus(point))) return;
             }
         }
     }
-    return false;
+}
+
+}  // namespace
+
+std::vector<OBJHANDLE> JoinedVessels(VESSEL& core) {
+    std::vector<OBJHANDLE> out;
+    WalkJoined(core, [&](OBJHANDLE h) {
+        out.push_back(h);
+        return false;
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
+    bool found = false;
+    WalkJoined(core, [&](OBJHANDLE h) { return found = (h == target); });
+    return found;
 }
 
 }  // namespace stack

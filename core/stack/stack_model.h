@@ -116,6 +116,10 @@ double LiveStackMass(const std::vector<VesselInfo>& list);
 // True as soon as one existing vessel of the list reports ground contact.
 bool AnyGroundContact(const std::vector<VesselInfo>& list);
 
+// Handles of core and of every existing vessel reached from it through docks
+// and attachments, whether or not their ports lead back; sorted.
+std::vector<OBJHANDLE> JoinedVessels(VESSEL& core);
+
 // True when target is core itself or is reached from it through docks and
 // attachments of vessels that still exist.
 bool IsJoinedToStack(VESSEL& core, OBJHANDLE target);

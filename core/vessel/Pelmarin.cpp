@@ -70,7 +70,7 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
             UpdateCheckoutMode();
             return;
         }
-        if (stackChanged) {
+        if (stackChanged || StackMembershipChanged()) {
             stackChanged = false;
             RecomputeStack();
         }

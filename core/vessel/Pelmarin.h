@@ -77,6 +77,10 @@ public:
     void BuildDrawdownSequence();
     void RecomputeRcs(double level);
     void ClearRcsStrings();
+    // True when the vessels joined to this one are no longer those the last
+    // rebuild found: docking and undocking further out in the stack reach
+    // only the two vessels involved, not this one.
+    bool StackMembershipChanged();
 
     // Work of the key, generic-message and HUD callbacks (the callbacks above
     // keep the error boundary).
@@ -175,6 +179,7 @@ public:
     THRUSTER_HANDLE dummyThruster = nullptr;   // the main group's only, thrustless member
     THRUSTER_HANDLE rcsThrusters[18] = {};     // R1..R18
     DOCKHANDLE dockHandle = nullptr;
+    std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};
 };

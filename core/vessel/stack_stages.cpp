@@ -1,7 +1,13 @@
 // The stack list, the drawdown sequence and their rebuild on a stack change.
 #include "Pelmarin.h"
 
-void Pelmarin::BuildStack() { stack::BuildStackList(*this, stackList); }
+void Pelmarin::BuildStack() {
+    // Noted first: a rebuild that fails on an anomaly is not retried every frame.
+    stackMembers = stack::JoinedVessels(*this);
+    stack::BuildStackList(*this, stackList);
+}
+
+bool Pelmarin::StackMembershipChanged() { return stack::JoinedVessels(*this) != stackMembers; }
 
 double Pelmarin::GetStackMass() {
     if (stackList.empty()) BuildStack();
