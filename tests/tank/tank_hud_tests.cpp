@@ -36,21 +36,23 @@ const Screen kScreens[] = {{1024, 768, 10, 152}, {1280, 720, 210, 70}};
 
 class TankHud : public TankFixture {
 protected:
-    // The tank's texts follow the host's own; they are the last ones drawn.
+    // Everything drawn but the host's own mode indicators (the NAV and RCS
+    // lines at the foot of the display) must be exactly the page.
     void ExpectPage(OBJHANDLE t, const std::vector<Line>& page, const std::string& what) {
         for (const Screen& s : kScreens) {
-            const std::vector<host::HudText> texts = W().DrawHUD(t, s.w, s.h);
-            ASSERT_GE(texts.size(), page.size()) << what;
-            const size_t first = texts.size() - page.size();
+            std::vector<host::HudText> own;
+            for (const host::HudText& h : W().DrawHUD(t, s.w, s.h)) {
+                const bool hostLine = h.y >= s.h - 40 && (h.text.rfind("NAV ", 0) == 0 || h.text.rfind("RCS ", 0) == 0);
+                if (!hostLine) own.push_back(h);
+            }
+            ASSERT_EQ(own.size(), page.size()) << what << " " << s.w << "x" << s.h;
             for (size_t i = 0; i < page.size(); ++i) {
-                const host::HudText& got = texts[first + i];
+                const host::HudText& got = own[i];
                 EXPECT_EQ(got.text, page[i].text) << what << " " << s.w << "x" << s.h;
                 EXPECT_EQ(got.x, s.x) << what << " line " << page[i].line;
                 EXPECT_EQ(got.y, s.y1 + 16 * (page[i].line - 1)) << what << " line " << page[i].line;
                 EXPECT_EQ(got.colour, page[i].colour) << what << " line " << page[i].line;
             }
-            // Nothing else of the tank's: no other text in its column.
-            for (size_t i = 0; i < first; ++i) EXPECT_NE(texts[i].x, s.x) << texts[i].text;
             EXPECT_TRUE(W().NavDisplayEnabled());
             EXPECT_TRUE(W().RcsDisplayEnabled());
         }

@@ -220,6 +220,74 @@ TEST_F(TankModes, OrbitAboutTheMoonIsNotAnEarthOrbit) {
     EXPECT_EQ(HudFirstLine(t), "Reactors are safed. Vehicle is in LAUNCH MODE.");
 }
 
+// Free flight at 20 km altitude, flying horizontally. The host computes the
+// dynamic pressure from the state, so a tank placed there is tested against
+// exactly what it reads in its first pre-step.
+host::VesselSpawn AtTwentyKm(const std::string& name, double vz, double vy = 0.0) {
+    host::VesselSpawn s;
+    s.name = name;
+    s.className = "Brantovelmisar";
+    s.rpos = {kEarthRadius + 20e3, 0, 0};
+    s.rvel = {0, vy, vz};
+    return s;
+}
+
+TEST_F(TankModes, DynamicPressureOfExactly1000PaDestroysInFreeFlight) {
+    // Along z the speed relative to the air is coarse (the Earth's own 30 km/s
+    // is subtracted); a small y component (the Earth has none) tunes the
+    // dynamic pressure finely. Bisect it for the first state the host reports
+    // as 1000 Pa, and keep the last one below.
+    MakeWorld();
+    int probes = 0;
+    auto q = [&](double vz, double vy) {
+        return V(Spawn(AtTwentyKm("probe" + std::to_string(++probes), vz, vy)))->GetDynPressure();
+    };
+    const double rho = V(Spawn(AtTwentyKm("probe", 0.0)))->GetAtmDensity();
+    ASSERT_GT(rho, 0.0);
+    const double vz = std::sqrt(2000.0 / rho) * (1.0 - 1e-9);
+    double lo = 0.0, hi = 1.0;  // q(vz, lo) < 1000 <= q(vz, hi)
+    ASSERT_LT(q(vz, lo), 1000.0);
+    ASSERT_GE(q(vz, hi), 1000.0);
+    while (std::nextafter(lo, hi) < hi) {
+        const double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (q(vz, mid) < 1000.0 ? lo : hi) = mid;
+    }
+    ASSERT_EQ(q(vz, hi), 1000.0) << "the dynamic pressure rises by less than a unit in the last place here";
+
+    const std::string line = "T1 self-destructed because dynamic pressure limit exceeded";
+    MakeWorld();
+    OBJHANDLE t = Spawn(AtTwentyKm("T1", vz, hi));
+    ASSERT_EQ(V(t)->GetDynPressure(), 1000.0);
+    W().Frame();
+    EXPECT_EQ(W().VesselByName("T1"), nullptr);
+    EXPECT_EQ(LogCount(line), 1);
+
+    MakeWorld();
+    t = Spawn(AtTwentyKm("T1", vz, lo));
+    ASSERT_LT(V(t)->GetDynPressure(), 1000.0);
+    V(t)->SetPMI(_V(1, 1, 1));
+    W().Frame();
+    ASSERT_NE(W().VesselByName("T1"), nullptr);
+    EXPECT_EQ(LogCount(line), 0);
+    VECTOR3 pmi;
+    V(t)->GetPMI(pmi);
+    EXPECT_DOUBLE_EQ(pmi.x, 27.25) << "below the limit the frame goes on to the inertia update";
+}
+
+TEST_F(TankModes, DynamicPressureIsNotWatchedInLaunchOrCheckoutMode) {
+    for (const char* mode : {"LAUNCH_MODE", "CHECKOUT_MODE"}) {
+        MakeWorld();
+        host::VesselSpawn s = AtTwentyKm("T1", 2000.0);  // about 140 kPa
+        // Stowed wings keep checkout mode on for the frames flown.
+        s.scenarioLines = {mode, "ANIMATION 0 1 0", "ANIMATION 1 1 0"};
+        OBJHANDLE t = Spawn(s);
+        ASSERT_GT(V(t)->GetDynPressure(), 10000.0);
+        W().RunFrames(5);
+        EXPECT_NE(W().VesselByName("T1"), nullptr) << mode;
+    }
+}
+
 TEST_F(TankModes, InertiaFollowsThePropellantInFreeFlight) {
     MakeWorld();
     OBJHANDLE t = SpawnInOrbit("T1", 300e3);
