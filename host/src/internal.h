@@ -45,6 +45,8 @@ struct Body : Object {
     double soi = 0;            // sphere-of-influence radius [m]; infinite for a fixed body
     VECTOR3 pos{0, 0, 0};      // global position at the current time [m]
     VECTOR3 vel{0, 0, 0};      // [m/s]
+    VECTOR3 localPos{0, 0, 0}; // relative to the parent [m]
+    VECTOR3 localVel{0, 0, 0}; // [m/s]
 };
 
 struct Propellant {
@@ -364,6 +366,14 @@ struct World::Impl {
     void RemoveStack(Stack* s);
     VECTOR3 StackCoM(const Stack& s, double* mass = nullptr) const;   // stack frame, from root
     MATRIX3 StackInertia(const Stack& s, const VECTOR3& com) const;   // about com, stack frame
+    // Position and velocity of a relative to b, summed along the chain of
+    // parents so that no precision is lost to large global coordinates.
+    VECTOR3 BodyOffset(const Body* a, const Body* b) const;
+    VECTOR3 BodyVelOffset(const Body* a, const Body* b) const;
+    VECTOR3 RelPos(const VesselRec* v, const Body* b) const;
+    VECTOR3 RelVel(const VesselRec* v, const Body* b) const;
+    // First minus second, for any two objects; false if either is unknown.
+    bool Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3& pos, VECTOR3& vel) const;
     // Global state of a vessel.
     VECTOR3 VesselPos(const VesselRec* v) const;
     VECTOR3 VesselVel(const VesselRec* v) const;

@@ -94,16 +94,16 @@ void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {
     if (!pos) return;
     *pos = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    VECTOR3 p1, v1, p2, v2;
-    if (w && StateOf(*w, hObj, p1, v1) && StateOf(*w, hRef, p2, v2)) *pos = p1 - p2;
+    VECTOR3 p, v;
+    if (w && w->Relative(hObj, hRef, p, v)) *pos = p;
 }
 
 void oapiGetRelativeVel(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* vel) {
     if (!vel) return;
     *vel = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    VECTOR3 p1, v1, p2, v2;
-    if (w && StateOf(*w, hObj, p1, v1) && StateOf(*w, hRef, p2, v2)) *vel = v1 - v2;
+    VECTOR3 p, v;
+    if (w && w->Relative(hObj, hRef, p, v)) *vel = v;
 }
 
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hFocus) {

@@ -31,8 +31,8 @@ bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, OR
     if (prm) *prm = ORBITPARAM{};
     double mu = ref->GM;
     if (!(mu > 0)) return false;
-    VECTOR3 r = ToFrame(VesselPos(v) - ref->pos, frame);
-    VECTOR3 w = ToFrame(VesselVel(v) - ref->vel, frame);
+    VECTOR3 r = ToFrame(RelPos(v, ref), frame);
+    VECTOR3 w = ToFrame(RelVel(v, ref), frame);
     double rl = Len(r);
     if (!(rl > 0)) return false;
     VECTOR3 h = Cross(r, w);

@@ -89,17 +89,107 @@ void World::Impl::BodyStateAt(const Body& b, double t, VECTOR3& pos, VECTOR3& ve
 void World::Impl::UpdateBodies(double t) {
     for (auto& b : bodies) {
         if (b->parent < 0) {
-            b->pos = {0, 0, 0};
-            b->vel = {0, 0, 0};
+            b->pos = b->vel = b->localPos = b->localVel = {0, 0, 0};
             continue;
         }
         const Body& p = *bodies[b->parent];  // parents come first
         double days = mjd0 + t / 86400.0 - b->spec.epochMJD;
         double L = b->spec.longitudeAtEpoch + b->meanMotion * days * 86400.0;
         double r = b->spec.orbitRadius, c = std::cos(L), s = std::sin(L);
-        b->pos = p.pos + VECTOR3{r * c, 0, r * s};
-        b->vel = p.vel + VECTOR3{-r * b->meanMotion * s, 0, r * b->meanMotion * c};
+        b->localPos = {r * c, 0, r * s};
+        b->localVel = {-r * b->meanMotion * s, 0, r * b->meanMotion * c};
+        b->pos = p.pos + b->localPos;
+        b->vel = p.vel + b->localVel;
     }
+}
+
+namespace {
+int Depth(const std::vector<std::unique_ptr<Body>>& bodies, const Body* b) {
+    int d = 0;
+    while (b->parent >= 0) {
+        b = bodies[b->parent].get();
+        ++d;
+    }
+    return d;
+}
+}  // namespace
+
+VECTOR3 World::Impl::BodyOffset(const Body* a, const Body* b) const {
+    if (a == b || !a || !b) return {0, 0, 0};
+    VECTOR3 r{0, 0, 0};
+    int da = Depth(bodies, a), db = Depth(bodies, b);
+    while (da > db) {
+        r += a->localPos;
+        a = bodies[a->parent].get();
+        --da;
+    }
+    while (db > da) {
+        r -= b->localPos;
+        b = bodies[b->parent].get();
+        --db;
+    }
+    while (a != b) {
+        if (a->parent < 0 || b->parent < 0) return r + a->pos - b->pos;  // different fixed roots
+        r += a->localPos - b->localPos;
+        a = bodies[a->parent].get();
+        b = bodies[b->parent].get();
+    }
+    return r;
+}
+
+VECTOR3 World::Impl::BodyVelOffset(const Body* a, const Body* b) const {
+    if (a == b || !a || !b) return {0, 0, 0};
+    VECTOR3 r{0, 0, 0};
+    int da = Depth(bodies, a), db = Depth(bodies, b);
+    while (da > db) {
+        r += a->localVel;
+        a = bodies[a->parent].get();
+        --da;
+    }
+    while (db > da) {
+        r -= b->localVel;
+        b = bodies[b->parent].get();
+        --db;
+    }
+    while (a != b) {
+        if (a->parent < 0 || b->parent < 0) return r + a->vel - b->vel;
+        r += a->localVel - b->localVel;
+        a = bodies[a->parent].get();
+        b = bodies[b->parent].get();
+    }
+    return r;
+}
+
+VECTOR3 World::Impl::RelPos(const VesselRec* v, const Body* b) const {
+    const Stack& s = *v->stack;
+    return s.rpos + Mul(s.R, v->o) + BodyOffset(s.ref, b);
+}
+
+VECTOR3 World::Impl::RelVel(const VesselRec* v, const Body* b) const {
+    const Stack& s = *v->stack;
+    return s.rvel + Mul(s.R, Cross(v->o, s.omega)) + BodyVelOffset(s.ref, b);
+}
+
+bool World::Impl::Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3& pos, VECTOR3& vel) const {
+    pos = vel = {0, 0, 0};
+    Body *ba = AsBody(a), *bb = AsBody(b);
+    VesselRec *va = AsVessel(a), *vb = AsVessel(b);
+    if ((!ba && !va) || (!bb && !vb)) return false;
+    if (ba && bb) {
+        pos = BodyOffset(ba, bb);
+        vel = BodyVelOffset(ba, bb);
+    } else if (va && bb) {
+        pos = RelPos(va, bb);
+        vel = RelVel(va, bb);
+    } else if (ba && vb) {
+        pos = -RelPos(vb, ba);
+        vel = -RelVel(vb, ba);
+    } else {
+        const Body* ref = va->stack->ref;
+        pos = RelPos(va, ref) - RelPos(vb, ref);
+        vel = RelVel(va, ref) - RelVel(vb, ref);
+    }
+    return true;
 }
 
 namespace {
@@ -169,8 +259,8 @@ void World::Impl::UpdateReference(Stack& s) {
     Body* nb = DominantBody(g);
     if (!nb || nb == s.ref) return;
     // Re-express the state relative to the new reference.
-    s.rpos = s.rpos + s.ref->pos - nb->pos;
-    s.rvel = s.rvel + s.ref->vel - nb->vel;
+    s.rpos = s.rpos + BodyOffset(s.ref, nb);
+    s.rvel = s.rvel + BodyVelOffset(s.ref, nb);
     s.ref = nb;
 }
 
@@ -323,8 +413,10 @@ void World::Impl::Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const
     Stack* SA = a->stack;
     Stack* SB = b->stack;
     if (SA == SB) return;
+    // Positions relative to a's reference body, where precision is kept.
+    const Body* ref = SA->ref;
     MATRIX3 Ra = VesselR(a), Rb = VesselR(b);
-    VECTOR3 posA = VesselPos(a), posB = VesselPos(b);
+    VECTOR3 posA = RelPos(a, ref), posB = RelPos(b, ref);
     MATRIX3 RbNew = Rb;
     if (rotate) {
         VECTOR3 dAg = Mul(Ra, dA), rAg = Mul(Ra, rA);
@@ -337,10 +429,8 @@ void World::Impl::Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const
         Motion m;
         VECTOR3 c = StackCoM(s, &m.M);
         MATRIX3 I = StackInertia(s, c);
-        VECTOR3 base = s.ref ? s.ref->pos : VECTOR3{0, 0, 0};
-        VECTOR3 basev = s.ref ? s.ref->vel : VECTOR3{0, 0, 0};
-        m.com = base + s.rpos + Mul(s.R, c);
-        m.vcom = basev + s.rvel + Mul(s.R, Cross(c, s.omega));
+        m.com = s.rpos + Mul(s.R, c) + BodyOffset(s.ref, ref);
+        m.vcom = s.rvel + Mul(s.R, Cross(c, s.omega)) + BodyVelOffset(s.ref, ref);
         m.spin = Mul(s.R, Mul(I, s.omega));
         return m;
     };
@@ -351,10 +441,10 @@ void World::Impl::Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const
         mB.com = posBnew + Mul(T, mB.com - posB);
     }
 
-    VECTOR3 rootA = (SA->ref ? SA->ref->pos : VECTOR3{0, 0, 0}) + SA->rpos;
+    VECTOR3 rootA = SA->rpos;
     for (VesselRec* m : SB->members) {
         MATRIX3 Rm = MatMul(T, VesselR(m));
-        VECTOR3 pm = posBnew + Mul(T, VesselPos(m) - posB);
+        VECTOR3 pm = posBnew + Mul(T, RelPos(m, ref) - posB);
         m->Q = Orthonormalize(MatMul(Transpose(SA->R), Rm));
         m->o = TMul(SA->R, pm - rootA);
     }
@@ -375,8 +465,7 @@ void World::Impl::Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const
             VECTOR3 c = StackCoM(*SA);
             MATRIX3 I = StackInertia(*SA, c);
             SA->omega = Mul(Inverse(I), TMul(SA->R, L));
-            VECTOR3 vroot = V - Mul(SA->R, Cross(c, SA->omega));
-            SA->rvel = vroot - (SA->ref ? SA->ref->vel : VECTOR3{0, 0, 0});
+            SA->rvel = V - Mul(SA->R, Cross(c, SA->omega));
         }
     }
     ComputeReports(*SA);
@@ -677,13 +766,12 @@ Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullpt
     VECTOR3 g = {0, 0, 0};
     double r2 = Dot(y.x, y.x);
     if (r2 > 0) g -= y.x * (c.ref->GM / (r2 * std::sqrt(r2)));
-    VECTOR3 gpos = refPos + y.x;
     for (size_t i = 0; i < w.bodies.size(); ++i) {
         if (static_cast<int>(i) == c.refIndex) continue;
         double GM = w.bodies[i]->GM;
         if (GM == 0) continue;
-        VECTOR3 d = c.bodyPos[i] - gpos;
         VECTOR3 D = c.bodyPos[i] - refPos;
+        VECTOR3 d = D - y.x;
         double dd = Dot(d, d), DD = Dot(D, D);
         if (dd > 0) g += d * (GM / (dd * std::sqrt(dd)));
         if (DD > 0) g -= D * (GM / (DD * std::sqrt(DD)));
@@ -739,10 +827,9 @@ void World::Impl::ComputeReports(Stack& s) {
     VECTOR3 g{0, 0, 0};
     double r2 = Dot(x, x);
     if (r2 > 0) g -= x * (s.ref->GM / (r2 * std::sqrt(r2)));
-    VECTOR3 gpos = s.ref->pos + x;
     for (auto& b : bodies) {
         if (b.get() == s.ref || b->GM == 0) continue;
-        VECTOR3 d = b->pos - gpos, D = b->pos - s.ref->pos;
+        VECTOR3 D = BodyOffset(b.get(), s.ref), d = D - x;
         double dd = Dot(d, d), DD = Dot(D, D);
         if (dd > 0) g += d * (b->GM / (dd * std::sqrt(dd)));
         if (DD > 0) g -= D * (b->GM / (DD * std::sqrt(DD)));

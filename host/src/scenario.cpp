@@ -184,8 +184,8 @@ void ApplyStateOnly(World::Impl& w, VesselRec* v, ScnStatus& st) {
     if (!body) throw HostError(st.source + ": vessel " + v->name + " has no reference body");
     if (st.hasStatus || st.hasPos || st.hasVel || st.hasAtt || st.hasAngVel) {
         Stack& s = *v->stack;
-        VECTOR3 rpos = st.hasPos ? st.pos : w.VesselPos(v) - body->pos;
-        VECTOR3 rvel = st.hasVel ? st.vel : w.VesselVel(v) - body->vel;
+        VECTOR3 rpos = st.hasPos ? st.pos : w.RelPos(v, body);
+        VECTOR3 rvel = st.hasVel ? st.vel : w.RelVel(v, body);
         MATRIX3 R = st.hasAtt ? EulerMatrix(st.att) : w.VesselR(v);
         VECTOR3 om = st.hasAngVel ? st.angvel : w.VesselOmega(v);
         w.SetVesselState(v, body, rpos, rvel, R, om);
@@ -420,10 +420,8 @@ void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
     Stack& s = *v->stack;
     Body* ref = s.ref;
     o.push_back(std::string("  STATUS ") + (s.landed ? "Landed " : "Orbiting ") + (ref ? ref->name : "?"));
-    VECTOR3 base = ref ? ref->pos : VECTOR3{0, 0, 0};
-    VECTOR3 basev = ref ? ref->vel : VECTOR3{0, 0, 0};
-    o.push_back(Fmt3("POS", VesselPos(v) - base));
-    o.push_back(Fmt3("VEL", VesselVel(v) - basev));
+    o.push_back(Fmt3("POS", RelPos(v, ref)));
+    o.push_back(Fmt3("VEL", RelVel(v, ref)));
     o.push_back(Fmt3("ATT", EulerFromMatrix(VesselR(v))));
     o.push_back(Fmt3("ANGVEL", VesselOmega(v)));
     if (!v->tanks.empty()) {

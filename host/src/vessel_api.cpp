@@ -47,20 +47,6 @@ VECTOR3 UnitOr(const VECTOR3& d, const VECTOR3& fallback) {
     return (l > 0 && std::isfinite(l)) ? d / l : fallback;
 }
 
-bool ObjectState(World::Impl& w, OBJHANDLE h, VECTOR3& pos, VECTOR3& vel) {
-    if (Body* b = w.AsBody(h)) {
-        pos = b->pos;
-        vel = b->vel;
-        return true;
-    }
-    if (VesselRec* v = w.AsVessel(h)) {
-        pos = w.VesselPos(v);
-        vel = w.VesselVel(v);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel) : hVessel_(hVessel), flightModel_(fmodel) {}
@@ -589,21 +575,13 @@ void VESSEL::GetGlobalVel(VECTOR3& vel) const {
 }
 void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
     VesselRec* v = Self(hVessel_);
-    VECTOR3 p, q;
-    if (!v || !ObjectState(*v->world, hRef, p, q)) {
-        pos = {0, 0, 0};
-        return;
-    }
-    pos = v->world->VesselPos(v) - p;
+    VECTOR3 vel;
+    if (!v || !v->world->Relative(v, hRef, pos, vel)) pos = {0, 0, 0};
 }
 void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
     VesselRec* v = Self(hVessel_);
-    VECTOR3 p, q;
-    if (!v || !ObjectState(*v->world, hRef, p, q)) {
-        vel = {0, 0, 0};
-        return;
-    }
-    vel = v->world->VesselVel(v) - q;
+    VECTOR3 pos;
+    if (!v || !v->world->Relative(v, hRef, pos, vel)) vel = {0, 0, 0};
 }
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status = VESSELSTATUS{};
@@ -611,8 +589,8 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     if (!v) return;
     World::Impl& w = *v->world;
     Body* ref = v->stack->ref;
-    status.rpos = w.VesselPos(v) - (ref ? ref->pos : VECTOR3{0, 0, 0});
-    status.rvel = w.VesselVel(v) - (ref ? ref->vel : VECTOR3{0, 0, 0});
+    status.rpos = w.RelPos(v, ref);
+    status.rvel = w.RelVel(v, ref);
     status.vrot = w.VesselOmega(v);
     status.arot = EulerFromMatrix(w.VesselR(v));
     status.rbody = ref;
@@ -635,7 +613,7 @@ double VESSEL::GetDynPressure() const {
     if (!v || !v->stack->ref) return 0.0;
     double rho = v->world->AtmDensity(v->stack->ref, v->world->Altitude(v));
     if (rho <= 0) return 0.0;
-    VECTOR3 vr = v->world->VesselVel(v) - v->stack->ref->vel;  // the air moves with the body
+    VECTOR3 vr = v->world->RelVel(v, v->stack->ref);  // the air moves with the body
     return 0.5 * rho * Dot(vr, vr);
 }
 bool VESSEL::GroundContact() const {
@@ -755,7 +733,7 @@ bool VESSEL3::clbkDrawHUD(int, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
     World::Impl& w = *v->world;
     char buf[256];
     if (w.navDisplay) {
-        VECTOR3 vr = w.VesselVel(v) - (v->stack->ref ? v->stack->ref->vel : VECTOR3{0, 0, 0});
+        VECTOR3 vr = w.RelVel(v, v->stack->ref);
         int n = std::snprintf(buf, sizeof buf, "NAV alt %.1f km  vel %.1f m/s", w.Altitude(v) / 1000.0, Len(vr));
         if (n > 0) skp->Text(10, hps->H - 40, buf, std::min<int>(n, sizeof buf - 1));
     }
