@@ -79,5 +79,43 @@ TEST_F(TankHud, SolarArrayCodesFollowTheWings) {
     }
 }
 
+// A surface that remembers its colour, to see that the tank gives it back.
+class ColourPad : public oapi::Sketchpad {
+public:
+    DWORD colour = 0x123456;
+    int texts = 0;
+    std::vector<DWORD> colourAtText;
+    DWORD SetTextColor(DWORD c) override {
+        const DWORD p = colour;
+        colour = c;
+        return p;
+    }
+    bool Text(int, int, const char*, int) override {
+        ++texts;
+        colourAtText.push_back(colour);
+        return true;
+    }
+};
+
+TEST_F(TankHud, DrawingReportsSuccessAndRestoresTheColour) {
+    MakeWorld();
+    const OBJHANDLE tanks[] = {SpawnInOrbit("L", 250e3, {"LAUNCH_MODE"}), SpawnInOrbit("C", 300e3, {"CHECKOUT_MODE"}),
+                               SpawnInOrbit("F", 300e3)};
+    const int lines[] = {3, 1, 4};
+    const DWORD colours[] = {0xe0e0e0, 0xe0e0e0, 0x00ffff};
+    for (int i = 0; i < 3; ++i) {
+        auto* v3 = dynamic_cast<VESSEL3*>(V(tanks[i]));
+        ASSERT_NE(v3, nullptr);
+        HUDPAINTSPEC hps{1024, 768, 512, 384, 1.0, 10};
+        ColourPad pad;
+        EXPECT_TRUE(v3->clbkDrawHUD(1, &hps, &pad));
+        EXPECT_EQ(pad.colour, 0x123456u) << i;
+        // The host's indicators draw in the pad's own colour, the page in its.
+        int pageTexts = 0;
+        for (DWORD c : pad.colourAtText) pageTexts += c == colours[i];
+        EXPECT_EQ(pageTexts, lines[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tanktest
