@@ -13,8 +13,9 @@ VECTOR3 RaDecToEuler(float raDeg, float decDeg) {
     const float eps = kObliquityDegSingle * kRadPerDegSingle;
     const float ra = raDeg * kRadPerDegSingle;
     const float dec = decDeg * kRadPerDegSingle;
-    // Equatorial direction, then the tilt by ε about the equinox axis; the
-    // first rotation about y by π/2 − α also swaps into the host's y-up axes.
+    // Declination about x, right ascension about y (the equatorial pole in
+    // the host's y-up layout), then the tilt by ε about the equinox axis x
+    // that carries the equatorial pole to the ecliptic one.
     const MATRIX3 m = AxisSequenceMatrix(0, 1, 0, -static_cast<double>(dec), kPi / 2 - static_cast<double>(ra),
                                          static_cast<double>(eps));
     const VECTOR3 d = Mul(m, VECTOR3{0, 0, 1});
