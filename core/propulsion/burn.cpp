@@ -77,7 +77,7 @@ double PredictFinalDeltaV(double startMass, double mass, double T) {
 
 double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stackMass, double mainTankMass) {
     if (!EnginesThrusting(b.engineState)) return 0.0;
-    UseLifetime(b.engineState, engineLifetime, b.reactorThrust, dt);
+    UseLifetime(b.engineState, engineLifetime, b.reactorThrust, b.reactorPeriod, dt);
     // A vessel loaded in a running state has no start mass: the burn counts from now.
     if (!(b.burnStartMass > 0.0)) b.burnStartMass = stackMass;
     b.burnDeltaV = BurnVelocityChange(b.burnStartMass, stackMass);

@@ -21,6 +21,7 @@ struct BurnState {
     EngineState engineState = OFF;
     double ullageTimer = 0.0;      // [s] remaining ullage time
     double reactorThrust = 0.0;    // [N] per engine
+    double reactorPeriod = 0.0;    // [s], set with a meltdown by lifetime
     double burnDeltaV = 0.0;       // [m/s] since burn start
     double burnStartMass = 0.0;    // [kg] stack mass at burn start; <= 0 means not recorded
     double commandedDeltaV = 0.0;  // [m/s]; 0: no automatic cut-off

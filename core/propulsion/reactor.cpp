@@ -57,12 +57,15 @@ ReactorOutput StepReactor(ReactorState& s, double mainTankMass, double dt) {
     return out;
 }
 
-void UseLifetime(EngineState& state, double& engineLifetime, double reactorThrust, double dt) {
+void UseLifetime(EngineState& state, double& engineLifetime, double& reactorThrust, double& reactorPeriod, double dt) {
     if (!EnginesThrusting(state)) return;
     engineLifetime -= reactorThrust / kFullThrust * dt;
     if (engineLifetime <= 0.0) {
         engineLifetime = 0.0;
+        // A destroyed core makes no thrust: nothing may show or glow as if it did.
         state = MELTDOWN;
+        reactorThrust = 0.0;
+        reactorPeriod = kShutdownPeriod;
     }
 }
 

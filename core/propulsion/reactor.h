@@ -43,8 +43,9 @@ double DecayXenon(double xenonLevel, double dt);
 ReactorOutput StepReactor(ReactorState& s, double mainTankMass, double dt);
 
 // Runs the engine lifetime down by (thrust / full thrust) x dt while the
-// engines thrust; a spent lifetime is stored as 0 and melts the reactors down.
+// engines thrust; a spent lifetime is stored as 0 and melts the reactors down,
+// which, as any meltdown, leaves the thrust at 0 and the period at -70 s.
 // Does nothing in any other state.
-void UseLifetime(EngineState& state, double& engineLifetime, double reactorThrust, double dt);
+void UseLifetime(EngineState& state, double& engineLifetime, double& reactorThrust, double& reactorPeriod, double dt);
 
 }  // namespace propulsion

@@ -17,6 +17,7 @@ propulsion::BurnState ReadBurn(const Pelmarin& v) {
     b.engineState = v.engineState;
     b.ullageTimer = v.ullageTimer;
     b.reactorThrust = v.reactorThrust;
+    b.reactorPeriod = v.reactorPeriod;
     b.burnDeltaV = v.burnDeltaV;
     b.burnStartMass = v.burnStartMass;
     b.commandedDeltaV = v.commandedDeltaV;
@@ -28,6 +29,7 @@ void WriteBurn(Pelmarin& v, const propulsion::BurnState& b) {
     v.engineState = b.engineState;
     v.ullageTimer = b.ullageTimer;
     v.reactorThrust = b.reactorThrust;
+    v.reactorPeriod = b.reactorPeriod;
     v.burnDeltaV = b.burnDeltaV;
     v.burnStartMass = b.burnStartMass;
     v.commandedDeltaV = b.commandedDeltaV;

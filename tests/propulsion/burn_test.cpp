@@ -233,6 +233,8 @@ TEST(BurnMonitor, CutoffsChangeNothingOnceShuttingDownOrMelted) {
     life = 1.0;
     MonitorBurn(m, life, 2.0, 190000.0, 5.0);
     EXPECT_EQ(m.engineState, MELTDOWN);
+    EXPECT_EQ(m.reactorThrust, 0.0);
+    EXPECT_EQ(m.reactorPeriod, -70.0);
     EXPECT_EQ(life, 0.0);
     EXPECT_FALSE(m.fuelLowShutdown);
     EXPECT_NEAR(m.burnDeltaV, ve * std::log(200000.0 / 190000.0), 1e-9);

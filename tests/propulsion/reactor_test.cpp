@@ -173,21 +173,26 @@ TEST(ReactorStep, NotANumberThrustCountsAsACold) {
 
 TEST(Lifetime, CountsFullThrustSecondsAndMeltsWhenSpent) {
     EngineState s = NOMINAL;
-    double life = 1.0;
-    propulsion::UseLifetime(s, life, kFull, 2.0);
+    double life = 1.0, thrust = kFull, period = 1e300;
+    propulsion::UseLifetime(s, life, thrust, period, 2.0);
     EXPECT_EQ(life, 0.0);
     EXPECT_EQ(s, MELTDOWN);
+    EXPECT_EQ(thrust, 0.0);  // as after any meltdown
+    EXPECT_EQ(period, -70.0);
 
     s = STARTUP;
     life = 100.0;
-    propulsion::UseLifetime(s, life, kFull / 2.0, 2.0);  // a ramp uses less than its wall time
+    thrust = kFull / 2.0;
+    propulsion::UseLifetime(s, life, thrust, period, 2.0);  // a ramp uses less than its wall time
     EXPECT_DOUBLE_EQ(life, 99.0);
     EXPECT_EQ(s, STARTUP);
+    EXPECT_EQ(thrust, kFull / 2.0);
 
     for (EngineState cold : {OFF, ULLAGE_BURN, MELTDOWN}) {
         EngineState c = cold;
         life = 100.0;
-        propulsion::UseLifetime(c, life, kFull, 10.0);
+        thrust = kFull;
+        propulsion::UseLifetime(c, life, thrust, period, 10.0);
         EXPECT_EQ(life, 100.0);
         EXPECT_EQ(c, cold);
     }
