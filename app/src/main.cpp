@@ -11,16 +11,23 @@
 
 namespace {
 
-// CLI11's number checks let "inf" and "nan" through; no option wants them.
-std::string Finite(const std::string& s) {
-    try {
-        std::size_t used = 0;
-        double v = std::stod(s, &used);
-        if (used != s.size() || !std::isfinite(v)) return "expected a finite number, got " + s;
-    } catch (const std::exception&) {
-        return "expected a number, got " + s;
-    }
-    return "";
+// Number checks with plain messages; CLI11's own let "inf" and "nan" through
+// and quote the largest double as the upper bound.
+CLI::Validator Number(bool zeroAllowed) {
+    return CLI::Validator(
+        [zeroAllowed](std::string& s) -> std::string {
+            const char* want = zeroAllowed ? "expected a number of 0 or more" : "expected a number above 0";
+            try {
+                std::size_t used = 0;
+                double v = std::stod(s, &used);
+                if (used != s.size() || !std::isfinite(v) || v < 0.0 || (!zeroAllowed && v == 0.0))
+                    return std::string(want) + ", got " + s;
+            } catch (const std::exception&) {
+                return std::string(want) + ", got " + s;
+            }
+            return "";
+        },
+        zeroAllowed ? "NUMBER>=0" : "NUMBER>0");
 }
 
 }  // namespace
@@ -35,29 +42,24 @@ int main(int argc, char** argv) {
     CLI::App* run = app.add_subcommand("run", "Load SCENARIO and fly it");
     run->add_option("SCENARIO", opt.scenario, "Scenario file")->required();
     auto* untilOpt = run->add_option("--until", until, "Stop at this simulated time [s] (default: when the script ends)")
-                         ->check(CLI::Validator(Finite, "NUMBER"))
-                         ->check(CLI::NonNegativeNumber);
+                         ->check(Number(true));
     run->add_option("--dt", opt.dt, "Base step [s]")
         ->capture_default_str()
-        ->check(CLI::Validator(Finite, "NUMBER"))
-        ->check(CLI::PositiveNumber);
+        ->check(Number(false));
     run->add_option("--accel", opt.accel, "Time acceleration at the start")
         ->capture_default_str()
-        ->check(CLI::Validator(Finite, "NUMBER"))
-        ->check(CLI::PositiveNumber);
+        ->check(Number(false));
     run->add_option("--script", opt.script, "Mission script");
     run->add_option("--save", opt.save, "Write the end state to this scenario file");
     run->add_option("--log", opt.log, "Host log (default: beside --save, else hostsim.log)");
     auto* telOpt = run->add_option("--telemetry", opt.telemetry, "Telemetry CSV file");
     run->add_option("--every", opt.every, "Telemetry interval [s]")
         ->capture_default_str()
-        ->check(CLI::Validator(Finite, "NUMBER"))
-        ->check(CLI::PositiveNumber)
+        ->check(Number(false))
         ->needs(telOpt);
     auto* hudOpt = run->add_option("--hud", opt.hudVessel, "Print HUD snapshots of this vessel");
     auto* hudEveryOpt = run->add_option("--hud-every", hudEvery, "HUD snapshot interval [s]")
-                            ->check(CLI::Validator(Finite, "NUMBER"))
-                            ->check(CLI::PositiveNumber)
+                            ->check(Number(false))
                             ->needs(hudOpt);
     run->add_option("--hud-svg", opt.hudSvg, "Write the last HUD snapshot as an SVG image");
     run->add_option("--modules", opt.modules, "Folder of the vessel modules lib<Class>.so");

@@ -379,13 +379,13 @@ int Runner::Fly() {
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
 
     // Outputs that cannot be written fail now, not after the flight.
+    if (!opt_.save.empty()) AtomicFile(opt_.save).Discard();
+    if (!opt_.hudSvg.empty()) AtomicFile(opt_.hudSvg).Discard();
     {
         std::FILE* f = std::fopen(logPath_.c_str(), "w");
         if (!f) throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
         std::fclose(f);
     }
-    if (!opt_.save.empty()) AtomicFile(opt_.save).Discard();
-    if (!opt_.hudSvg.empty()) AtomicFile(opt_.hudSvg).Discard();
 
     host::WorldConfig cfg;
     cfg.step = opt_.dt;

@@ -238,8 +238,8 @@ Script ParseScript(const std::string& text, const std::string& source) {
             a.vessel = words[2].text;
         } else {
             Fail(source, lineNo,
-                 "unknown action " + Got(name) +
-                     "; expected focus, key, type, throttle, dock, undock, generic, accel, hud, save or delete");
+                 "unknown action '" + Printable(name) +
+                     "'; expected focus, key, type, throttle, dock, undock, generic, accel, hud, save or delete");
         }
         script.actions.push_back(std::move(a));
     }

@@ -15,6 +15,9 @@ struct BadInput {
     std::vector<std::string> expected;                      // each a regular expression found in stderr
 };
 
+// Names the case in gtest's messages rather than dumping its bytes.
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
 const std::string kOk = Scenario(ProbeInOrbit("P1") + ProbeInOrbit("P2", 1000.0));
 const std::string kMarker = Scenario(ProbeInOrbit("M1", 0.0, "Marker"));
 

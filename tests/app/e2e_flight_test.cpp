@@ -143,6 +143,8 @@ struct StopCase {
     std::string flew;    // expected in the summary
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class StopTest : public HostsimTest, public ::testing::WithParamInterface<StopCase> {};
 
 // The run ends at --until (a frame shortened to land on it when time
@@ -306,6 +308,27 @@ TEST_F(FlightTest, FailedRunLeavesNoTelemetry) {
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(Exists(Path("t.csv")));
     for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// On a terminal a run of more than a second reports its progress on stderr;
+// --quiet silences it. (`script` gives the run a terminal.)
+TEST_F(FlightTest, ProgressLineOnlyOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    // About a million frames: well over a second of real time.
+    const std::string run = "run s.scn --until 100000 --dt 0.1 " + Probes();
+    RunResult tty = Shell("script -q -c \"'" HOSTSIM_EXE "' " + run + " >/dev/null\" /dev/null");
+    ASSERT_EQ(tty.status, 0) << tty.err;
+    EXPECT_NE(tty.out.find("s simulated, x"), std::string::npos) << tty.out;
+    RunResult quiet = Shell("script -q -c \"'" HOSTSIM_EXE "' " + run + " --quiet\" /dev/null");
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.find("simulated, x"), std::string::npos) << quiet.out;
 }
 
 }  // namespace

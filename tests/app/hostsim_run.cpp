@@ -86,8 +86,11 @@ std::string HostsimTest::Write(const std::string& name, const std::string& conte
 }
 
 RunResult HostsimTest::Hostsim(const std::string& args, const std::string& prefix) {
-    std::string cmd = "cd '" + dir_ + "' && " + prefix + " '" HOSTSIM_EXE "' " + args + " >'" + dir_ +
-                      "/.stdout' 2>'" + dir_ + "/.stderr'";
+    return Shell(prefix + " '" HOSTSIM_EXE "' " + args);
+}
+
+RunResult HostsimTest::Shell(const std::string& command) {
+    std::string cmd = "cd '" + dir_ + "' && " + command + " >'" + dir_ + "/.stdout' 2>'" + dir_ + "/.stderr'";
     int rc = std::system(cmd.c_str());
     RunResult r;
     if (rc != -1 && WIFEXITED(rc)) r.status = WEXITSTATUS(rc);

@@ -37,6 +37,8 @@ protected:
     // Runs "hostsim ARGS" in the test's folder; prefix goes before the command
     // in the shell (limits, traps).
     RunResult Hostsim(const std::string& args, const std::string& prefix = "");
+    // Runs a shell command in the test's folder.
+    RunResult Shell(const std::string& command);
     // Files of the test's folder.
     std::vector<std::string> Files() const;
 
