@@ -92,6 +92,20 @@ TEST_F(TankModes, LaunchToCheckoutToFreeFlightIn300kmOrbit) {
     EXPECT_NE(W().VesselByName("T1"), nullptr);
 }
 
+TEST_F(TankModes, EveryTankMovesItsOwnWings) {
+    // The wing animation table is the module's, rewritten by each new tank:
+    // the wings of the first tank must still move.
+    MakeWorld(1.25);
+    const std::vector<std::string> stowed = {"CHECKOUT_MODE", "ANIMATION 0 1 0", "ANIMATION 1 1 0"};
+    OBJHANDLE a = SpawnInOrbit("A", 300e3, stowed);
+    OBJHANDLE b = SpawnInOrbit("B", 310e3, stowed);
+    W().RunFrames(5);  // one frame to start, four moving 0.125 each
+    for (OBJHANDLE t : {a, b}) {
+        EXPECT_DOUBLE_EQ(W().AnimationState(t, 0), 0.5);
+        EXPECT_DOUBLE_EQ(W().AnimationState(t, 1), 0.5);
+    }
+}
+
 TEST_F(TankModes, ParkingOrbitDecidesTheHandOver) {
     struct Case { double altitudeKm; bool checkout; };
     const Case cases[] = {{250, false}, {285, true}, {415, true}, {430, false}};

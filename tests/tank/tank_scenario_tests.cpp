@@ -100,5 +100,22 @@ TEST_F(TankScenario, SaveAndLoadRoundTrip) {
     EXPECT_EQ(SavedBlock("T2"), t2);
 }
 
+TEST_F(TankScenario, ExampleScenarioPassesThroughCheckoutToFreeFlight) {
+    MakeWorld();
+    W().LoadScenario(std::string(TEST_SOURCE_DIR) + "/scenarios/tank-checkout.scn");
+    OBJHANDLE t = W().VesselByName("Tank-1");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(HudFirstLine(t), "Reactors are safed. Vehicle is in LAUNCH MODE.");
+    // Frame 1 hands over at 300 km; frame 2 starts the wings, which take
+    // 100 frames of 0.1 s; one more frame sees them deployed.
+    W().RunUntil(6.0);
+    EXPECT_EQ(HudFirstLine(t), "Reactors are safed. Vehicle is in CHECKOUT MODE.");
+    EXPECT_TRUE(AllBeaconsActive(t));
+    W().RunUntil(12.0);
+    EXPECT_EQ(OwnLines("Tank-1"), (std::vector<std::string>{"ANIMATION 0 0 1", "ANIMATION 1 0 1"}));
+    EXPECT_EQ(HudFirstLine(t), "[Ctrl-K]-shutdown [Alt-M]-required dV [Alt-123]-toggle engine TVC "
+                               "[Alt-8]-deselect all TVC [Alt-0]-reset TVC");
+}
+
 }  // namespace
 }  // namespace tanktest
