@@ -1,0 +1,201 @@
+// Orbits, bodies, gravity references and the object functions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fixtures.h"
+
+using namespace host;
+using namespace hosttest;
+
+namespace {
+
+double Norm(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+OBJHANDLE Spawn(World& w, const std::string& name, const std::string& body, VECTOR3 r, VECTOR3 v) {
+    VesselSpawn s;
+    s.name = name;
+    s.className = "Probe";
+    s.refBody = body;
+    s.rpos = r;
+    s.rvel = v;
+    return w.CreateVessel(s);
+}
+
+}  // namespace
+
+// Periapsis 7000 km with e = 0.2: v_p = sqrt(mu (1 + e) / r_p), a = r_p / (1 - e)
+// = 8750 km, apoapsis a (1 + e) = 10500 km.
+TEST(Elements, KnownEllipse) {
+    World w(EarthOnly(1.0));
+    const double rp = 7.0e6, e = 0.2, a = rp / (1 - e);
+    OBJHANDLE h = Spawn(w, "E", "Earth", {rp, 0, 0}, {0, 0, std::sqrt(kEarthGM * (1 + e) / rp)});
+    VESSEL* v = w.Interface(h);
+    OBJHANDLE earth = oapiGetGbodyByName("Earth");
+    ELEMENTS el;
+    ORBITPARAM prm;
+    ASSERT_TRUE(v->GetElements(earth, el, &prm, 0.0, FRAME_ECL));
+    EXPECT_NEAR(el.a, a, 1e-3);
+    EXPECT_NEAR(el.e, e, 1e-12);
+    EXPECT_NEAR(el.i, 0, 1e-12);
+    EXPECT_NEAR(prm.periDist, rp, 1e-3);
+    EXPECT_NEAR(prm.apoDist, a * (1 + e), 1e-3);
+    EXPECT_NEAR(prm.T, 2 * M_PI * std::sqrt(a * a * a / kEarthGM), 1e-6);
+    EXPECT_NEAR(prm.semiMinor, a * std::sqrt(1 - e * e), 1e-3);
+    EXPECT_NEAR(prm.trueAnomaly, 0, 1e-9);
+    EXPECT_NEAR(prm.timeToApo, prm.T / 2, 1e-6);
+    double pe, ap;
+    EXPECT_EQ(v->GetPeDist(pe), earth);
+    EXPECT_EQ(v->GetApDist(ap), earth);
+    EXPECT_NEAR(pe, rp, 1e-3);
+    EXPECT_NEAR(ap, a * (1 + e), 1e-3);
+    // A quarter of the way round the elements stay, the anomaly has moved on.
+    w.RunUntil(prm.T / 4);
+    ORBITPARAM later;
+    ASSERT_TRUE(v->GetElements(earth, el, &later));
+    EXPECT_NEAR(el.a, a, 1e-2);
+    EXPECT_NEAR(later.apoDist, a * (1 + e), 1e-2);
+    EXPECT_NEAR(later.meanAnomaly, 2 * M_PI * w.SimTime() / prm.T, 1e-6);
+    EXPECT_NEAR(later.timeToPeri, prm.T - w.SimTime(), 1e-3);
+}
+
+// Leaving +x while climbing toward the ecliptic north (global +y) at 30
+// degrees: the ascending node is on +x and the inclination 30 degrees. The
+// equatorial frame sees an orbit in the ecliptic as inclined by the obliquity.
+TEST(Elements, InclinationNodeAndEquatorialFrame) {
+    World w(EarthOnly(1.0));
+    const double r = 7.0e6, vc = std::sqrt(kEarthGM / r), inc = 30 * M_PI / 180;
+    OBJHANDLE h = Spawn(w, "I", "Earth", {r, 0, 0}, {0, vc * std::sin(inc), vc * std::cos(inc)});
+    OBJHANDLE flat = Spawn(w, "F", "Earth", {r, 0, 0}, {0, 0, vc});
+    OBJHANDLE earth = oapiGetGbodyByName("Earth");
+    ELEMENTS el;
+    ASSERT_TRUE(w.Interface(h)->GetElements(earth, el));
+    EXPECT_NEAR(el.i, inc, 1e-12);
+    EXPECT_NEAR(el.theta, 0, 1e-12);
+    EXPECT_NEAR(el.e, 0, 1e-12);
+    ASSERT_TRUE(w.Interface(flat)->GetElements(earth, el, nullptr, 0.0, FRAME_EQU));
+    EXPECT_NEAR(el.i, 23.439291 * M_PI / 180, 1e-12);
+    EXPECT_FALSE(w.Interface(flat)->GetElements(h, el));  // a vessel is no reference body
+}
+
+TEST(Elements, OpenOrbitHasNoPeriodAndNoApoapsis) {
+    World w(EarthOnly(1.0));
+    const double r = 7.0e6, vesc = std::sqrt(2 * kEarthGM / r);
+    OBJHANDLE h = Spawn(w, "H", "Earth", {r, 0, 0}, {0, 0, 1.2 * vesc});
+    ELEMENTS el;
+    ORBITPARAM prm;
+    ASSERT_TRUE(w.Interface(h)->GetElements(oapiGetGbodyByName("Earth"), el, &prm));
+    EXPECT_GT(el.e, 1.0);
+    EXPECT_LT(el.a, 0.0);
+    EXPECT_EQ(prm.T, 0.0);
+    EXPECT_LT(prm.apoDist, 0.0);
+    EXPECT_NEAR(prm.periDist, r, 1e-3);
+    double ap;
+    w.Interface(h)->GetApDist(ap);
+    EXPECT_TRUE(std::isinf(ap) && ap > 0);  // never comes back: a safe-orbit check cannot pass
+}
+
+TEST(Bodies, DefaultSystemOnRails) {
+    World w(Solar(60.0));
+    ASSERT_EQ(oapiGetGbodyCount(), 3u);
+    OBJHANDLE sun = oapiGetGbodyByIndex(0), earth = oapiGetGbodyByName("Earth"), moon = oapiGetGbodyByName("Moon");
+    EXPECT_EQ(oapiGetObjectType(sun), OBJTP_STAR);
+    EXPECT_EQ(oapiGetObjectType(earth), OBJTP_PLANET);
+    EXPECT_EQ(oapiGetGbodyByIndex(3), nullptr);
+    EXPECT_EQ(oapiGetGbodyByName("earth"), nullptr);  // names compare case-sensitively
+    EXPECT_DOUBLE_EQ(oapiGetSize(earth), 6371000.0);
+    EXPECT_DOUBLE_EQ(oapiGetSize(sun), 6.957e8);
+    EXPECT_NEAR(oapiGetMass(earth) * 6.67430e-11, 3.986004418e14, 1e3);
+    VECTOR3 se, me0, me1, sunPos;
+    oapiGetGlobalPos(sun, &sunPos);
+    EXPECT_EQ(Norm(sunPos), 0.0);
+    oapiGetRelativePos(earth, sun, &se);
+    EXPECT_NEAR(Norm(se), 1.495978707e11, 1.0);
+    EXPECT_NEAR(se.y, 0.0, 1e-6);  // in the ecliptic plane
+    oapiGetRelativePos(moon, earth, &me0);
+    EXPECT_NEAR(Norm(me0), 384400e3, 1e-3);
+    const double quarter = 27.321661 * 86400 / 4;
+    w.RunUntil(quarter);
+    oapiGetRelativePos(moon, earth, &me1);
+    double cosAng = (me0.x * me1.x + me0.y * me1.y + me0.z * me1.z) / (Norm(me0) * Norm(me1));
+    EXPECT_NEAR(cosAng, std::cos(2 * M_PI * w.SimTime() / (27.321661 * 86400)), 1e-9);
+    // Prograde: from (cos L, 0, sin L) toward increasing L, so (p0 x p1).y < 0.
+    EXPECT_LT(me0.z * me1.x - me0.x * me1.z, 0.0);
+    VECTOR3 vme;
+    oapiGetRelativeVel(moon, earth, &vme);
+    EXPECT_NEAR(Norm(vme), 2 * M_PI * 384400e3 / (27.321661 * 86400), 1e-6);
+}
+
+TEST(Bodies, GravityReferenceIsTheDominantBody) {
+    World w(Solar());
+    OBJHANDLE earth = oapiGetGbodyByName("Earth"), moon = oapiGetGbodyByName("Moon"),
+              sun = oapiGetGbodyByIndex(0);
+    VECTOR3 me;
+    oapiGetRelativePos(moon, earth, &me);
+    VECTOR3 u = me * (1.0 / Norm(me));
+    OBJHANDLE leo = Spawn(w, "LEO", "Earth", {6771000, 0, 0}, {0, 0, 7672.6});
+    OBJHANDLE lunar = Spawn(w, "LLO", "Moon", {1837400, 0, 0}, {0, 0, 1600});
+    OBJHANDLE far = Spawn(w, "Far", "Earth", u * -2e9, {0, 0, 0});
+    w.Frame();
+    EXPECT_EQ(w.Interface(leo)->GetGravityRef(), earth);
+    EXPECT_EQ(w.Interface(lunar)->GetGravityRef(), moon);
+    EXPECT_EQ(w.Interface(far)->GetGravityRef(), sun);
+    VESSELSTATUS st;
+    w.Interface(far)->GetStatus(st);
+    EXPECT_EQ(st.rbody, sun);
+    VECTOR3 fe;
+    w.Interface(far)->GetRelativePos(earth, fe);
+    EXPECT_NEAR(Norm(fe), 2e9, 1e3);  // re-expressed, not moved
+}
+
+TEST(Bodies, CrossingIntoTheMoonsSphereOfInfluenceKeepsTheTrajectory) {
+    World w(Solar(1.0));
+    OBJHANDLE earth = oapiGetGbodyByName("Earth"), moon = oapiGetGbodyByName("Moon");
+    VECTOR3 me, mv;
+    oapiGetRelativePos(moon, earth, &me);
+    oapiGetRelativeVel(moon, earth, &mv);
+    VECTOR3 u = me * (1.0 / Norm(me));
+    // 70000 km short of the Moon (its sphere reaches about 66000 km), closing at 2 km/s.
+    OBJHANDLE h = Spawn(w, "X", "Earth", me - u * 7.0e7, mv + u * 2000.0);
+    VESSEL* v = w.Interface(h);
+    EXPECT_EQ(v->GetGravityRef(), earth);
+    VECTOR3 prev;
+    v->GetRelativePos(moon, prev);
+    bool switched = false;
+    for (int i = 0; i < 4000 && !switched; ++i) {
+        w.Frame();
+        VECTOR3 now, vel;
+        v->GetRelativePos(moon, now);
+        v->GetRelativeVel(moon, vel);
+        EXPECT_LT(Norm(now - prev - vel), 1.0);  // no jump: the step moved it by about v dt
+        prev = now;
+        switched = v->GetGravityRef() == moon;
+    }
+    EXPECT_TRUE(switched);
+}
+
+TEST(Objects, NamesTypesAndRelativeStates) {
+    World w(EarthOnly());
+    OBJHANDLE a = Spawn(w, "Alpha", "Earth", {7e6, 0, 0}, {0, 0, 7000});
+    OBJHANDLE b = Spawn(w, "Beta", "Earth", {7e6, 100, 0}, {0, 1, 7000});
+    EXPECT_EQ(oapiGetObjectByName("Alpha"), a);
+    EXPECT_EQ(oapiGetObjectByName("Earth"), oapiGetGbodyByIndex(0));
+    EXPECT_EQ(oapiGetObjectByName(nullptr), nullptr);
+    EXPECT_EQ(oapiGetObjectType(a), OBJTP_VESSEL);
+    EXPECT_EQ(oapiGetObjectType(nullptr), OBJTP_INVALID);
+    EXPECT_EQ(oapiGetVesselInterface(oapiGetGbodyByIndex(0)), nullptr);
+    char name[4];
+    oapiGetObjectName(b, name, sizeof name);
+    EXPECT_STREQ(name, "Bet");  // cut to the buffer
+    VECTOR3 r, v;
+    oapiGetRelativePos(b, a, &r);
+    oapiGetRelativeVel(b, a, &v);
+    EXPECT_NEAR(r.y, 100.0, 1e-9);  // first minus second
+    EXPECT_NEAR(v.y, 1.0, 1e-12);
+    w.Interface(a)->GetRelativePos(b, r);
+    EXPECT_NEAR(r.y, -100.0, 1e-9);
+    EXPECT_DOUBLE_EQ(oapiGetSize(a), 2.0);
+    EXPECT_DOUBLE_EQ(oapiGetMass(a), 1500.0);
+    EXPECT_EQ(oapiGetFocusObject(), a);
+    EXPECT_STREQ(w.Interface(a)->GetClassNameA(), "Probe");
+}
