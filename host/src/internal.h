@@ -315,6 +315,7 @@ struct World::Impl {
     double lastDt = 0.1;
     long frames = 0;
     bool inFrame = false;
+    std::vector<VesselRec*> frameList;  // reused every frame
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::unique_ptr<VesselRec>> vessels;  // every vessel ever made, tombstones included

@@ -185,12 +185,16 @@ ClassEntry* World::Impl::FindClass(const std::string& className) {
     entry->exit = exitf;
     entry->dl = dl;
     std::string info = "Module " + className + " loaded from " + path;
-    if (auto date = reinterpret_cast<const char* (*)()>(dlsym(dl, "ModuleDate"))) {
-        const char* d = date();
-        if (d) info += std::string(", date ") + std::string(d, strnlen(d, 64));
+    try {
+        if (auto date = reinterpret_cast<const char* (*)()>(dlsym(dl, "ModuleDate"))) {
+            const char* d = date();
+            if (d) info += std::string(", date ") + std::string(d, strnlen(d, 64));
+        }
+        if (auto ver = reinterpret_cast<int (*)()>(dlsym(dl, "GetModuleVersion")))
+            info += ", interface version " + std::to_string(ver());
+    } catch (...) {
+        info += " (its identification functions failed)";
     }
-    if (auto ver = reinterpret_cast<int (*)()>(dlsym(dl, "GetModuleVersion")))
-        info += ", interface version " + std::to_string(ver());
     WriteLog(info);
     ClassEntry* raw = entry.get();
     classes[className] = std::move(entry);
@@ -413,8 +417,8 @@ void World::Frame() {
     double dt = w.step * w.accel;
     w.lastDt = dt;
     w.inFrame = true;
-    std::vector<VesselRec*> list;
-    list.reserve(w.vessels.size());
+    std::vector<VesselRec*>& list = w.frameList;
+    list.clear();
     for (auto& v : w.vessels)
         if (v->alive) list.push_back(v.get());
     double t0 = w.simt, mjdStart = w.MJD();

@@ -206,8 +206,19 @@ TEST(Scenario, MissingModuleNamesTheClassAndTheFolder) {
     }
     VesselSpawn s;
     s.name = "Y";
-    s.className = "../etc/passwd";
+    s.className = "ProbeNoExit";
+    try {
+        w.CreateVessel(s);
+        ADD_FAILURE() << "no error";
+    } catch (const HostError& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("ProbeNoExit"), std::string::npos) << m;
+        EXPECT_NE(m.find("ovcExit"), std::string::npos) << m;
+        EXPECT_NE(m.find(TEST_MODULES_DIR), std::string::npos) << m;
+    }
+    s.className = "../etc/passwd";  // never a path
     EXPECT_THROW(w.CreateVessel(s), HostError);
+    EXPECT_TRUE(w.Vessels().empty());
 }
 
 TEST(Scenario, LandedStatusPutsTheVesselOnTheSurface) {
@@ -220,4 +231,43 @@ TEST(Scenario, LandedStatusPutsTheVesselOnTheSurface) {
     EXPECT_TRUE(v->GroundContact());
     std::string saved = w.SaveScenarioText();
     EXPECT_NE(saved.find("  STATUS Landed Earth"), std::string::npos);
+}
+
+TEST(Scenario, AttachmentLinesJoinChildToParentAndAreWrittenBack) {
+    World w(Solar());
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(400);
+        v->CreateAttachment(false, {0, -1, 0}, {0, -1, 0}, {0, 0, 1}, "BAY");
+        v->CreateAttachment(true, {0, 0.5, 0}, {0, -1, 0}, {0, 0, 1}, "BASE");
+    };
+    SetScript(sc);
+    w.LoadScenarioText(R"(BEGIN_SHIPS
+Parent:Scripted
+  POS 7000000 0 0
+  VEL 0 0 7500
+END
+Child:Scripted
+  ATTACH 0:Parent:0
+END
+END_SHIPS
+)",
+                       "att.scn");
+    VESSEL* p = w.Interface(w.VesselByName("Parent"));
+    VESSEL* c = w.Interface(w.VesselByName("Child"));
+    EXPECT_EQ(c->GetAttachmentStatus(c->GetAttachmentHandle(true, 0)), p->GetHandle());
+    VECTOR3 a, b;
+    p->Local2Global({0, -1, 0}, a);
+    c->Local2Global({0, 0.5, 0}, b);
+    EXPECT_LT(Norm(a - b), 1e-6);
+    std::string text = w.SaveScenarioText();
+    EXPECT_NE(text.find("  ATTACH 0:Parent:0"), std::string::npos);
+    World w2(Solar());
+    Register(w2);
+    w2.LoadScenarioText(text, "att2.scn");
+    VESSEL* c2 = w2.Interface(w2.VesselByName("Child"));
+    EXPECT_EQ(c2->GetAttachmentStatus(c2->GetAttachmentHandle(true, 0)), w2.VesselByName("Parent"));
+    EXPECT_EQ(w2.Superstructure(w2.VesselByName("Child")).size(), 2u);
+    SetScript({});
 }
