@@ -58,6 +58,8 @@ struct Propellant {
     double flowrate = 0;    // [kg/s] in the last step
     double demand = 0;      // scratch: wanted flow this step [kg/s]
     double scale = 1;       // scratch: share of the demand the tank can meet
+    double subFlow = 0;     // scratch: flow in the current substep [kg/s]
+    double flowSum = 0;     // scratch: mass drawn in the current step [kg]
 };
 
 struct Thruster {
@@ -78,6 +80,7 @@ struct Thruster {
     double applied = 0;         // level that acted in the last step, after propellant limits
     double flow = 0;            // scratch [kg/s]
     double useLevel = 0;        // scratch
+    double appliedSum = 0;      // scratch: level x time over the step's substeps
 };
 
 struct ThrusterGroup {
@@ -357,6 +360,8 @@ struct World::Impl {
     void BodyStateAt(const Body& b, double t, VECTOR3& pos, VECTOR3& vel) const;
     void PhysicsStep(double dt);
     void StepStack(Stack& s, double dt);
+    void StepOnce(Stack& s, double dt, double t0, bool first);
+    int Substeps(const Stack& s, double dt) const;
     void ComputeReports(Stack& s);
     Body* DominantBody(const VECTOR3& gpos) const;
     void UpdateReference(Stack& s);

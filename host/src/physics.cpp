@@ -843,12 +843,43 @@ void World::Impl::ComputeReports(Stack& s) {
     }
 }
 
+// Substeps keep each integration step small against the orbit (and short in
+// the air), whatever the frame step is; modules still see one frame.
+int World::Impl::Substeps(const Stack& s, double dt) const {
+    double maxH = 10.0;
+    double r = Len(s.rpos);
+    if (s.ref && s.ref->GM > 0 && r > 0) maxH = std::min(maxH, 2 * kPi * std::sqrt(r * r * r / s.ref->GM) / 1000);
+    if (s.ref && AtmPressure(s.ref, r - s.ref->spec.radius) > 0) maxH = std::min(maxH, 0.5);
+    maxH = std::max(maxH, 1e-3);
+    double n = std::ceil(dt / maxH - 1e-9);
+    return static_cast<int>(std::clamp(n, 1.0, 1000.0));
+}
+
 void World::Impl::StepStack(Stack& s, double dt) {
-    if (!s.ref || s.members.empty()) return;
+    if (!s.ref || s.members.empty() || !(dt > 0)) return;
+    int n = Substeps(s, dt);
+    double h = dt / n;
+    for (VesselRec* v : s.members) {
+        for (auto& t : v->tanks) t->flowSum = 0;
+        for (auto& th : v->thrusters) th->appliedSum = 0;
+    }
+    for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0);
+    for (VesselRec* v : s.members) {
+        for (auto& t : v->tanks) t->flowrate = t->flowSum / dt;
+        for (auto& th : v->thrusters) {
+            th->applied = th->appliedSum / dt;
+            th->lastSingle = th->pending;
+            th->lastSingleLevel = th->pendingLevel;
+            th->pending = false;
+        }
+    }
+}
+
+void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     StepCtx c;
     c.w = this;
     c.s = &s;
-    c.t0 = simt;
+    c.t0 = t0;
     c.ref = s.ref;
     c.refIndex = s.ref->index;
     c.com = StackCoM(s, &c.M0);
@@ -862,7 +893,7 @@ void World::Impl::StepStack(Stack& s, double dt) {
     for (VesselRec* v : s.members)
         for (auto& t : v->tanks) {
             t->demand = 0;
-            t->flowrate = 0;
+            t->subFlow = 0;
         }
     for (VesselRec* v : s.members)
         for (auto& th : v->thrusters) {
@@ -889,10 +920,10 @@ void World::Impl::StepStack(Stack& s, double dt) {
         for (auto& th : v->thrusters) {
             Propellant* tk = th->tank;
             double eff = (th->flow > 0 && tk) ? th->useLevel * tk->scale : 0.0;
-            th->applied = eff;
+            th->appliedSum += eff * dt;
             if (eff <= 0) continue;
             double flow = th->flow * tk->scale;
-            tk->flowrate += flow;
+            tk->subFlow += flow;
             c.mdot += flow;
             VECTOR3 fs = Mul(v->Q, th->dir * (eff * MaxAt(*th, pAmb)));
             c.Fth += fs;
@@ -931,12 +962,9 @@ void World::Impl::StepStack(Stack& s, double dt) {
 
     // Propellant leaves the tanks at the rate the thrust was integrated with.
     for (VesselRec* v : s.members)
-        for (auto& t : v->tanks) t->mass = std::max(0.0, t->mass - t->flowrate * dt);
-    for (VesselRec* v : s.members)
-        for (auto& th : v->thrusters) {
-            th->lastSingle = th->pending;
-            th->lastSingleLevel = th->pendingLevel;
-            th->pending = false;
+        for (auto& t : v->tanks) {
+            t->mass = std::max(0.0, t->mass - t->subFlow * dt);
+            t->flowSum += t->subFlow * dt;
         }
 
     // Reports, from the state at the start of the step.
@@ -947,10 +975,12 @@ void World::Impl::StepStack(Stack& s, double dt) {
     double ngMag = Len(aNg) * dt;
     VECTOR3 ngGlobal = Mul(R0, aNg) * dt;
     for (VesselRec* v : s.members) {
-        double mv = v->Mass();
-        v->weight = TMul(v->Q, gStack * mv);
-        v->force = TMul(v->Q, (gStack + aNg) * mv);
-        v->torque = TMul(v->Q, stayLanded ? VECTOR3{0, 0, 0} : T0);
+        if (first) {
+            double mv = v->Mass();
+            v->weight = TMul(v->Q, gStack * mv);
+            v->force = TMul(v->Q, (gStack + aNg) * mv);
+            v->torque = TMul(v->Q, stayLanded ? VECTOR3{0, 0, 0} : T0);
+        }
         v->ngdv += ngMag;
         v->ngdvVec += ngGlobal;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "fixtures.h"
 
@@ -59,8 +60,33 @@ TEST(Orbit, CircularOrbitKeepsRadiusAndEnergyOverTenOrbits) {
     }
     EXPECT_LT(worstR, 1e-6);
     EXPECT_LT(worstE, 1e-6);
-    RecordProperty("radius_drift", std::to_string(worstR));
-    RecordProperty("energy_drift", std::to_string(worstE));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3g", worstR);
+    RecordProperty("radius_drift", buf);
+    std::snprintf(buf, sizeof buf, "%.3g", worstE);
+    RecordProperty("energy_drift", buf);
+}
+
+// At time acceleration 1000 a frame lasts 100 s, about a fiftieth of the
+// orbit; the host integrates it in smaller pieces and the orbit holds.
+TEST(Orbit, LongFramesAtHighTimeAccelerationKeepTheOrbit) {
+    WorldConfig cfg = EarthOnly(0.1);
+    cfg.timeAcceleration = 1000;
+    World w(cfg);
+    VECTOR3 r, v;
+    CircularOrbit(kEarthGM, kEarthR, 400e3, r, v);
+    OBJHANDLE h = w.CreateVessel(ProbeAt("P", "Earth", r, v));
+    const double r0 = kEarthR + 400e3;
+    int frames = 0;
+    while (w.SimTime() < 10 * 2 * M_PI * std::sqrt(r0 * r0 * r0 / kEarthGM)) {
+        w.Frame();
+        ++frames;
+    }
+    EXPECT_LT(frames, 600);
+    VESSELSTATUS st;
+    w.Interface(h)->GetStatus(st);
+    EXPECT_NEAR(Norm(st.rpos) / r0, 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ(oapiGetSimStep(), 100.0);
 }
 
 TEST(Thrust, ConstantThrustBurnFollowsTheRocketEquation) {
