@@ -741,6 +741,8 @@ void Aero(StepCtx& c, const VECTOR3& vs, double alt, VECTOR3& F, VECTOR3& T, dou
                 bool ok = c.w->Guard(v, "airfoil coefficient function",
                                      [&] { af->cf(v->iface, aoa, mach, Re, af->context, &cl, &cm, &cd); });
                 if (!ok || !std::isfinite(cl) || !std::isfinite(cm) || !std::isfinite(cd)) {
+                    if (ok)
+                        c.w->WriteLog("Airfoil of " + v->name + " gave a non-finite coefficient; it is switched off");
                     af->failed = true;
                     continue;
                 }

@@ -461,3 +461,36 @@ TEST(Airfoil, LiftAndDragComeFromTheCoefficientFunction) {
     EXPECT_NEAR(g_lastAoa, 10 * M_PI / 180, 2e-3);
     SetScript({});
 }
+
+namespace {
+int g_badCalls;
+void BadCoefficients(VESSEL*, double, double, double, void*, double* cl, double* cm, double* cd) {
+    ++g_badCalls;
+    *cl = std::nan("");
+    *cm = 0;
+    *cd = 0;
+}
+}  // namespace
+
+// A coefficient function giving NaN must not poison the vessel's state.
+TEST(Airfoil, NonFiniteCoefficientsSwitchTheAirfoilOff) {
+    World w(EarthOnly(0.1));
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) { v->CreateAirfoil3(LIFT_HORIZONTAL, {0, 0, 0}, &BadCoefficients, nullptr, 1, 1, 1); };
+    SetScript(sc);
+    VesselSpawn s;
+    s.name = "N";
+    s.className = "Scripted";
+    s.rpos = {kEarthR + 20000, 0, 0};
+    s.rvel = {0, 0, 300};
+    g_badCalls = 0;
+    OBJHANDLE h = w.CreateVessel(s);
+    w.RunFrames(20);
+    EXPECT_EQ(g_badCalls, 1);
+    EXPECT_TRUE(w.LogContains("Airfoil of N gave a non-finite coefficient"));
+    VECTOR3 p;
+    w.Interface(h)->GetGlobalPos(p);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    SetScript({});
+}
