@@ -1,7 +1,6 @@
 // Every bad input ends the run with a message naming the file, the line and
 // what was expected, a non-zero exit, and no saved state.
 #include <filesystem>
-#include <regex>
 
 #include "hostsim_run.h"
 
@@ -12,7 +11,7 @@ struct BadInput {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // written into the test's folder
     std::string args;                                       // after "run"; PROBE / MARKER name the modules
-    std::vector<std::string> expected;                      // each a regular expression found in stderr
+    std::vector<std::string> expected;  // each found in stderr; "a|b" means a or b
 };
 
 // Names the case in gtest's messages rather than dumping its bytes.
@@ -23,14 +22,14 @@ const std::string kMarker = Scenario(ProbeInOrbit("M1", 0.0, "Marker"));
 
 std::vector<BadInput> Cases() {
     return {
-        {"missing_scenario", {}, "nofile.scn --until 1 PROBE", {"nofile\\.scn", "cannot read the scenario"}},
+        {"missing_scenario", {}, "nofile.scn --until 1 PROBE", {"nofile.scn", "cannot read the scenario"}},
         {"scenario_is_folder", {}, ". --until 1 PROBE", {"it is a folder"}},
-        {"missing_script", {{"ok.scn", kOk}}, "ok.scn --script none.mis PROBE", {"none\\.mis", "mission script"}},
+        {"missing_script", {{"ok.scn", kOk}}, "ok.scn --script none.mis PROBE", {"none.mis", "mission script"}},
         {"script_is_folder", {{"ok.scn", kOk}}, "ok.scn --script . PROBE", {"it is a folder"}},
         {"unknown_class",
          {{"u.scn", Scenario(ProbeInOrbit("X1", 0.0, "NoSuchClass"))}},
          "u.scn --until 1 PROBE",
-         {"NoSuchClass", "u\\.scn"}},
+         {"NoSuchClass", "u.scn"}},
         {"module_not_loadable",
          {{"b.scn", Scenario(ProbeInOrbit("B1", 0.0, "Broken"))}, {"mods/libBroken.so", "not a shared library"}},
          "b.scn --until 1 --modules mods",
@@ -38,75 +37,75 @@ std::vector<BadInput> Cases() {
         {"malformed_pos_line",
          {{"bad.scn", Scenario("P1:Probe\n  STATUS Orbiting Earth\n  POS 6771000 0\nEND\n")}},
          "bad.scn --until 1 PROBE",
-         {"bad\\.scn(:| line )9\\b", "POS"}},
+         {"bad.scn:9:|bad.scn line 9", "POS"}},
         {"malformed_vel_line",
          {{"bad.scn", Scenario("P1:Probe\n  STATUS Orbiting Earth\n  POS 6771000 0 0\n  VEL a b c\nEND\n")}},
          "bad.scn --until 1 PROBE",
-         {"bad\\.scn(:| line )10\\b", "VEL"}},
+         {"bad.scn:10:|bad.scn line 10", "VEL"}},
         {"unknown_action",
          {{"ok.scn", kOk}, {"s.mis", "# a comment\n0 focus P1\n5 fly away\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:3:", "unknown action 'fly'", "expected focus, key, type"}},
+         {"s.mis:3:", "unknown action 'fly'", "expected focus, key, type"}},
         {"bad_time",
          {{"ok.scn", kOk}, {"s.mis", "soon focus P1\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:1:", "expected a time"}},
+         {"s.mis:1:", "expected a time"}},
         {"time_goes_back",
          {{"ok.scn", kOk}, {"s.mis", "10 focus P1\n5 focus P2\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:2:", "before the previous line"}},
+         {"s.mis:2:", "before the previous line"}},
         {"bad_key",
          {{"ok.scn", kOk}, {"s.mis", "0 key CTRL+F13\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:1:", "expected a key", "F13"}},
+         {"s.mis:1:", "expected a key", "F13"}},
         {"throttle_level_out_of_range",
          {{"ok.scn", kOk}, {"s.mis", "0 throttle main 1.5\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:1:", "from 0 to 1"}},
+         {"s.mis:1:", "from 0 to 1"}},
         {"throttle_unknown_group",
          {{"ok.scn", kOk}, {"s.mis", "0 throttle sideways 1\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:1:", "main, retro or hover"}},
+         {"s.mis:1:", "main, retro or hover"}},
         {"unknown_vessel",
          {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n+1 focus Ghost\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:2:", "no vessel named 'Ghost'"}},
+         {"s.mis:2:", "no vessel named 'Ghost'"}},
         {"unknown_port",
          {{"ok.scn", kOk}, {"s.mis", "0 dock P1 7 P2 0\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:1:", "has no port 7"}},
+         {"s.mis:1:", "has no port 7"}},
         {"undock_free_port",
          {{"ok.scn", kOk}, {"s.mis", "0 undock P1 0\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:1:", "nothing is docked at port 0"}},
+         {"s.mis:1:", "nothing is docked at port 0"}},
         {"type_with_no_box",
          {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n1 type hello\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:2:", "no input box is open"}},
+         {"s.mis:2:", "no input box is open"}},
         {"type_after_box_closed",
          {{"m.scn", kMarker}, {"s.mis", "0 focus M1\n1 key ALT+C\n+0 type first\n+0 type second\n"}},
          "m.scn --script s.mis MARKER",
-         {"s\\.mis:4:", "no input box is open"}},
+         {"s.mis:4:", "no input box is open"}},
         {"vessel_used_after_delete",
          {{"ok.scn", kOk}, {"s.mis", "0 delete P2\n1 focus P2\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:2:", "deleted by an earlier line"}},
+         {"s.mis:2:", "deleted by an earlier line"}},
         {"throttle_group_missing",
          {{"m.scn", kMarker}, {"s.mis", "0 focus M1\n1 throttle retro 1\n"}},
          "m.scn --script s.mis MARKER",
-         {"s\\.mis:2:", "no retro thruster group"}},
+         {"s.mis:2:", "no retro thruster group"}},
         {"hud_unknown_vessel", {{"ok.scn", kOk}}, "ok.scn --until 1 --hud Ghost PROBE", {"--hud", "Ghost"}},
         {"nothing_says_when_to_stop", {{"ok.scn", kOk}}, "ok.scn PROBE", {"--until T or --script FILE"}},
         {"modules_folder_missing", {{"ok.scn", kOk}}, "ok.scn --until 1 --modules nowhere", {"nowhere", "no such folder"}},
-        {"save_into_missing_folder", {{"ok.scn", kOk}}, "ok.scn --until 1 --save nodir/x.scn PROBE", {"nodir/x\\.scn"}},
+        {"save_into_missing_folder", {{"ok.scn", kOk}}, "ok.scn --until 1 --save nodir/x.scn PROBE", {"nodir/x.scn"}},
         {"script_save_into_missing_folder",
          {{"ok.scn", kOk}, {"s.mis", "1 save nodir/x.scn\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:1:", "nodir/x\\.scn"}},
+         {"s.mis:1:", "nodir/x.scn"}},
         {"control_character_in_script",
          {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n1 type a\033[2Jb\n"}},
          "ok.scn --script s.mis PROBE",
-         {"s\\.mis:2:", "control character"}},
+         {"s.mis:2:", "control character"}},
         {"step_not_positive", {{"ok.scn", kOk}}, "ok.scn --until 1 --dt 0 PROBE", {"--dt"}},
         {"until_not_finite", {{"ok.scn", kOk}}, "ok.scn --until inf PROBE", {"--until"}},
         {"every_without_telemetry", {{"ok.scn", kOk}}, "ok.scn --until 1 --every 2 PROBE", {"--every", "--telemetry"}},
@@ -134,7 +133,14 @@ TEST_P(BadInputTest, FailsWithAClearMessageAndSavesNothing) {
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.status, -1) << "hostsim did not exit normally: " << r.err;
     for (const std::string& e : c.expected) {
-        EXPECT_TRUE(std::regex_search(r.err, std::regex(e))) << "expected /" << e << "/ in stderr:\n" << r.err;
+        bool found = false;
+        for (std::size_t at = 0; at <= e.size();) {
+            std::size_t bar = e.find('|', at);
+            if (bar == std::string::npos) bar = e.size();
+            found = found || r.err.find(e.substr(at, bar - at)) != std::string::npos;
+            at = bar + 1;
+        }
+        EXPECT_TRUE(found) << "expected '" << e << "' in stderr:\n" << r.err;
     }
     EXPECT_FALSE(Exists(Path("end.scn"))) << "a failed run wrote its end state";
 }

@@ -98,6 +98,9 @@ RunResult HostsimTest::Shell(const std::string& command) {
     r.err = ReadFile(dir_ + "/.stderr");
     fs::remove(dir_ + "/.stdout");
     fs::remove(dir_ + "/.stderr");
+    // Under the sanitizer build every run is also a memory and UB check.
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
     return r;
 }
 
