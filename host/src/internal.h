@@ -324,6 +324,7 @@ struct World::Impl {
     std::vector<std::unique_ptr<VesselRec>> vessels;  // every vessel ever made, tombstones included
     std::vector<std::unique_ptr<Stack>> stacks;
     std::map<std::string, std::unique_ptr<ClassEntry>> classes;
+    std::vector<std::unique_ptr<ClassEntry>> retiredClasses;  // replaced, still used by their vessels
     std::map<std::string, std::unique_ptr<Mesh>> meshTemplates;
     VesselRec* focus = nullptr;
     OBJHANDLE pendingFocus = nullptr;

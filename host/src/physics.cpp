@@ -538,7 +538,8 @@ int World::Impl::DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool ev
         if (err) *err = why;
         return code;
     };
-    if (!a || !b || !a->alive || !b->alive) return fail(2, "no such vessel");
+    if (!a || !b || !a->alive || !b->alive || a->deletePending || b->deletePending)
+        return fail(2, "no such vessel");
     if (a == b) return fail(2, "a vessel cannot dock to itself");
     if (pa < 0 || pa >= static_cast<int>(a->docks.size()))
         return fail(2, a->name + " has no dock " + std::to_string(pa));

@@ -18,6 +18,26 @@ std::vector<World*>& Worlds() {
     return worlds;
 }
 
+// While a world calls into modules it is the current one, so the free
+// functions they call act on it even when another world is alive.
+class ActiveWorld {
+public:
+    explicit ActiveWorld(World* w) : w_(w) { Worlds().push_back(w); }
+    ~ActiveWorld() {
+        auto& ws = Worlds();
+        for (size_t i = ws.size(); i-- > 0;)
+            if (ws[i] == w_) {
+                ws.erase(ws.begin() + static_cast<long>(i));
+                break;
+            }
+    }
+    ActiveWorld(const ActiveWorld&) = delete;
+    ActiveWorld& operator=(const ActiveWorld&) = delete;
+
+private:
+    World* w_;
+};
+
 bool ValidClassName(const std::string& s) {
     if (s.empty() || s.size() > 200 || s == "." || s == "..") return false;
     for (char c : s) {
@@ -320,10 +340,13 @@ World::World(const WorldConfig& cfg) : impl_(std::make_unique<Impl>()) {
 
 World::~World() {
     Impl& w = *impl_;
+    Worlds().push_back(this);  // current while its vessels are taken down
     for (auto& v : w.vessels)
         if (v->alive) w.DestroyNow(v.get(), false);
     for (auto& c : w.classes)
         if (c.second->dl) dlclose(c.second->dl);
+    for (auto& c : w.retiredClasses)
+        if (c->dl) dlclose(c->dl);
     auto& ws = Worlds();
     ws.erase(std::remove(ws.begin(), ws.end(), this), ws.end());
 }
@@ -339,12 +362,15 @@ void World::RegisterClass(const std::string& className, VesselClass cls) {
     e->name = className;
     e->init = cls.init;
     e->exit = cls.exit;
-    impl_->classes[className] = std::move(e);
+    auto& slot = impl_->classes[className];
+    if (slot) impl_->retiredClasses.push_back(std::move(slot));
+    slot = std::move(e);
 }
 
 void World::SetModulesDir(const std::string& dir) { impl_->cfg.modulesDir = dir; }
 
 OBJHANDLE World::CreateVessel(const VesselSpawn& spawn) {
+    ActiveWorld active(this);
     Impl& w = *impl_;
     Body* ref = w.BodyByName(spawn.refBody);
     if (!ref) throw HostError("vessel " + spawn.name + ": no body named " + spawn.refBody);
@@ -413,6 +439,7 @@ std::vector<OBJHANDLE> World::Bodies() const {
 // deletions asked for during the frame. A change of time acceleration made
 // during the frame takes effect with the next one.
 void World::Frame() {
+    ActiveWorld active(this);
     Impl& w = *impl_;
     double dt = w.step * w.accel;
     w.lastDt = dt;
@@ -463,6 +490,7 @@ void World::SetFocus(OBJHANDLE h) {
 OBJHANDLE World::Focus() const { return impl_->focus; }
 
 int World::PressKey(DWORD key, bool ctrl, bool alt, bool shift) {
+    ActiveWorld active(this);
     Impl& w = *impl_;
     VesselRec* v = w.focus;
     if (!v || !v->alive || !v->iface) return 0;
@@ -487,6 +515,7 @@ const InputBox* World::PendingInputBox() const {
 }
 
 bool World::AnswerInputBox(const std::string& text) {
+    ActiveWorld active(this);
     Impl& w = *impl_;
     if (!w.inputBox.open) throw HostError("no input box is open");
     InputBoxState box = w.inputBox;
@@ -504,6 +533,7 @@ bool World::AnswerInputBox(const std::string& text) {
 }
 
 int World::SendGeneric(OBJHANDLE h, int msgid, int prm, void* context) {
+    ActiveWorld active(this);
     VesselRec* v = impl_->AsVessel(h);
     if (!v || !v->iface) return 0;
     auto* v3 = dynamic_cast<VESSEL3*>(v->iface);
@@ -514,6 +544,7 @@ int World::SendGeneric(OBJHANDLE h, int msgid, int prm, void* context) {
 }
 
 void World::Dock(OBJHANDLE a, int pa, OBJHANDLE b, int pb) {
+    ActiveWorld active(this);
     std::string err;
     VesselRec* va = impl_->AsVessel(a);
     VesselRec* vb = impl_->AsVessel(b);
@@ -522,6 +553,7 @@ void World::Dock(OBJHANDLE a, int pa, OBJHANDLE b, int pb) {
 }
 
 void World::Undock(OBJHANDLE a, int port) {
+    ActiveWorld active(this);
     VesselRec* v = impl_->AsVessel(a);
     if (!v) throw HostError("undock: no such vessel");
     if (port < 0 || port >= static_cast<int>(v->docks.size()))
@@ -537,6 +569,7 @@ void World::Delete(OBJHANDLE h) {
 }
 
 std::vector<HudText> World::DrawHUD(OBJHANDLE h, int width, int height, int mode) {
+    ActiveWorld active(this);
     Impl& w = *impl_;
     VesselRec* v = h ? w.AsVessel(h) : w.focus;
     if (!v || !v->alive || !v->iface) return {};
@@ -609,17 +642,22 @@ void World::LoadScenario(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw HostError("cannot open scenario " + path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ActiveWorld active(this);
     impl_->LoadScenarioText(text, path);
 }
 
 void World::LoadScenarioText(const std::string& text, const std::string& sourceName) {
+    ActiveWorld active(this);
     impl_->LoadScenarioText(text, sourceName);
 }
 
-std::string World::SaveScenarioText() { return impl_->SaveScenarioText(); }
+std::string World::SaveScenarioText() {
+    ActiveWorld active(this);
+    return impl_->SaveScenarioText();
+}
 
 void World::SaveScenario(const std::string& path) {
-    std::string text = impl_->SaveScenarioText();
+    std::string text = SaveScenarioText();
     std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

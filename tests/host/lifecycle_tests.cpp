@@ -350,3 +350,24 @@ TEST(Log, LinesGoToMemoryFileAndListener) {
     EXPECT_EQ(heard, (std::vector<std::string>{"first %s line", "second"}));
     std::remove(path.c_str());
 }
+
+// Two worlds alive at once: callbacks of the older one still see their own
+// world through the free functions.
+TEST(Lifecycle, FreeFunctionsActOnTheWorldThatIsRunning) {
+    World w1(EarthOnly());
+    Register(w1);
+    std::vector<bool> sawSelf;
+    Script sc;
+    sc.preStep = [&](VESSEL* v, double simt, double, double) {
+        sawSelf.push_back(oapiGetObjectByName(v->GetName()) == v->GetHandle() && oapiGetSimTime() == simt);
+    };
+    SetScript(sc);
+    w1.CreateVessel(At("Old"));
+    World w2(EarthOnly());
+    w2.RunFrames(5);
+    w1.RunFrames(3);
+    EXPECT_EQ(sawSelf, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(World::Current(), &w2);
+    EXPECT_EQ(oapiGetObjectByName("Old"), nullptr);  // outside w1's frames, w2 is current
+    SetScript({});
+}
