@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -322,15 +323,17 @@ void Runner::Snapshot(OBJHANDLE h) {
     std::fflush(stdout);
 }
 
-// One frame, shortened when time acceleration would carry it past the next
-// script action or the end, so that both happen at their own time.
+// One frame. A frame that time acceleration would carry past the next script
+// action or the end is shortened to land on it, but never below the base
+// step: at 1x the step stays fixed and an event between two steps happens at
+// the next one.
 void Runner::FrameTo(double nextEvent) {
     host::World& w = *world_;
-    double accel = w.TimeAcceleration();
-    double frameStep = w.Step() * accel;
-    double remaining = nextEvent - w.SimTime();
-    if (remaining > 0.0 && remaining < frameStep * (1.0 - 1e-9)) {
-        const double shortened = remaining / w.Step();
+    const double accel = w.TimeAcceleration();
+    const double frameStep = w.Step() * accel;
+    const double target = std::max(nextEvent - w.SimTime(), w.Step());
+    if (target < frameStep * (1.0 - 1e-9)) {
+        const double shortened = target / w.Step();
         w.SetTimeAcceleration(shortened);
         w.Frame();
         // A module that changed the acceleration during the frame keeps its choice.

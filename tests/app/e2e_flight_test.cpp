@@ -147,8 +147,8 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class StopTest : public HostsimTest, public ::testing::WithParamInterface<StopCase> {};
 
-// The run ends at --until (a frame shortened to land on it when time
-// acceleration would overshoot), or at the script's last action.
+// The run ends at --until (an accelerated frame is shortened to land on it,
+// down to the base step and no further), or at the script's last action.
 TEST_P(StopTest, RunEndsWhereItShould) {
     const StopCase& c = GetParam();
     Write("s.scn", Scenario(ProbeInOrbit("P1")));
@@ -167,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"until_zero", "", "--until 0", "Flew 0.0 s of simulated time"},
         StopCase{"until_with_accel_lands_on_time", "", "--until 2.5 --accel 10", "Flew 2.5 s"},
         StopCase{"until_with_accel_frames", "", "--until 2.5 --accel 10", ", 3 frames."},
+        StopCase{"until_between_steps_keeps_the_step", "", "--until 0.25", "Flew 0.3 s of simulated time in"},
+        StopCase{"accel_frame_not_below_step", "", "--until 1.05 --accel 10", "Flew 1.1 s"},
         StopCase{"script_end", "0 focus P1\n+3 hud\n", "", "Flew 3.0 s"},
         StopCase{"accel_action", "1 accel 10\n3 hud P1\n", "", ", 12 frames."},
         StopCase{"until_before_script_end", "0 focus P1\n5 hud\n", "--until 1", "1 script action(s) after --until"},
