@@ -240,7 +240,7 @@ void Runner::Execute(const Action& a) {
             try {
                 w.Dock(x, a.port, y, a.port2);
             } catch (const host::HostError& e) {
-                throw InputError(where + ": dock: " + e.what());
+                throw InputError(where + ": " + e.what());  // the host's message names the action
             }
             Note("dock " + a.vessel + " port " + std::to_string(a.port) + " to " + a.vessel2 + " port " +
                  std::to_string(a.port2));
@@ -258,16 +258,17 @@ void Runner::Execute(const Action& a) {
             try {
                 w.Undock(x, a.port);
             } catch (const host::HostError& e) {
-                throw InputError(where + ": undock: " + e.what());
+                throw InputError(where + ": " + e.what());
             }
             Note("undock " + a.vessel + " port " + std::to_string(a.port));
             break;
         }
         case ActionKind::GENERIC: {
             OBJHANDLE x = Vessel(a, a.vessel);
-            // The module may write into its context; it gets its own copy.
-            std::vector<char> text(a.text.begin(), a.text.end());
-            text.push_back('\0');
+            // The module may write into its context; it gets its own copy,
+            // with room to spare for a module that writes back a reply.
+            std::vector<char> text(std::max<std::size_t>(a.text.size() + 1, 1024), '\0');
+            std::copy(a.text.begin(), a.text.end(), text.begin());
             int r = w.SendGeneric(x, a.msg, a.prm, a.hasText ? text.data() : nullptr);
             Note("generic " + std::to_string(a.msg) + " " + std::to_string(a.prm) + " to " + a.vessel +
                  (a.hasText ? " '" + a.text + "'" : std::string()) + " returned " + std::to_string(r));
@@ -379,6 +380,7 @@ void Runner::Summary(double realSeconds) const {
 }
 
 int Runner::Fly() {
+    StopSignals signals;  // from here on a signal stops the run between frames
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
 
     // Outputs that cannot be written fail now, not after the flight.
@@ -414,7 +416,6 @@ int Runner::Fly() {
                          "; expected the name of one of its vessels");
     if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w);
 
-    StopSignals signals;
     const double tol = 1e-3 * opt_.dt;  // frame times carry rounding from summing steps
     auto due = [&](double t) { return w.SimTime() >= t - tol; };
     const std::vector<Action>& actions = script_.actions;

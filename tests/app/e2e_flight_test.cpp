@@ -302,6 +302,19 @@ TEST_F(FlightTest, SaveIsNeverHalfWritten) {
     EXPECT_NE(ReadFile(Path("end.scn")).find("Probe-59:Probe"), std::string::npos);
 }
 
+// Stopped by a signal, a run ends cleanly between frames: a clear message,
+// exit status 130, and neither a save nor telemetry, whole or partial.
+TEST_F(FlightTest, InterruptedRunWritesNothing) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    RunResult r = Shell("{ '" HOSTSIM_EXE "' run s.scn --until 1000000 --save end.scn --telemetry t.csv --every 1 " +
+                        Probes() + " & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; }");
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("interrupted at t = "), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(Path("end.scn")));
+    EXPECT_FALSE(Exists(Path("t.csv")));
+    for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
+}
+
 // Telemetry is an output like the save: a failed run leaves none behind.
 TEST_F(FlightTest, FailedRunLeavesNoTelemetry) {
     Write("s.scn", Scenario(ProbeInOrbit("P1")));
