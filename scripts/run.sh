@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The Probe module, the default mission's vessel, is defined with the tests.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 jobs=$(nproc)
 cmake --build build -j "$jobs" --target hostsim Probe
 # The vessel modules are built when their targets exist in this checkout.
