@@ -33,7 +33,7 @@ TEST(Xenon, RestartRefusedUntilTheLevelDecaysTo5PercentAbout39HoursLater) {
     ASSERT_NE(v.p, nullptr);
     v.p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     ASSERT_TRUE(v.RunUntilState(STARTUP, 300));
-    v.p->RequestShutdown();
+    flight::RequestShutdown(v.p);
     ASSERT_TRUE(v.RunUntilState(OFF, 10));
     EXPECT_EQ(v.p->xenonLevel, 1.0);
     EXPECT_EQ(v.p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0);
