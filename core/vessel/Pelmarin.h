@@ -76,6 +76,8 @@ public:
     bool StackHasGroundContact();
     void BuildDrawdownSequence();
     void RecomputeRcs(double level);
+    // Reads one RCS string in its text form (scenario "AUTORCS SET" lines).
+    void ParseRcsString(const char* text);
     void ClearRcsStrings();
     // True when the vessels joined to this one are no longer those the last
     // rebuild found: docking and undocking further out in the stack reach

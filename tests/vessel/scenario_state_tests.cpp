@@ -1,0 +1,354 @@
+// The vessel's own scenario lines: what a saved block holds, what loading a
+// block sets, the corrections applied on loading, and lines passed to the host.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pelmarin_fixture.h"
+#include "stack/rcs_format.h"
+
+namespace {
+
+using spine::AsPelmarin;
+
+// The lines of one vessel's block in a saved scenario, blanks kept.
+std::vector<std::string> SavedBlock(host::World& world, const std::string& header) {
+    std::istringstream in(world.SaveScenarioText());
+    std::vector<std::string> block;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line == header) {
+            inside = true;
+        } else if (inside && line == "END") {
+            break;
+        } else if (inside) {
+            block.push_back(line);
+        }
+    }
+    return block;
+}
+
+// The block's lines after the host's standard ones.
+std::vector<std::string> ModuleLines(host::World& world) {
+    std::vector<std::string> out;
+    bool started = false;
+    for (const std::string& l : SavedBlock(world, "Pelmarin-1:Pelmarin")) {
+        if (l.rfind("  RECOMPUTE", 0) == 0 || l.rfind("  LAUNCH_MODE", 0) == 0 || l.rfind("  CHECKOUT", 0) == 0 ||
+            l.rfind("  RATE_DAP", 0) == 0 || l.rfind("  AUTORCS ON", 0) == 0) {
+            started = true;
+        }
+        if (started) out.push_back(l);
+    }
+    return out;
+}
+
+Pelmarin* Load(host::World& world, std::vector<std::string> lines) {
+    host::VesselSpawn s = spine::Orbiting("Pelmarin-1", "Pelmarin");
+    lines.insert(lines.begin(), "STATUS Orbiting Earth");
+    s.scenarioLines = lines;
+    return AsPelmarin(world, world.CreateVessel(s));
+}
+
+TEST(ScenarioSave, DefaultVesselWritesEveryLineInOrder) {
+    host::World world(spine::TestConfig());
+    world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin"));
+    const std::vector<std::string> expected = {
+        "  RECOMPUTE RCS AUTO",
+        "  THRUST 0",
+        "  XE135 0",
+        "  INITMASS 0",
+        "  AUTORCS LEVEL 1000",
+        "  DEADBANDS 0.05 0.05 0.05 1e-07 1e-07 1e-07",
+        "  DAP CHANNELS + + +",
+        "  STEADY RATE 0.2",
+        "  SLOW RATE 0.05",
+        "  COMMANDED_DV 0",
+        "  NTR_LIFETIME 18000",
+        "  MISSION TIME 0",
+        "  BATTERY CHARGE 3200",
+        "  BATTERY ACTIVATION 2600",
+        "  BATTERY CYCLES 0",
+        "  ANIMATION 0 0 1",
+        "  ANIMATION 1 0 1",
+        "  ANIMATION 2 0 1",
+    };
+    EXPECT_EQ(ModuleLines(world), expected);
+}
+
+TEST(ScenarioSave, ConditionalLinesAndTheirValues) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
+    p->launchMode = p->checkoutMode = p->dapActive = p->rcsStringsEnabled = true;
+    p->rcsAutoRecompute = false;
+    p->engineState = ULLAGE_BURN;
+    p->ullageTimer = 12.5;
+    p->missionTime = 1234567.89;
+    p->dapChannels[1] = false;
+    p->deployState[2] = STOWING;
+    p->deployPosition[2] = 0.25;
+    p->rcsStringTable[10] = {{"Pelmarin-1", 4, 4, 1.0}, {"Tank 1", 7, 30, 0.3333}};
+    p->rcsStringTable[4] = {{"Pelmarin-1", 16, 16, 0.5}};
+    p->rcsStringTable[9] = {};
+    p->trackSun = true;
+    p->trackPoint = true;
+    p->trackTarget = {0.5, -1.25, 3.0};
+    const std::vector<std::string> lines = ModuleLines(world);
+    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "  LAUNCH_MODE");
+    EXPECT_EQ(lines[1], "  CHECKOUT_MODE");
+    EXPECT_EQ(lines[2], "  RATE_DAP");
+    EXPECT_EQ(lines[3], "  AUTORCS ON");
+    EXPECT_EQ(lines[4], "  RECOMPUTE RCS MANUAL");
+    EXPECT_EQ(lines[5], "  ULLAGE_BURN 12.5");
+    EXPECT_TRUE(has("  MISSION TIME 1.23457e+06"));
+    EXPECT_TRUE(has("  DAP CHANNELS + - +"));
+    EXPECT_TRUE(has("  ANIMATION 2 3 0.25"));
+    EXPECT_TRUE(has("  TRACK POINT 0.5 -1.25 3")) << "point tracking takes precedence";
+    EXPECT_FALSE(has("  TRACK SUN"));
+    // One line per group with entries, in role order, after the animations.
+    const auto fw = std::find(lines.begin(), lines.end(), "  AUTORCS SET FW:Pelmarin-1:16:0.500");
+    const auto pu = std::find(lines.begin(), lines.end(), "  AUTORCS SET P+:Pelmarin-1:4:1.000:Tank 1:7:0.333");
+    ASSERT_NE(fw, lines.end());
+    ASSERT_NE(pu, lines.end());
+    EXPECT_LT(fw, pu);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("AUTORCS SET") != std::string::npos; }), 2);
+
+    struct Row {
+        EngineState state;
+        const char* line;  // null: none
+    };
+    for (Row row : {Row{OFF, nullptr}, Row{STARTUP, "  STARTUP"}, Row{NOMINAL, "  NOMINAL"},
+                    Row{SHUTDOWN, "  SHUTDOWN"}, Row{MELTDOWN, "  MELTDOWN"}}) {
+        p->engineState = row.state;
+        const std::vector<std::string> now = ModuleLines(world);
+        int stateLines = 0;
+        for (const char* key : {"  ULLAGE_BURN", "  STARTUP", "  NOMINAL", "  SHUTDOWN", "  MELTDOWN"}) {
+            stateLines += static_cast<int>(std::count_if(now.begin(), now.end(), [&](const std::string& l) {
+                return l.rfind(key, 0) == 0;
+            }));
+        }
+        EXPECT_EQ(stateLines, row.line ? 1 : 0) << row.state;
+        if (row.line) {
+            EXPECT_EQ(now[5], row.line);
+        }
+    }
+}
+
+TEST(ScenarioSave, LongRcsStringIsWrittenWhole) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
+    std::vector<stack::RcsEntry> entries;
+    for (int i = 0; i < 80; ++i) entries.push_back({"A-vessel-with-a-long-name", i, i, 0.5});
+    p->rcsStringTable[13] = entries;
+    std::string expected = "  AUTORCS SET Y+";
+    for (int i = 0; i < 80; ++i) expected += ":A-vessel-with-a-long-name:" + std::to_string(i) + ":0.500";
+    ASSERT_GT(expected.size(), 1024u);
+    const auto lines = ModuleLines(world);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+}
+
+TEST(ScenarioLoad, SetsWhatTheLinesSay) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = Load(world, {"CHECKOUT_MODE", "RATE_DAP", "AUTORCS ON", "RECOMPUTE RCS MANUAL", "NOMINAL",
+                               "THRUST 55000", "XE135 0.25", "INITMASS 150000", "AUTORCS LEVEL 500",
+                               "DEADBANDS 0.1 0.2 0.3 1e-6 2e-6 3e-6", "DAP CHANNELS + - +", "STEADY RATE 0.4",
+                               "SLOW RATE 0.02", "COMMANDED_DV 1000", "NTR_LIFETIME 9000", "MISSION TIME 3600",
+                               "BATTERY CHARGE 1600", "BATTERY ACTIVATION 2000", "BATTERY CYCLES 7",
+                               "ANIMATION 1 2 0.5", "TRACK SUN"});
+    EXPECT_TRUE(p->checkoutMode);
+    EXPECT_FALSE(p->launchMode);
+    EXPECT_TRUE(p->dapActive);
+    EXPECT_TRUE(p->rcsStringsEnabled);
+    EXPECT_FALSE(p->rcsAutoRecompute);
+    EXPECT_EQ(p->engineState, NOMINAL);
+    EXPECT_EQ(p->reactorThrust, 55000.0);
+    EXPECT_EQ(p->xenonLevel, 0.25);
+    EXPECT_EQ(p->burnStartMass, 150000.0);
+    EXPECT_EQ(p->rcsLevel, 500.0);
+    EXPECT_EQ(p->attDeadband[0], 0.1f);
+    EXPECT_EQ(p->attDeadband[2], 0.3f);
+    EXPECT_EQ(p->rateDeadband[1], 2e-6f);
+    EXPECT_TRUE(p->dapChannels[0]);
+    EXPECT_FALSE(p->dapChannels[1]);
+    EXPECT_TRUE(p->dapChannels[2]);
+    EXPECT_EQ(p->steadyRate, 0.4);
+    EXPECT_EQ(p->slowRate, 0.02);
+    EXPECT_EQ(p->commandedDeltaV, 1000.0);
+    EXPECT_EQ(p->engineLifetime, 9000.0);
+    EXPECT_EQ(p->missionTime, 3600.0);
+    EXPECT_EQ(p->batteryCharge, 1600.0);
+    EXPECT_EQ(p->dischargeThreshold, 2000.0);
+    EXPECT_EQ(p->batteryCycles, 7);
+    EXPECT_EQ(p->deployState[1], DEPLOYING);
+    EXPECT_EQ(p->deployPosition[1], 0.5);
+    EXPECT_TRUE(p->trackSun);
+    EXPECT_FALSE(p->trackPoint);
+}
+
+TEST(ScenarioLoad, CorrectionsAndPrecedence) {
+    struct Row {
+        std::vector<std::string> lines;
+        std::function<void(const Pelmarin&)> check;
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {{"STARTUP", "MELTDOWN", "SHUTDOWN"}, [](const Pelmarin& p) { EXPECT_EQ(p.engineState, SHUTDOWN); },
+         "the last engine-state line wins"},
+        {{"ULLAGE_BURN 35"}, [](const Pelmarin& p) { EXPECT_EQ(p.ullageTimer, 20.0); }, "ullage above 20"},
+        {{"ULLAGE_BURN -1"}, [](const Pelmarin& p) { EXPECT_EQ(p.ullageTimer, 0.0); }, "ullage below 0"},
+        {{"BATTERY CHARGE 5000"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCharge, 3200.0); }, "charge high"},
+        {{"BATTERY CHARGE 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCharge, 0.0); }, "charge 0"},
+        {{"BATTERY CYCLES -3"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCycles, 0); }, "cycles negative"},
+        {{"BATTERY ACTIVATION -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.dischargeThreshold, 0.0); }, "threshold"},
+        {{"MISSION TIME -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 0.0); }, "mission time"},
+        {{"MISSION TIME 1.23457e+06"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 1234570.0); },
+         "six digits back"},
+        {{"AUTORCS LEVEL 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.rcsLevel, 1000.0); }, "level 0"},
+        {{"AUTORCS LEVEL x"}, [](const Pelmarin& p) { EXPECT_EQ(p.rcsLevel, 1000.0); }, "level unreadable"},
+        {{"STEADY RATE 0", "SLOW RATE -1"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.steadyRate, 0.2);
+             EXPECT_EQ(p.slowRate, 0.05);
+         },
+         "rates"},
+        {{"INITMASS -1", "COMMANDED_DV -1", "NTR_LIFETIME -1"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.burnStartMass, 0.0);
+             EXPECT_EQ(p.commandedDeltaV, 0.0);
+             EXPECT_EQ(p.engineLifetime, 0.0);
+         },
+         "negatives"},
+        {{"DEADBANDS 0.1 0.1 0 1e-6 1e-6 1e-6"},
+         [](const Pelmarin& p) {
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(p.attDeadband[i], 0.05);
+                 EXPECT_EQ(p.rateDeadband[i], 1e-6f);
+             }
+         },
+         "deadbands in threes"},
+        {{"DEADBANDS 0.1 0.2"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.attDeadband[0], 0.05);
+             EXPECT_EQ(p.rateDeadband[0], 1e-7);
+         },
+         "deadbands short"},
+        {{"dap channels + - +"},
+         [](const Pelmarin& p) {
+             EXPECT_TRUE(p.dapChannels[0]);
+             EXPECT_FALSE(p.dapChannels[1]);
+             EXPECT_TRUE(p.dapChannels[2]);
+         },
+         "key in lower case"},
+        {{"DAP CHANNELS"},
+         [](const Pelmarin& p) {
+             for (bool c : p.dapChannels) EXPECT_FALSE(c);
+         },
+         "marks missing"},
+        {{"ANIMATION 3 0 0.5", "ANIMATION 0 1 1.5", "ANIMATION 1 4 0.5", "ANIMATION 2 1 -0.1"},
+         [](const Pelmarin& p) {
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(p.deployState[i], DEPLOYED);
+                 EXPECT_EQ(p.deployPosition[i], 1.0);
+             }
+         },
+         "animation lines out of range"},
+        {{"TRACK SUN", "TRACK POINT 0.1 0.2 0.3"},
+         [](const Pelmarin& p) {
+             EXPECT_TRUE(p.trackPoint);
+             EXPECT_FALSE(p.trackSun);
+             EXPECT_EQ(p.trackTarget.y, 0.2f);
+         },
+         "point after sun"},
+        {{"LAUNCH_MODE", "CHECKOUT_MODE"},
+         [](const Pelmarin& p) {
+             EXPECT_FALSE(p.launchMode);
+             EXPECT_TRUE(p.checkoutMode);
+         },
+         "modes"},
+        // Not numbers: read as 0 rather than carried into the physics.
+        {{"THRUST nan", "XE135 inf", "MISSION TIME inf", "TRACK POINT nan 1 inf"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.reactorThrust, 0.0);
+             EXPECT_EQ(p.xenonLevel, 0.0);
+             EXPECT_EQ(p.missionTime, 0.0);
+             EXPECT_EQ(p.trackTarget.x, 0.0);
+             EXPECT_EQ(p.trackTarget.y, 1.0);
+             EXPECT_EQ(p.trackTarget.z, 0.0);
+         },
+         "nan and inf"},
+    };
+    for (const Row& row : rows) {
+        host::World world(spine::TestConfig());
+        SCOPED_TRACE(row.what);
+        row.check(*Load(world, row.lines));
+    }
+}
+
+TEST(ScenarioLoad, LoadingResetsTheEngineAutopilotAndAutoRcs) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = Load(world, {"FUEL 0:59400 1:3600"});
+    EXPECT_EQ(p->engineState, OFF);
+    EXPECT_FALSE(p->dapActive);
+    EXPECT_FALSE(p->rcsStringsEnabled);
+    EXPECT_TRUE(p->rcsAutoRecompute) << "kept at its constructor value";
+}
+
+TEST(ScenarioLoad, OtherLinesGoToTheHostInTheirPlace) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = Load(world, {"FUEL 0:1000 1:200", "SOMETHING_ELSE 42", "THRUST 7"});
+    VESSEL* v = world.Interface(world.VesselByName("Pelmarin-1"));
+    EXPECT_EQ(v->GetPropellantMass(p->mainTank), 1000.0) << "a standard line the host read";
+    EXPECT_EQ(p->reactorThrust, 7.0);
+    // The host keeps what nobody knew and writes it back.
+    const auto block = SavedBlock(world, "Pelmarin-1:Pelmarin");
+    EXPECT_NE(std::find(block.begin(), block.end(), "  SOMETHING_ELSE 42"), block.end());
+}
+
+TEST(ScenarioLoad, RoundTripThroughASavedScenario) {
+    host::World first(spine::TestConfig());
+    Pelmarin* a = Load(first, {"SHUTDOWN", "THRUST 12345", "ANIMATION 0 3 0.75", "DAP CHANNELS - + -",
+                               "MISSION TIME 42.5", "TRACK POINT 0.1 0.2 0.3"});
+    const std::string saved = first.SaveScenarioText();
+    EXPECT_EQ(a->engineState, SHUTDOWN);
+
+    host::World second(spine::TestConfig());
+    second.LoadScenarioText(saved);
+    Pelmarin* b = AsPelmarin(second, second.VesselByName("Pelmarin-1"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->engineState, SHUTDOWN);
+    EXPECT_EQ(b->reactorThrust, 12345.0);
+    EXPECT_EQ(b->deployState[0], STOWING);
+    EXPECT_EQ(b->deployPosition[0], 0.75);
+    EXPECT_FALSE(b->dapChannels[0]);
+    EXPECT_TRUE(b->dapChannels[1]);
+    EXPECT_EQ(b->missionTime, 42.5);
+    EXPECT_TRUE(b->trackPoint);
+    EXPECT_NEAR(b->trackTarget.z, 0.3, 1e-6);
+}
+
+TEST(RcsText, FormatOfOneString) {
+    const std::vector<stack::RcsEntry> entries = {{"Pelmarin-1", 4, 4, 1.0}, {"T", 12, 30, 0.12345}};
+    std::string text;
+    ASSERT_TRUE(stack::FormatRcsString(11, entries, text));
+    EXPECT_EQ(text, "P-:Pelmarin-1:4:1.000:T:12:0.123");
+    EXPECT_FALSE(stack::FormatRcsString(3, entries, text));
+    EXPECT_FALSE(stack::FormatRcsString(16, entries, text));
+    EXPECT_FALSE(stack::FormatRcsString(4, {}, text));
+    const char* codes[12] = {"FW", "BK", "UP", "DN", "LF", "RT", "P+", "P-", "Y-", "Y+", "B-", "B+"};
+    for (int role = 4; role <= 15; ++role) EXPECT_STREQ(stack::RcsRoleCode(role), codes[role - 4]);
+    // Into a small buffer: cut at its end, terminated.
+    char small[10];
+    std::memset(small, 'x', sizeof small);
+    ASSERT_TRUE(stack::FormatRcsString(11, entries, small, sizeof small));
+    EXPECT_STREQ(small, "P-:Pelmar");
+    // A name holding a conversion is text, not format.
+    ASSERT_TRUE(stack::FormatRcsString(4, {{"%s%n%d", 1, 1, 0.5}}, text));
+    EXPECT_EQ(text, "FW:%s%n%d:1:0.500");
+}
+
+}  // namespace
