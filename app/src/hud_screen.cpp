@@ -47,6 +47,9 @@ struct Cell {
     DWORD colour = 0;
 };
 
+// Longer runs of empty rows are shown as one line.
+constexpr std::size_t kMaxBlankRows = 3;
+
 // Longest text laid out on a row; a module may draw up to 1023 characters.
 constexpr int kMaxColumns = 4096;
 
@@ -106,7 +109,21 @@ std::vector<std::string> LayoutHud(const std::vector<host::HudText>& texts, bool
         }
         out.push_back(std::move(line));
     }
-    return out;
+    // The host's indicators sit at the foot of the screen, far below a
+    // module's text; a long gap is told in one line rather than printed.
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t j = i;
+        while (j < out.size() && out[j].empty()) ++j;
+        if (j - i > kMaxBlankRows) {
+            shown.push_back("(" + std::to_string(j - i) + " empty rows)");
+        } else {
+            for (std::size_t k = i; k < j; ++k) shown.emplace_back();
+        }
+        if (j < out.size()) shown.push_back(std::move(out[j]));
+        i = j + 1;
+    }
+    return shown;
 }
 
 namespace {

@@ -21,7 +21,8 @@ int NearestAnsiColour(DWORD bgr);
 // Lays the texts out in rows by y and columns by x (cells of kCellWidth x
 // kCellHeight; a text drawn later overwrites the cells it shares with an
 // earlier one). Rows run from the first to the last row holding text, with
-// trailing blanks removed. Control bytes show as '?', bytes from 0xA0 up are
+// trailing blanks removed; more than three empty rows in a row are shown as
+// one line "(N empty rows)". Control bytes show as '?', bytes from 0xA0 up are
 // Latin-1 and come out as UTF-8. With colour, each run of characters is
 // wrapped in the ANSI escape of its nearest colour.
 std::vector<std::string> LayoutHud(const std::vector<host::HudText>& texts, bool colour);

@@ -179,6 +179,19 @@ TEST(HudScreenTest, TextsLandInTheirCells) {
     EXPECT_TRUE(LayoutHud({}, false).empty());
 }
 
+TEST(HudScreenTest, LongGapsOfEmptyRowsAreToldInOneLine) {
+    using host::HudText;
+    std::vector<HudText> texts = {
+        {0, 0, 0xFFFFFF, "top"},
+        {0, 16 * 4, 0xFFFFFF, "after three"},  // rows 1..3 empty: kept
+        {0, 16 * 9, 0xFFFFFF, "after four"},   // rows 5..8 empty: one line
+        {0, 16 * 40, 0xFFFFFF, "foot"},
+    };
+    std::vector<std::string> expected = {"top", "", "", "", "after three", "(4 empty rows)", "after four",
+                                         "(30 empty rows)", "foot"};
+    EXPECT_EQ(LayoutHud(texts, false), expected);
+}
+
 TEST(HudScreenTest, ColourEscapesOnlyWhereTheColourChanges) {
     using host::HudText;
     std::vector<HudText> texts = {
