@@ -3,6 +3,7 @@
 // the main throttle; expectations from the reactor ramps and the rocket
 // equation worked by hand.
 #include <cstdio>
+#include <string>
 
 #include "flight_fixture.h"
 
@@ -98,7 +99,7 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
     EXPECT_NEAR(mainLeft, 59400.0, 1e-6);
     EXPECT_NEAR(tank1Left, 69900.0 - 960.0 - mtot, 15.0);
     EXPECT_EQ(flight::FirstTank(s.t2), 69900.0);
-    std::printf("1000 m/s burn: host dV %.3f m/s, module dV %.3f m/s; burn %.1f s against planned %.1f s; "
+    std::printf("1000 m/s burn: host dV %.3f m/s, module dV %.3f m/s; burn %.2f s against planned %.2f s; "
                 "left: Pelmarin main %.1f kg, RCS %.1f kg, Tank-1 %.1f kg, Tank-2 %.1f kg\n",
                 dv, p->burnDeltaV, burnTime, p->plannedBurnTime, mainLeft, p->GetPropellantMass(p->secondTank),
                 tank1Left, flight::FirstTank(s.t2));
@@ -146,6 +147,47 @@ TEST(TwoTankBurn, ToDepletionEndsInTheFuelLowShutdownAndSparesATankThatLeft) {
     EXPECT_LT(mainLeft, 1.0 + 20.8 + 10.4 + 1.0);
     std::printf("depletion burn: left Pelmarin main %.2f kg, Tank-1 %.1f kg, Tank-2 (undocked) %.1f kg\n", mainLeft,
                 flight::FirstTank(s.t1), flight::FirstTank(s.t2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DepletionScenario, TheDefaultMissionBurnsBothTanksDryAndLeavesTheEarth) {
+    // scenarios/burn-two-tanks-depletion.scn as its mission flies it: ten
+    // times real time, the throttle opened at 10 s.
+    host::World world(flight::Config(0.1));
+    world.LoadScenario(std::string(TEST_SOURCE_DIR) + "/scenarios/burn-two-tanks-depletion.scn");
+    world.SetTimeAcceleration(10.0);
+    Pelmarin* p = flight::AsPelmarin(world, world.VesselByName("Pelmarin-1"));
+    ASSERT_NE(p, nullptr);
+    VESSEL* t1 = world.Interface(world.VesselByName("Tank-1"));
+    VESSEL* t2 = world.Interface(world.VesselByName("Tank-2"));
+    ASSERT_NE(t1, nullptr);
+    ASSERT_NE(t2, nullptr);
+    world.RunUntil(10.0);
+    ASSERT_NEAR(flight::GetStackMass(p), flight::kPelmarinFull + 2 * flight::kTankFull, 1e-6);
+    p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    world.RunUntil(5300.0);
+
+    EXPECT_EQ(p->engineState, OFF);
+    EXPECT_TRUE(p->fuelLowShutdown);
+    // Poisoned at the shutdown's end (about 5230 s), decaying since: 1 minute
+    // and more of a 9.1 h half-life.
+    EXPECT_LT(p->xenonLevel, 1.0);
+    EXPECT_GT(p->xenonLevel, 0.995);
+    EXPECT_EQ(flight::FirstTank(t1), 0.0);
+    EXPECT_EQ(flight::FirstTank(t2), 0.0);
+    // 1 s frames: the reserve, up to a 41.4 kg step in hand and about half a
+    // step saved by the stepped ramp are left.
+    const double mainLeft = p->GetPropellantMass(p->mainTank);
+    EXPECT_GT(mainLeft, 1.0);
+    EXPECT_LT(mainLeft, 1.0 + 41.5 + 20.8 + 1.0);
+    // ve ln(279500 / 80300) = 10.0 km/s, and on an open orbit.
+    EXPECT_NEAR(world.NonGravDeltaV(world.VesselByName("Pelmarin-1")), 10000.0, 60.0);
+    double apo = 0.0;
+    p->GetApDist(apo);
+    EXPECT_TRUE(std::isinf(apo));
 }
 
 }  // namespace
