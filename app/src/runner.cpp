@@ -30,7 +30,8 @@ volatile std::sig_atomic_t gStopSignal = 0;
 
 extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
 
-// Restores the signal handlers the runner replaced.
+// SIGINT and SIGTERM stop the run between frames; the handlers the runner
+// replaced are restored when it ends.
 class StopSignals {
 public:
     StopSignals() {
@@ -40,15 +41,23 @@ public:
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, &oldInt_);
         sigaction(SIGTERM, &sa, &oldTerm_);
+        // Output piped into a reader that quits (| head) must not kill the
+        // run before its files are written; the lost terminal text is all.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &oldPipe_);
     }
     ~StopSignals() {
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGPIPE, &oldPipe_, nullptr);
     }
 
 private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
+    struct sigaction oldPipe_ {};
 };
 
 void Out(const std::string& s) {

@@ -315,6 +315,19 @@ TEST_F(FlightTest, InterruptedRunWritesNothing) {
     for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
 }
 
+// A reader that stops reading early (| head) does not stop the run: the
+// saved state and the telemetry are still written in full.
+TEST_F(FlightTest, ClosedOutputPipeDoesNotLoseTheFiles) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    Write("s.mis", "0 focus P1\n+1 hud\n+1 hud\n+1 hud\n+1 hud\n+1 hud\n+1 hud\n+1 hud\n+1 hud\n");
+    // Lines of log echo: far more than a pipe holds, written after head quits.
+    RunResult r = Shell("'" HOSTSIM_EXE "' run s.scn --script s.mis --until 600 --hud P1 --hud-every 0.1 --save end.scn "
+                        "--telemetry t.csv --every 100 " + Probes() + " | head -c 10");
+    EXPECT_EQ(r.out.size(), 10u);
+    EXPECT_NE(ReadFile(Path("end.scn")).find("P1:Probe"), std::string::npos);
+    EXPECT_EQ(Lines(ReadFile(Path("t.csv"))).size(), 8u) << "header and 7 samples";
+}
+
 // Telemetry is an output like the save: a failed run leaves none behind.
 TEST_F(FlightTest, FailedRunLeavesNoTelemetry) {
     Write("s.scn", Scenario(ProbeInOrbit("P1")));
