@@ -7,6 +7,7 @@
 namespace {
 
 using flight::kFullThrust;
+using flight::ve;
 
 // A lone Pelmarin far above the air (10000 km: a 5.8 h orbit, so even 100 s
 // frames follow it smoothly).
@@ -111,6 +112,27 @@ TEST(Meltdown, WhenTheMainTankRunsDryAtFullThrust) {
     v.p->SetPropellantMass(v.p->mainTank, 59400.0);
     v.world.RunFrames(5);
     EXPECT_EQ(v.p->engineState, MELTDOWN);
+}
+
+TEST(LoadedRunning, WithoutAStartMassTheBurnCountsFromTheFirstStep) {
+    // Loaded at full thrust with no INITMASS: the monitor takes the mass of its
+    // first step as the start, so the velocity change reads 0, not -infinity,
+    // and then follows what the host's physics delivers.
+    host::World world(flight::Config(0.1));
+    host::VesselSpawn s = flight::Orbiting("Pelmarin-1", "Pelmarin", 10000e3);
+    s.scenarioLines = {"NOMINAL", "THRUST 111000"};
+    OBJHANDLE h = world.CreateVessel(s);
+    Pelmarin* p = flight::AsPelmarin(world, h);
+    ASSERT_EQ(p->engineState, NOMINAL);
+    ASSERT_EQ(p->burnStartMass, 0.0);
+    world.Frame();
+    EXPECT_EQ(p->burnDeltaV, 0.0);
+    EXPECT_NEAR(p->burnStartMass, p->GetMass(), 1e-9);
+    const double hostAtStart = world.NonGravDeltaV(h);
+    world.RunFrames(100);  // 10 s at 41.447 kg/s: 414.5 kg from 96.7 t
+    EXPECT_NEAR(p->burnDeltaV, ve * std::log(p->burnStartMass / p->GetMass()), 1e-9);
+    EXPECT_NEAR(p->burnDeltaV, world.NonGravDeltaV(h) - hostAtStart, 0.05);
+    EXPECT_NEAR(p->burnDeltaV, 34.5, 0.1);  // ve ln(96695.9 / 96281.4)
 }
 
 }  // namespace

@@ -50,9 +50,11 @@ void RegisterCarrier(host::World& world) {
 
 TEST(LaunchMode, ParkingOrbitLeadsThroughCheckoutToFreeFlight) {
     host::World world(flight::Config(0.1));
-    OBJHANDLE h = world.CreateVessel(flight::Orbiting("Pelmarin-1", "Pelmarin", 300000.0));
+    host::VesselSpawn s = flight::Orbiting("Pelmarin-1", "Pelmarin", 300000.0);
+    s.scenarioLines = {"LAUNCH_MODE"};
+    OBJHANDLE h = world.CreateVessel(s);
     Pelmarin* p = AsPelmarin(world, h);
-    p->launchMode = true;  // as loaded from a scenario in launch mode
+    ASSERT_TRUE(p->launchMode);
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);  // the pilot's throttle while safed
 
     world.Frame();  // 300 x 300 km: a safe parking orbit at once
@@ -120,12 +122,13 @@ struct CarrierStack {
         s.name = "Pelmarin-1";
         s.className = "Pelmarin";
         s.rpos = {kEarthRadius + 150000.0, 0, 0};
+        s.scenarioLines = {"LAUNCH_MODE"};
         pelmarin = world.CreateVessel(s);
         s.name = "Carrier-1";
         s.className = "Carrier";
+        s.scenarioLines.clear();
         carrier = world.CreateVessel(s);
         world.Dock(pelmarin, 0, carrier, 0);
-        AsPelmarin(world, pelmarin)->launchMode = true;
     }
 };
 
@@ -200,10 +203,11 @@ TEST(LaunchModeErrors, NoEarthIsLoggedOnceAndTheHostFliesOn) {
     s.className = "Pelmarin";
     s.refBody = "Sun";
     host::CircularOrbit(1.32712440018e20, 0.0, 1.496e11, s.rpos, s.rvel);
+    s.scenarioLines = {"LAUNCH_MODE"};
     OBJHANDLE h = world.CreateVessel(s);
     Pelmarin* p = AsPelmarin(world, h);
     ASSERT_NE(p, nullptr);
-    p->launchMode = true;
+    ASSERT_TRUE(p->launchMode);
     world.RunFrames(2);
     const size_t logSize = world.Log().size();
     world.RunFrames(100);
@@ -221,9 +225,10 @@ TEST(LaunchModeErrors, AnOrbitAboutTheMoonIsLoggedOnce) {
     s.className = "Pelmarin";
     s.refBody = "Moon";
     host::CircularOrbit(4.9048695e12, 1737400.0, 100000.0, s.rpos, s.rvel);
+    s.scenarioLines = {"LAUNCH_MODE"};
     OBJHANDLE h = world.CreateVessel(s);
     Pelmarin* p = AsPelmarin(world, h);
-    p->launchMode = true;
+    ASSERT_TRUE(p->launchMode);
     world.RunFrames(2);
     const size_t logSize = world.Log().size();
     world.RunFrames(100);
