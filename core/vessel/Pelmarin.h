@@ -22,7 +22,9 @@
 #include "stack/rcs_types.h"
 #include "stack/stack_model.h"
 
-class Pelmarin : public VESSEL3 {
+// Exported from the module (whose other symbols are hidden) so that tests can
+// drive the vessel's operations on a vessel the host created.
+class __attribute__((visibility("default"))) Pelmarin : public VESSEL3 {
 public:
     Pelmarin(OBJHANDLE hVessel, int flightmodel);
     ~Pelmarin() override;

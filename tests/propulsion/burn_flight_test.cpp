@@ -36,9 +36,9 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
     // 48 kg per step for the first 20 steps of thrust.
     p->SetPropellantMass(p->mainTank, 59400.0 - 960.0);
     const double M0 = flight::kPelmarinFull - 960.0 + 2 * flight::kTankFull;  // 278540 kg
-    ASSERT_NEAR(flight::GetStackMass(p), M0, 1e-6);
+    ASSERT_NEAR(p->GetStackMass(), M0, 1e-6);
 
-    ASSERT_TRUE(flight::PlanBurn(p, "1000"));
+    ASSERT_TRUE(p->PlanBurn("1000"));
     EXPECT_EQ(p->commandedDeltaV, 1000.0);
     // Rocket equation: mtot = M0 (1 - e^(-1000/ve)) = 32597.9 kg; the ramps take
     // 4312.71 kg in 164.83 + 329.67 s, the rest flows at 41.447 kg/s.
@@ -166,7 +166,7 @@ TEST(DepletionScenario, TheDefaultMissionBurnsBothTanksDryAndLeavesTheEarth) {
     ASSERT_NE(t1, nullptr);
     ASSERT_NE(t2, nullptr);
     world.RunUntil(10.0);
-    ASSERT_NEAR(flight::GetStackMass(p), flight::kPelmarinFull + 2 * flight::kTankFull, 1e-6);
+    ASSERT_NEAR(p->GetStackMass(), flight::kPelmarinFull + 2 * flight::kTankFull, 1e-6);
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     world.RunUntil(5300.0);
 

@@ -3,7 +3,6 @@
 // the host with the built modules.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,33 +37,6 @@ inline host::VesselSpawn Orbiting(const std::string& name, const std::string& cl
 }
 
 inline Pelmarin* AsPelmarin(host::World& world, OBJHANDLE h) { return static_cast<Pelmarin*>(world.Interface(h)); }
-
-// The vessel's own operations are not virtual, and these tests do not link the
-// module: the host keeps each module apart (RTLD_LOCAL), and a test that linked
-// Pelmarin would make the tank module's copy of the shared code bind to
-// Pelmarin's. So an operation is looked up, by its symbol, in the very module
-// the host loaded. Valid while a World holds a Pelmarin.
-template <class Fn>
-Fn VesselOperation(const char* symbol) {
-    void* lib = dlopen(TEST_MODULES_DIR "/libPelmarin.so", RTLD_NOW | RTLD_NOLOAD);
-    if (lib == nullptr) ADD_FAILURE() << "the host has not loaded the Pelmarin module";
-    void* fn = lib != nullptr ? dlsym(lib, symbol) : nullptr;
-    if (lib != nullptr) dlclose(lib);  // only drops the reference NOLOAD took
-    if (fn == nullptr) ADD_FAILURE() << "no " << symbol << " in the Pelmarin module";
-    return reinterpret_cast<Fn>(fn);
-}
-inline bool PlanBurn(Pelmarin* p, const char* text) {
-    return VesselOperation<bool (*)(Pelmarin*, const char*)>("_ZN8Pelmarin8PlanBurnEPKc")(p, text);
-}
-inline void RequestShutdown(Pelmarin* p) {
-    VesselOperation<void (*)(Pelmarin*)>("_ZN8Pelmarin15RequestShutdownEv")(p);
-}
-inline double GetStackMass(Pelmarin* p) {
-    return VesselOperation<double (*)(Pelmarin*)>("_ZN8Pelmarin12GetStackMassEv")(p);
-}
-inline UINT DeployAnimation(int i) {
-    return VesselOperation<UINT*>("_ZN8Pelmarin16deployAnimationsE")[i];
-}
 
 // Mass in the first propellant resource of a vessel [kg].
 inline double FirstTank(VESSEL* v) { return v->GetPropellantMass(v->GetPropellantHandleByIndex(0)); }

@@ -34,7 +34,7 @@ TEST(Xenon, RestartRefusedUntilTheLevelDecaysTo5PercentAbout39HoursLater) {
     ASSERT_NE(v.p, nullptr);
     v.p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     ASSERT_TRUE(v.RunUntilState(STARTUP, 300));
-    flight::RequestShutdown(v.p);
+    v.p->RequestShutdown();
     ASSERT_TRUE(v.RunUntilState(OFF, 10));
     EXPECT_EQ(v.p->xenonLevel, 1.0);
     EXPECT_EQ(v.p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0);
