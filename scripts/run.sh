@@ -6,18 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# The Probe module, the default mission's vessel, is defined with the tests.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-jobs=$(nproc)
-cmake --build build -j "$jobs" --target hostsim Probe
-# The vessel modules are built when their targets exist in this checkout.
-targets=$(cmake --build build --target help)
-for module in Pelmarin Brantovelmisar; do
-  # Makefiles list "... NAME", Ninja "NAME: phony".
-  if grep -qE "^(\.\.\. )?${module}(:| |$)" <<<"$targets"; then
-    cmake --build build -j "$jobs" --target "$module"
-  fi
-done
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target hostsim Pelmarin Brantovelmisar
 mkdir -p out
 exec build/app/hostsim run scenarios/default.scn --script scenarios/default.mis \
   --log out/default.log --save out/default-end.scn \
