@@ -74,6 +74,20 @@ std::string Km(const std::optional<double>& m) {
     return m ? Format("%.1f km", *m / 1000.0) : std::string("none (open orbit)");
 }
 
+// Where a vessel is and what it carries, as the host reports it: reference
+// body, altitude, periapsis and apoapsis, mass and propellant.
+std::string VesselLine(const VESSEL& v) {
+    std::string s;
+    const std::string ref = ObjectName(v.GetGravityRef());
+    if (v.GroundContact()) {
+        s += "landed on " + TerminalSafe(ref);
+    } else {
+        OrbitAltitudes alt = Altitudes(v);
+        s += TerminalSafe(ref) + ", altitude " + Km(v.GetAltitude()) + ", Pe " + Km(alt.pe) + ", Ap " + Km(alt.ap);
+    }
+    return s + ", mass " + Format("%.1f kg", v.GetMass()) + ", propellant " + Format("%.1f kg", v.GetFuelMass());
+}
+
 // The stderr progress line: shown only on a terminal, once the run has taken
 // more than a second of real time, at most a few times a second.
 class Progress {
@@ -326,7 +340,15 @@ void Runner::Snapshot(OBJHANDLE h) {
     lastHudTitle_ = std::string("HUD of ") + v->GetName() + " " + head;
     std::string text = "=== " + TerminalSafe(lastHudTitle_) + " ===\n";
     std::vector<std::string> rows = LayoutHud(lastHud_, colour_);
-    if (rows.empty()) text += "(no HUD text)\n";
+    if (rows.empty()) {
+        // The host's own view instead, so the snapshot still tells where the
+        // vessel is and what it carries.
+        std::string tanks;
+        for (UINT i = 0; v->GetPropellantCount() > 1 && i < v->GetPropellantCount(); ++i)
+            tanks += (i ? " + " : " (") + Format("%.1f", v->GetPropellantMass(v->GetPropellantHandleByIndex(i)));
+        text += "(no HUD text) host: " + VesselLine(*v) + (tanks.empty() ? "" : tanks + ")") +
+                ", accelerometer dV " + Format("%.1f m/s", world_->NonGravDeltaV(h)) + "\n";
+    }
     for (const std::string& r : rows) text += r + "\n";
     progress_.Clear();
     Out(text);
@@ -367,16 +389,7 @@ void Runner::Summary(double realSeconds) const {
     for (OBJHANDLE h : w.Vessels()) {
         VESSEL* v = w.Interface(h);
         if (!v) continue;
-        std::string ref = ObjectName(v->GetGravityRef());
-        s += "  " + TerminalSafe(v->GetName()) + " (" + TerminalSafe(v->GetClassNameA()) + "): ";
-        if (v->GroundContact()) {
-            s += "landed on " + TerminalSafe(ref);
-        } else {
-            OrbitAltitudes alt = Altitudes(*v);
-            s += TerminalSafe(ref) + ", altitude " + Km(v->GetAltitude()) + ", Pe " + Km(alt.pe) + ", Ap " +
-                 Km(alt.ap);
-        }
-        s += ", mass " + Format("%.1f kg", v->GetMass()) + ", propellant " + Format("%.1f kg", v->GetFuelMass()) +
+        s += "  " + TerminalSafe(v->GetName()) + " (" + TerminalSafe(v->GetClassNameA()) + "): " + VesselLine(*v) +
              "\n";
     }
     if (w.Vessels().empty()) s += "  (none)\n";

@@ -45,6 +45,20 @@ TEST_F(HudTest, ColourIsAnsiOnlyWhenAsked) {
               " \033[91mnote:\033[0m\n");
 }
 
+// A vessel that draws nothing gets the host's own view instead: a 150 kg
+// Marker (100 kg dry, 50 kg tank) in the 400 km circular orbit, not yet
+// pushed by anything.
+TEST_F(HudTest, EmptyHudShowsTheHostsView) {
+    Write("m.scn", Scenario("M1:Marker\n  STATUS Orbiting Earth\n  POS 6771000 0 0\n  VEL 0 0 7672.598\n"
+                            "  MARKER_BLANK\nEND\n"));
+    RunResult r = Hostsim("run m.scn --until 0 --hud M1 --quiet " + Markers());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "=== HUD of M1 at t = 0.0 s (MJD 51982.000000) ===\n"
+              "(no HUD text) host: Earth, altitude 400.0 km, Pe 400.0 km, Ap 400.0 km, mass 150.0 kg, "
+              "propellant 50.0 kg, accelerometer dV 0.0 m/s\n");
+}
+
 // A module's text reaches the terminal as text: an escape byte is shown as
 // '?', a Latin-1 degree sign as UTF-8.
 TEST_F(HudTest, ModuleTextCannotDriveTheTerminal) {

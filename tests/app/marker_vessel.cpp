@@ -33,6 +33,7 @@ public:
         char* line = nullptr;
         while (oapiReadScenario_nextline(scn, line)) {
             if (std::strncmp(line, "MARKER_NOTE ", 12) == 0) note = line + 12;
+            else if (std::strcmp(line, "MARKER_BLANK") == 0) blank = true;
             else ParseScenarioLineEx(line, status);
         }
     }
@@ -66,6 +67,7 @@ public:
     }
 
     bool clbkDrawHUD(int, const HUDPAINTSPEC*, oapi::Sketchpad* skp) override {
+        if (blank) return true;
         char buf[64];
         DWORD old = skp->SetTextColor(kYellow);
         skp->Text(10, 152, "MARKER HUD", 10);
@@ -88,6 +90,7 @@ public:
     }
 
     std::string note;
+    bool blank = false;  // MARKER_BLANK: draws no HUD text
 };
 
 }  // namespace
