@@ -43,4 +43,79 @@ void SelfDestruct(VESSEL& v, const char* reason) {
     oapiDeleteVessel(v.GetHandle(), nullptr);
 }
 
+EarthOrbit ReadEarthOrbit(const VESSEL& v) {
+    EarthOrbit o;
+    OBJHANDLE earth = oapiGetGbodyByName(kEarthName);
+    if (earth == nullptr) return o;
+    o.earthFound = true;
+    o.earthRadius = oapiGetSize(earth);
+    OBJHANDLE periRef = v.GetPeDist(o.periDist);
+    OBJHANDLE apoRef = v.GetApDist(o.apoDist);
+    o.aboutEarth = periRef == earth && apoRef == earth;
+    return o;
+}
+
+OrbitVerdict JudgeOrbit(const EarthOrbit& orbit) {
+    if (!orbit.earthFound) return OrbitVerdict::NO_EARTH;
+    if (!orbit.aboutEarth) return OrbitVerdict::NOT_EARTH_ORBIT;
+    return IsSafeParkingOrbit(orbit.periDist, orbit.apoDist, orbit.earthRadius) ? OrbitVerdict::PARKED
+                                                                                 : OrbitVerdict::NOT_PARKED;
+}
+
+LaunchVerdict EvaluateLaunchStep(int& gLimitCount, int& pressureRiseCount, double& lastStaticPressure, double accelG,
+                                 double staticPressure, double dt, const EarthOrbit& orbit) {
+    LaunchVerdict v;
+    v.gLimitExceeded = CountAccelerationStep(gLimitCount, accelG);
+    v.pressureIncreased = CountPressureRiseStep(pressureRiseCount, lastStaticPressure, staticPressure, dt);
+    v.orbit = JudgeOrbit(orbit);
+    return v;
+}
+
+bool ErrorLogOnce::ShouldWrite(const char* line) {
+    if (line == nullptr) return false;
+    if (written_ && last_ == line) return false;
+    last_ = line;
+    written_ = true;
+    return true;
+}
+
+void ErrorLogOnce::Raise(const char* logLine, const char* message) {
+    if (ShouldWrite(logLine)) oapiWriteLog(logLine);
+    throw LaunchModeError(message != nullptr ? message : "");
+}
+
+namespace {
+
+// Safed: whatever level anyone set is taken back before the physics step.
+void SafeThrusters(VESSEL& v) {
+    const UINT n = v.GetThrusterCount();
+    for (UINT i = 0; i < n; ++i) {
+        THRUSTER_HANDLE th = v.GetThrusterHandleByIndex(i);
+        if (th != nullptr && v.GetThrusterLevel(th) > 0.0) v.SetThrusterLevel(th, 0.0);
+    }
+}
+
+}  // namespace
+
+bool RunLaunchChecks(VESSEL& v, int& gLimitCount, int& pressureRiseCount, double& lastStaticPressure, double dt,
+                     ErrorLogOnce& errors) {
+    SafeThrusters(v);
+    const LaunchVerdict verdict = EvaluateLaunchStep(gLimitCount, pressureRiseCount, lastStaticPressure,
+                                                     ProperAccelerationG(v), v.GetAtmPressure(), dt, ReadEarthOrbit(v));
+    // A destruct request does not end the step: the vessel goes at the end of the frame.
+    if (verdict.gLimitExceeded) SelfDestruct(v, kGLimitReason);
+    if (verdict.pressureIncreased) SelfDestruct(v, kPressureReason);
+    switch (verdict.orbit) {
+    case OrbitVerdict::NO_EARTH:
+        errors.Raise(kNoEarthLog, kNoEarthMessage);
+    case OrbitVerdict::NOT_EARTH_ORBIT:
+        errors.Raise(kNotEarthOrbitLog, kNotEarthOrbitMessage);
+    case OrbitVerdict::PARKED:
+    case OrbitVerdict::NOT_PARKED:
+        break;
+    }
+    errors.Clear();
+    return verdict.orbit == OrbitVerdict::PARKED;
+}
+
 }  // namespace shared

@@ -3,20 +3,12 @@
 // launch and checkout modes as the core vessel.
 #pragma once
 
-#include <stdexcept>
-
 #include "enums.h"
 #include "hostapi.h"
+#include "launch_safety.h"
 #include "tank_logic.h"
 
 namespace tank {
-
-// An error the tank cannot recover from in this callback. Its message is
-// already in the host log; the callback boundary catches it.
-class TankError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 constexpr int kBeaconCount = 8;
 constexpr int kDeployableCount = 2;
@@ -52,9 +44,6 @@ private:
     void UpdateFreeFlight();
 
     void SetBeaconsActive(bool active);
-    // Writes an orbit error to the log unless it was the last one written,
-    // then raises it.
-    [[noreturn]] void RaiseOrbitError(const char* logLine, const char* message);
 
     PROPELLANT_HANDLE mainTank = nullptr;
     PROPELLANT_HANDLE secondTank = nullptr;
@@ -70,7 +59,7 @@ private:
     VISHANDLE visualHandle = nullptr;
     // Launch-mode orbit errors persist frame after frame; this keeps the log
     // to one line per change.
-    ErrorLogMemory orbitErrorLog;
+    shared::ErrorLogOnce orbitErrorLog;
 };
 
 }  // namespace tank

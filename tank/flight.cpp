@@ -21,7 +21,7 @@ void Brantovelmisar::clbkPreStep(double, double simdt, double) {
             return;
         }
         UpdateFreeFlight();
-    } catch (const TankError&) {
+    } catch (const shared::LaunchModeError&) {
     } catch (const std::exception& e) {
         char line[1024];
         std::snprintf(line, sizeof line, "%s: pre-step failed: %s", GetName(), e.what());
@@ -45,37 +45,10 @@ void Brantovelmisar::UpdateLaunchMode(double dt) {
         deployState[i] = STOWED;
         deployPosition[i] = 0.0;
     }
-    const UINT n = GetThrusterCount();
-    for (UINT i = 0; i < n; ++i) {
-        THRUSTER_HANDLE th = GetThrusterHandleByIndex(i);
-        if (GetThrusterLevel(th) > 0.0) SetThrusterLevel(th, 0.0);
-    }
-    // Both criteria are evaluated even after a destruct request of this frame.
-    if (shared::CountAccelerationStep(gLimitCount, shared::ProperAccelerationG(*this))) {
-        shared::SelfDestruct(*this, "g limit exceeded");
-    }
-    if (shared::CountPressureRiseStep(pressureRiseCount, lastStaticPressure, GetAtmPressure(), dt)) {
-        shared::SelfDestruct(*this, "static pressure increased");
-    }
-
-    OBJHANDLE earth = oapiGetGbodyByName("Earth");
-    if (earth == nullptr) RaiseOrbitError("No Earth in the system", "No Earth detected");
-    const double R = oapiGetSize(earth);
-    double periDist = 0.0, apoDist = 0.0;
-    OBJHANDLE periRef = GetPeDist(periDist);
-    OBJHANDLE apoRef = GetApDist(apoDist);
-    if (periRef != earth || apoRef != earth) RaiseOrbitError("Not an Earth orbit", "Not an Earth orbit");
-    orbitErrorLog.Clear();
-
-    if (shared::IsSafeParkingOrbit(periDist, apoDist, R)) {
+    if (shared::RunLaunchChecks(*this, gLimitCount, pressureRiseCount, lastStaticPressure, dt, orbitErrorLog)) {
         launchMode = false;
         checkoutMode = true;
     }
-}
-
-void Brantovelmisar::RaiseOrbitError(const char* logLine, const char* message) {
-    if (orbitErrorLog.ShouldWrite(logLine)) oapiWriteLog(logLine);
-    throw TankError(message);
 }
 
 void Brantovelmisar::UpdateCheckoutMode() {
@@ -90,7 +63,7 @@ void Brantovelmisar::UpdateCheckoutMode() {
 
 void Brantovelmisar::UpdateFreeFlight() {
     if (GetDynPressure() >= shared::kDynPressureLimit) {
-        shared::SelfDestruct(*this, "dynamic pressure limit exceeded");
+        shared::SelfDestruct(*this, shared::kDynPressureReason);
         return;
     }
     SetPMI(PmiForPropellant(GetPropellantMass(mainTank) + GetPropellantMass(secondTank)));

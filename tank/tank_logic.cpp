@@ -1,7 +1,6 @@
 #include "tank_logic.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace tank {
 
@@ -52,12 +51,6 @@ bool ParseAnimationLine(const char* args, AnimationLine& out) {
     // Written so that a NaN position fails too.
     if (!(position >= 0.0f && position <= 1.0f)) return false;
     out = {static_cast<int>(index), static_cast<DeployState>(state), position};
-    return true;
-}
-
-bool ErrorLogMemory::ShouldWrite(const char* line) {
-    if (last_ != nullptr && std::strcmp(last_, line) == 0) return false;
-    last_ = line;
     return true;
 }
 

@@ -1,6 +1,5 @@
 // Host-free rules of the inline tank: the fixed answers to generic messages,
-// the inertia over the propellant load, the ANIMATION scenario line and the
-// one-line memory that keeps a repeated error from flooding the log.
+// the inertia over the propellant load and the ANIMATION scenario line.
 #pragma once
 
 #include "enums.h"
@@ -34,18 +33,5 @@ struct AnimationLine {
 // leaving `out` untouched, unless all three read, the index is 0 or 1, the
 // state is 0..3 and the position (read as a 32-bit float) lies in 0..1.
 bool ParseAnimationLine(const char* args, AnimationLine& out);
-
-// Remembers the last error line written so that an error which persists from
-// frame to frame is logged once, and again only after it cleared or changed.
-class ErrorLogMemory {
-public:
-    // True when `line` differs from the line remembered; remembers it.
-    bool ShouldWrite(const char* line);
-    // The condition cleared: the next error is written whatever it is.
-    void Clear() { last_ = nullptr; }
-
-private:
-    const char* last_ = nullptr;  // always one of the program's literals
-};
 
 }  // namespace tank

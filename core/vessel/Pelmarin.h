@@ -17,6 +17,7 @@
 #include "commands/timed_command.h"
 #include "enums.h"
 #include "hostapi.h"
+#include "launch_safety.h"
 #include "power/celestial_bodies.h"
 #include "stack/drawdown.h"
 #include "stack/rcs_types.h"
@@ -98,9 +99,8 @@ public:
     static std::vector<attitude::PidController> DefaultControllers();
 
     // --- propulsion and safety (engine sequencing, reactors, launch modes) ---
-    // Launch-mode error line written last (one of core/safety's literals), null
-    // after a step without error: a lasting error is logged once.
-    const char* lastSafetyErrorLine = nullptr;
+    // Launch-mode configuration error written last: a lasting error is logged once.
+    shared::ErrorLogOnce launchErrorLog;
 
     // --- end of propulsion and safety ---
 

@@ -3,18 +3,17 @@
 // keeps a lasting error from flooding the log.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 #include "launch_safety.h"
-#include "safety/launch_mode.h"
-#include "safety/safety_error.h"
 
 namespace {
 
-using safety::EarthOrbit;
-using safety::EvaluateLaunchStep;
-using safety::LaunchVerdict;
-using safety::OrbitVerdict;
+using shared::EarthOrbit;
+using shared::EvaluateLaunchStep;
+using shared::LaunchVerdict;
+using shared::OrbitVerdict;
 
 constexpr double R = 6371000.0;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -109,14 +108,28 @@ TEST(ParkingOrbit, VerdictsOfTheOrbitTest) {
 }
 
 TEST(ErrorLineMemory, WritesALastingErrorOnceAndAgainWhenItReturns) {
-    const char* last = nullptr;
-    EXPECT_TRUE(safety::ShouldWriteErrorLine(last, safety::kNoEarthLog));
-    EXPECT_FALSE(safety::ShouldWriteErrorLine(last, safety::kNoEarthLog));
-    EXPECT_FALSE(safety::ShouldWriteErrorLine(last, safety::kNoEarthLog));
-    EXPECT_TRUE(safety::ShouldWriteErrorLine(last, safety::kNotEarthOrbitLog));  // a different error starts
-    EXPECT_FALSE(safety::ShouldWriteErrorLine(last, safety::kNotEarthOrbitLog));
-    last = nullptr;  // a step without error
-    EXPECT_TRUE(safety::ShouldWriteErrorLine(last, safety::kNotEarthOrbitLog));
+    shared::ErrorLogOnce m;
+    EXPECT_TRUE(m.ShouldWrite(shared::kNoEarthLog));
+    EXPECT_FALSE(m.ShouldWrite(shared::kNoEarthLog));
+    EXPECT_FALSE(m.ShouldWrite("No Earth in the system"));  // the same text, wherever it is held
+    EXPECT_TRUE(m.ShouldWrite(shared::kNotEarthOrbitLog));  // a different error starts
+    EXPECT_FALSE(m.ShouldWrite(shared::kNotEarthOrbitLog));
+    EXPECT_TRUE(m.ShouldWrite(shared::kNoEarthLog));  // and the first one again is news
+    m.Clear();  // a step without error
+    EXPECT_TRUE(m.ShouldWrite(shared::kNoEarthLog));
+    EXPECT_FALSE(m.ShouldWrite(nullptr));  // nothing to write
+    EXPECT_FALSE(m.ShouldWrite(shared::kNoEarthLog));
+}
+
+TEST(ErrorLineMemory, KeepsItsOwnCopyOfTheLine) {
+    // The caller's text may change or go after the call.
+    shared::ErrorLogOnce m;
+    char line[32];
+    std::strcpy(line, "No Earth in the system");
+    ASSERT_TRUE(m.ShouldWrite(line));
+    std::strcpy(line, "overwritten");
+    EXPECT_FALSE(m.ShouldWrite("No Earth in the system"));
+    EXPECT_TRUE(m.ShouldWrite(line));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The tank's host-free rules: generic replies, inertia over the load, the
-// ANIMATION line and the log memory for repeated errors.
+// The tank's host-free rules: generic replies, inertia over the load and the
+// ANIMATION line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,17 +56,6 @@ TEST(TankLogic, AnimationLineAcceptsOnlyValidValues) {
     }
     tank::AnimationLine a{};
     EXPECT_FALSE(tank::ParseAnimationLine(nullptr, a));
-}
-
-TEST(TankLogic, ErrorLineWrittenOncePerChange) {
-    tank::ErrorLogMemory m;
-    EXPECT_TRUE(m.ShouldWrite("No Earth in the system"));
-    EXPECT_FALSE(m.ShouldWrite("No Earth in the system"));
-    EXPECT_FALSE(m.ShouldWrite("No Earth in the system"));
-    EXPECT_TRUE(m.ShouldWrite("Not an Earth orbit"));  // a different error is news
-    EXPECT_TRUE(m.ShouldWrite("No Earth in the system"));
-    m.Clear();                                        // the condition went away
-    EXPECT_TRUE(m.ShouldWrite("No Earth in the system"));
 }
 
 }  // namespace
