@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,6 +102,119 @@ struct VesselClass {
     VesselExitFunc exit = nullptr;
 };
 
+// A vessel's set-up as the host holds it: what its module declared, copied
+// out. Positions are in the vessel frame from its current centre of mass, so
+// ShiftCentreOfMass moves them. Thrusters and tanks are referred to by their
+// index in `thrusters` and `tanks`; the handles match those of the VESSEL
+// interface. Pointers in it (handles, transforms, coefficient functions,
+// contexts) belong to the host or the module and stay valid while the vessel
+// lives.
+struct VesselSetup {
+    struct TankSetup {
+        PROPELLANT_HANDLE handle = nullptr;
+        double maxMass = 0.0;          // [kg]
+        double efficiency = 1.0;       // multiplies the exhaust velocity of its thrusters
+    };
+    struct ThrusterSetup {
+        THRUSTER_HANDLE handle = nullptr;
+        VECTOR3 pos{0, 0, 0};          // [m]
+        VECTOR3 dir{0, 0, 1};          // unit thrust direction
+        double maxThrust0 = 0.0;       // vacuum thrust [N]
+        double isp0 = 0.0;             // vacuum exhaust velocity [m/s]
+        double ispRef = 0.0;           // exhaust velocity at pRef [m/s]; 0: independent of pressure
+        double pRef = kDefaultRefPressure;  // [Pa]
+        int tank = -1;                 // index in tanks; -1: none
+    };
+    struct GroupSetup {
+        THGROUP_HANDLE handle = nullptr;
+        int type = THGROUP_MAIN;       // THGROUP_TYPE as the module gave it
+        std::vector<int> thrusters;    // indices in thrusters, in the group's order
+    };
+    struct DockSetup {
+        DOCKHANDLE handle = nullptr;
+        VECTOR3 pos{0, 0, 0};          // [m]
+        VECTOR3 dir{0, 0, 1};          // unit approach direction
+        VECTOR3 rot{0, 1, 0};          // unit reference-up direction
+        bool idsEnabled = false;
+        DWORD idsChannel = 0;
+    };
+    struct AttachmentSetup {
+        ATTACHMENTHANDLE handle = nullptr;
+        VECTOR3 pos{0, 0, 0};          // [m]
+        VECTOR3 dir{0, 0, 1};          // unit direction
+        VECTOR3 rot{0, 1, 0};          // unit reference direction
+        std::string id;
+        bool loose = false;
+    };
+    struct AirfoilSetup {
+        AIRFOILHANDLE handle = nullptr;
+        AIRFOIL_ORIENTATION orientation = LIFT_VERTICAL;
+        VECTOR3 ref{0, 0, 0};          // where its force acts [m]
+        AirfoilCoeffFuncEx coeffFunc = nullptr;
+        void* context = nullptr;       // handed to coeffFunc
+        double chord = 1.0;            // [m]
+        double area = 0.0;             // wing area [m^2]
+        double aspectRatio = 1.0;
+    };
+    struct ExhaustSetup {
+        int thruster = -1;             // index in thrusters
+        double length = 0.0;           // flame length scale [m]
+        double width = 0.0;            // flame width scale [m]
+        // pos and dir were given; otherwise the flame sits at the thruster,
+        // opposite its thrust, as it was when the flame was added.
+        bool customPlacement = false;
+        VECTOR3 pos{0, 0, 0};          // [m]
+        VECTOR3 dir{0, 0, -1};         // unit direction the flame points
+    };
+    struct StreamSetup {
+        PSTREAM_HANDLE handle = nullptr;
+        int thruster = -1;             // index in thrusters
+        VECTOR3 pos{0, 0, 0};          // [m]
+        std::optional<PARTICLESTREAMSPEC> spec;  // empty: the host's default stream
+    };
+    struct MeshSetup {
+        std::string name;
+        VECTOR3 offset{0, 0, 0};       // [m]
+        int visibilityMode = 1;
+    };
+    struct ComponentSetup {
+        ANIMATIONCOMPONENT_HANDLE handle = nullptr;
+        double state0 = 0.0;           // animation state where it starts to move
+        double state1 = 1.0;           // and where it stops
+        const MGROUP_TRANSFORM* transform = nullptr;  // the module's own
+        ANIMATIONCOMPONENT_HANDLE parent = nullptr;
+    };
+    struct AnimationSetup {
+        double initialState = 0.0;
+        std::vector<ComponentSetup> components;  // in the order they were added
+    };
+
+    std::string name;
+    std::string className;
+    double size = 1.0;                 // [m]
+    double emptyMass = 1.0;            // [kg]
+    VECTOR3 pmi{1, 1, 1};              // mass-normalised principal moments [m^2]
+    VECTOR3 crossSections{0, 0, 0};    // [m^2]
+    VECTOR3 rotDrag{0, 0, 0};          // spin decay rate at sea-level density [1/s]
+    std::vector<VECTOR3> touchdown;    // touchdown points [m]; empty when never set
+    double clipRadius = 0.0;           // [m]
+    VECTOR3 cameraOffset{0, 0, 0};     // [m]
+    bool transponderEnabled = false;
+    DWORD transponderChannel = 0;
+
+    std::vector<TankSetup> tanks;                   // in creation order, as every list here
+    std::vector<ThrusterSetup> thrusters;
+    std::vector<GroupSetup> groups;
+    std::vector<DockSetup> docks;
+    std::vector<AttachmentSetup> parentAttachments; // points by which it attaches to a parent
+    std::vector<AttachmentSetup> childAttachments;  // points that hold children
+    std::vector<AirfoilSetup> airfoils;
+    std::vector<ExhaustSetup> exhausts;
+    std::vector<StreamSetup> streams;
+    std::vector<MeshSetup> meshes;
+    std::vector<AnimationSetup> animations;
+};
+
 class World {
 public:
     explicit World(const WorldConfig& cfg = WorldConfig());
@@ -186,6 +300,9 @@ public:
     double AppliedThrusterLevel(OBJHANDLE h, THRUSTER_HANDLE th) const;
     // Vessels moving with h as one rigid body (docked and attached), h first.
     std::vector<OBJHANDLE> Superstructure(OBJHANDLE h) const;
+    // Returns a copy of h's set-up; throws HostError when h is not a live
+    // vessel of this world.
+    VesselSetup Setup(OBJHANDLE h) const;
     bool NavDisplayEnabled() const;
     bool RcsDisplayEnabled() const;
 

@@ -1,19 +1,16 @@
 // The tank's make-up as the host reports it, against the configuration table
 // typed out here (not the module's own constants). Properties without a
-// getter in the vessel interface are read from the host's records.
+// getter in the vessel interface are read from the host's copy of the set-up.
 #include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "internal.h"
 #include "tank_fixture.h"
 
 namespace tanktest {
 namespace {
-
-host::VesselRec* Rec(OBJHANDLE h) { return static_cast<host::VesselRec*>(h); }
 
 void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what, double tol = 1e-12) {
     EXPECT_NEAR(got.x, want.x, tol) << what;
@@ -29,26 +26,26 @@ protected:
 
 TEST_F(TankConfig, BodyProperties) {
     VESSEL* v = V(tank);
-    host::VesselRec* r = Rec(tank);
+    const host::VesselSetup r = W().Setup(tank);
     EXPECT_DOUBLE_EQ(v->GetSize(), 6.7);
     EXPECT_DOUBLE_EQ(v->GetEmptyMass(), 21400.0);
     VECTOR3 pmi;
     v->GetPMI(pmi);
     ExpectVec(pmi, {27.25, 27.25, 9.96}, "PMI");
-    ExpectVec(r->crossSections, {147.3, 147.3, 85.39}, "cross sections");
-    ExpectVec(r->rotDrag, {0.025, 0.025, 0.02}, "rotational drag");
-    ASSERT_EQ(r->touchdown.size(), 3u);
-    ExpectVec(r->touchdown[0], {0, -1.5, 0}, "touchdown 1");
-    ExpectVec(r->touchdown[1], {-1, -1.5, 0}, "touchdown 2");
-    ExpectVec(r->touchdown[2], {1, -1.5, 0}, "touchdown 3");
-    EXPECT_DOUBLE_EQ(r->clipRadius, 16.0);
-    EXPECT_TRUE(r->transponder);
-    EXPECT_EQ(r->transponderChannel, 518u);
-    ExpectVec(r->cameraOffset, {0, 0, 8.15}, "camera offset");
-    ASSERT_EQ(r->meshes.size(), 1u);
-    EXPECT_EQ(r->meshes[0].name, "Brantovelmisar");
-    ExpectVec(r->meshes[0].ofs, {0, 0, 0}, "mesh offset");
-    EXPECT_EQ(r->meshes[0].visMode, 1);
+    ExpectVec(r.crossSections, {147.3, 147.3, 85.39}, "cross sections");
+    ExpectVec(r.rotDrag, {0.025, 0.025, 0.02}, "rotational drag");
+    ASSERT_EQ(r.touchdown.size(), 3u);
+    ExpectVec(r.touchdown[0], {0, -1.5, 0}, "touchdown 1");
+    ExpectVec(r.touchdown[1], {-1, -1.5, 0}, "touchdown 2");
+    ExpectVec(r.touchdown[2], {1, -1.5, 0}, "touchdown 3");
+    EXPECT_DOUBLE_EQ(r.clipRadius, 16.0);
+    EXPECT_TRUE(r.transponderEnabled);
+    EXPECT_EQ(r.transponderChannel, 518u);
+    ExpectVec(r.cameraOffset, {0, 0, 8.15}, "camera offset");
+    ASSERT_EQ(r.meshes.size(), 1u);
+    EXPECT_EQ(r.meshes[0].name, "Brantovelmisar");
+    ExpectVec(r.meshes[0].offset, {0, 0, 0}, "mesh offset");
+    EXPECT_EQ(r.meshes[0].visibilityMode, 1);
 }
 
 TEST_F(TankConfig, DockingPortsAndTheirIds) {
@@ -59,38 +56,41 @@ TEST_F(TankConfig, DockingPortsAndTheirIds) {
         {{0, 0, -8.15}, {0, 0, -1}, {0, -1, 0}, 523},
     };
     ASSERT_EQ(v->DockCount(), 2u);
+    const host::VesselSetup r = W().Setup(tank);
+    ASSERT_EQ(r.docks.size(), 2u);
     for (UINT i = 0; i < 2; ++i) {
         VECTOR3 pos, dir, rot;
         v->GetDockParams(v->GetDockHandle(i), pos, dir, rot);
         ExpectVec(pos, ports[i].pos, "dock pos " + std::to_string(i));
         ExpectVec(dir, ports[i].dir, "dock dir " + std::to_string(i));
         ExpectVec(rot, ports[i].rot, "dock rot " + std::to_string(i));
-        EXPECT_TRUE(Rec(tank)->docks[i]->ids) << i;
-        EXPECT_EQ(Rec(tank)->docks[i]->channel, ports[i].channel) << i;
+        EXPECT_EQ(r.docks[i].handle, v->GetDockHandle(i)) << i;
+        EXPECT_TRUE(r.docks[i].idsEnabled) << i;
+        EXPECT_EQ(r.docks[i].idsChannel, ports[i].channel) << i;
         EXPECT_EQ(v->DockingStatus(i), 0u);
     }
 }
 
 TEST_F(TankConfig, Airfoils) {
-    host::VesselRec* r = Rec(tank);
-    ASSERT_EQ(r->airfoils.size(), 2u);
+    const host::VesselSetup r = W().Setup(tank);
+    ASSERT_EQ(r.airfoils.size(), 2u);
     struct Foil { int align; double c, S, A; double clAt0, clAt45; };
     // Lift at 0 and 45 degrees read off the two lift tables by hand.
     const Foil foils[] = {{LIFT_VERTICAL, 2.0, 2.0, 2.5, 0.2, 0.1}, {LIFT_HORIZONTAL, 2.0, 1.5, 2.0, 0.0, 0.4}};
     for (int i = 0; i < 2; ++i) {
-        const host::Airfoil& a = *r->airfoils[i];
-        EXPECT_EQ(a.align, foils[i].align) << i;
+        const host::VesselSetup::AirfoilSetup& a = r.airfoils[i];
+        EXPECT_EQ(a.orientation, foils[i].align) << i;
         ExpectVec(a.ref, {0, 0, 0}, "airfoil ref");
         EXPECT_EQ(a.context, nullptr);
-        EXPECT_DOUBLE_EQ(a.c, foils[i].c) << i;
-        EXPECT_DOUBLE_EQ(a.S, foils[i].S) << i;
-        EXPECT_DOUBLE_EQ(a.A, foils[i].A) << i;
-        ASSERT_NE(a.cf, nullptr);
+        EXPECT_DOUBLE_EQ(a.chord, foils[i].c) << i;
+        EXPECT_DOUBLE_EQ(a.area, foils[i].S) << i;
+        EXPECT_DOUBLE_EQ(a.aspectRatio, foils[i].A) << i;
+        ASSERT_NE(a.coeffFunc, nullptr);
         double cl = -9, cm = -9, cd = -9;
-        a.cf(V(tank), 0.0, 0.0, 1e6, nullptr, &cl, &cm, &cd);
+        a.coeffFunc(V(tank), 0.0, 0.0, 1e6, nullptr, &cl, &cm, &cd);
         EXPECT_NEAR(cl, foils[i].clAt0, 1e-12) << i;
         EXPECT_EQ(cm, 0.0);
-        a.cf(V(tank), kPi / 4, 0.0, 1e6, nullptr, &cl, &cm, &cd);
+        a.coeffFunc(V(tank), kPi / 4, 0.0, 1e6, nullptr, &cl, &cm, &cd);
         EXPECT_NEAR(cl, foils[i].clAt45, 1e-12) << i;
     }
 }
@@ -122,10 +122,11 @@ const ThrusterRow kThrusters[18] = {
 
 TEST_F(TankConfig, EighteenRcsThrustersOnTheSecondTankEachWithItsFlame) {
     VESSEL* v = V(tank);
-    host::VesselRec* r = Rec(tank);
+    const host::VesselSetup r = W().Setup(tank);
     ASSERT_EQ(v->GetThrusterCount(), 18u);
+    ASSERT_EQ(r.thrusters.size(), 18u);
     PROPELLANT_HANDLE second = v->GetPropellantHandleByIndex(1);
-    ASSERT_EQ(r->exhausts.size(), 18u);
+    ASSERT_EQ(r.exhausts.size(), 18u);
     for (UINT i = 0; i < 18; ++i) {
         const std::string what = "R" + std::to_string(i + 1);
         THRUSTER_HANDLE th = v->GetThrusterHandleByIndex(i);
@@ -136,20 +137,20 @@ TEST_F(TankConfig, EighteenRcsThrustersOnTheSecondTankEachWithItsFlame) {
         ExpectVec(dir, kThrusters[i].dir, what + " direction");
         EXPECT_DOUBLE_EQ(v->GetThrusterMax0(th), 50.0) << what;
         EXPECT_DOUBLE_EQ(v->GetThrusterIsp0(th), 1471.5) << what;
-        EXPECT_DOUBLE_EQ(r->thrusters[i]->ispRef, 0.0) << what;
-        EXPECT_DOUBLE_EQ(r->thrusters[i]->pRef, 101400.0) << what;
+        EXPECT_DOUBLE_EQ(r.thrusters[i].ispRef, 0.0) << what;
+        EXPECT_DOUBLE_EQ(r.thrusters[i].pRef, 101400.0) << what;
         EXPECT_EQ(v->GetThrusterResource(th), second) << what;
         // Flames were added thruster by thruster, so flame i is R(i+1)'s.
-        const host::Exhaust& e = *r->exhausts[i];
-        EXPECT_EQ(e.th, r->thrusters[i].get()) << what;
-        EXPECT_DOUBLE_EQ(e.lscale, 1.0) << what;
-        EXPECT_DOUBLE_EQ(e.wscale, 0.2) << what;
-        if (e.custom) {
+        const host::VesselSetup::ExhaustSetup& e = r.exhausts[i];
+        EXPECT_EQ(e.thruster, static_cast<int>(i)) << what;
+        EXPECT_DOUBLE_EQ(e.length, 1.0) << what;
+        EXPECT_DOUBLE_EQ(e.width, 0.2) << what;
+        if (e.customPlacement) {
             ExpectVec(e.pos, kThrusters[i].pos, what + " flame position");
             ExpectVec(e.dir, -kThrusters[i].dir, what + " flame direction");
         }
     }
-    EXPECT_TRUE(r->streams.empty()) << "no particle streams";
+    EXPECT_TRUE(r.streams.empty()) << "no particle streams";
 }
 
 TEST_F(TankConfig, TwelveRcsGroupsAndNoMainGroup) {
@@ -163,10 +164,10 @@ TEST_F(TankConfig, TwelveRcsGroupsAndNoMainGroup) {
         {THGROUP_ATT_LEFT, {9, 11}},            {THGROUP_ATT_RIGHT, {10, 12}},
         {THGROUP_ATT_FORWARD, {13, 14, 15, 16}}, {THGROUP_ATT_BACK, {17, 18}},
     };
-    host::VesselRec* r = Rec(tank);
-    ASSERT_EQ(r->groups.size(), 12u);
+    const host::VesselSetup r = W().Setup(tank);
+    ASSERT_EQ(r.groups.size(), 12u);
     for (size_t g = 0; g < 12; ++g) {
-        EXPECT_EQ(r->groups[g]->type, groups[g].type) << "group created in position " << g;
+        EXPECT_EQ(r.groups[g].type, groups[g].type) << "group created in position " << g;
         ASSERT_EQ(v->GetGroupThrusterCount(groups[g].type), groups[g].r.size()) << groups[g].type;
         for (size_t k = 0; k < groups[g].r.size(); ++k) {
             EXPECT_EQ(v->GetGroupThruster(groups[g].type, static_cast<UINT>(k)),
@@ -213,17 +214,19 @@ TEST_F(TankConfig, WingAnimationsSharedByEveryTank) {
     OBJHANDLE other = SpawnInOrbit("T2", 310e3);
     for (OBJHANDLE h : {tank, other}) {
         ASSERT_EQ(W().AnimationCount(h), 2u);
-        host::VesselRec* r = Rec(h);
+        const host::VesselSetup r = W().Setup(h);
+        ASSERT_EQ(r.animations.size(), 2u);
         for (int i = 0; i < 2; ++i) {
             EXPECT_DOUBLE_EQ(W().AnimationState(h, i), 1.0) << "created deployed";
-            const host::Animation& a = r->animations[i];
+            const host::VesselSetup::AnimationSetup& a = r.animations[i];
             ASSERT_EQ(a.components.size(), 1u);
-            const host::AnimationComponent& c = *a.components[0];
+            const host::VesselSetup::ComponentSetup& c = a.components[0];
             EXPECT_EQ(c.state0, 0.0);
             EXPECT_EQ(c.state1, 1.0);
             EXPECT_EQ(c.parent, nullptr);
-            ASSERT_EQ(c.trans->kind, MGROUP_TRANSFORM::ROTATE);
-            const auto& rot = static_cast<const MGROUP_ROTATE&>(*c.trans);
+            ASSERT_NE(c.transform, nullptr);
+            ASSERT_EQ(c.transform->kind, MGROUP_TRANSFORM::ROTATE);
+            const auto& rot = static_cast<const MGROUP_ROTATE&>(*c.transform);
             EXPECT_EQ(rot.mesh, 0u);
             ASSERT_EQ(rot.ngrp, wings[i].groups.size());
             for (UINT k = 0; k < rot.ngrp; ++k) EXPECT_EQ(rot.grp[k], wings[i].groups[k]) << "wing " << i;
@@ -233,8 +236,9 @@ TEST_F(TankConfig, WingAnimationsSharedByEveryTank) {
         }
     }
     // One rotation per wing for the whole class.
+    const host::VesselSetup first = W().Setup(tank), second = W().Setup(other);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(Rec(tank)->animations[i].components[0]->trans, Rec(other)->animations[i].components[0]->trans);
+        EXPECT_EQ(first.animations[i].components[0].transform, second.animations[i].components[0].transform);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <set>
 #include <vector>
 
-#include "../../host/src/internal.h"
 #include "pelmarin_fixture.h"
 
 namespace {
@@ -79,7 +78,7 @@ protected:
     host::World world{spine::TestConfig()};
     OBJHANDLE h = world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin"));
     VESSEL* v = world.Interface(h);
-    host::VesselRec* rec = static_cast<host::VesselRec*>(h);
+    host::VesselSetup setup = world.Setup(h);
 };
 
 TEST_F(Configuration, BodyAsTheHostHoldsIt) {
@@ -90,16 +89,16 @@ TEST_F(Configuration, BodyAsTheHostHoldsIt) {
     VECTOR3 pmi;
     v->GetPMI(pmi);
     EXPECT_TRUE(Near(pmi, {53.58, 53.58, 9.31}, 1e-12)) << pmi;
-    EXPECT_TRUE(Near(rec->crossSections, {199.2, 199.2, 62.39}, 1e-12)) << rec->crossSections;
-    EXPECT_TRUE(Near(rec->rotDrag, {0.025, 0.025, 0.02}, 1e-12)) << rec->rotDrag;
-    ASSERT_EQ(rec->touchdown.size(), 3u);
-    EXPECT_TRUE(Near(rec->touchdown[0], {0, -1.5, 0}, 1e-12));
-    EXPECT_TRUE(Near(rec->touchdown[1], {-1, -1.5, 0}, 1e-12));
-    EXPECT_TRUE(Near(rec->touchdown[2], {1, -1.5, 0}, 1e-12));
-    EXPECT_DOUBLE_EQ(rec->clipRadius, 16.0);
-    EXPECT_TRUE(rec->transponder);
-    EXPECT_EQ(rec->transponderChannel, 515u);
-    EXPECT_TRUE(Near(rec->cameraOffset, {0, 0, 14.05}, 1e-12));
+    EXPECT_TRUE(Near(setup.crossSections, {199.2, 199.2, 62.39}, 1e-12)) << setup.crossSections;
+    EXPECT_TRUE(Near(setup.rotDrag, {0.025, 0.025, 0.02}, 1e-12)) << setup.rotDrag;
+    ASSERT_EQ(setup.touchdown.size(), 3u);
+    EXPECT_TRUE(Near(setup.touchdown[0], {0, -1.5, 0}, 1e-12));
+    EXPECT_TRUE(Near(setup.touchdown[1], {-1, -1.5, 0}, 1e-12));
+    EXPECT_TRUE(Near(setup.touchdown[2], {1, -1.5, 0}, 1e-12));
+    EXPECT_DOUBLE_EQ(setup.clipRadius, 16.0);
+    EXPECT_TRUE(setup.transponderEnabled);
+    EXPECT_EQ(setup.transponderChannel, 515u);
+    EXPECT_TRUE(Near(setup.cameraOffset, {0, 0, 14.05}, 1e-12));
 
     ASSERT_EQ(v->DockCount(), 1u);
     DOCKHANDLE dock = v->GetDockHandle(0);
@@ -108,14 +107,16 @@ TEST_F(Configuration, BodyAsTheHostHoldsIt) {
     EXPECT_TRUE(Near(pos, {0, 0, 14.05}, 1e-12)) << pos;
     EXPECT_TRUE(Near(dir, {0, 0, 1}, 1e-12)) << dir;
     EXPECT_TRUE(Near(rot, {0, 1, 0}, 1e-12)) << rot;
-    EXPECT_TRUE(rec->docks[0]->ids);
-    EXPECT_EQ(rec->docks[0]->channel, 520u);
+    ASSERT_EQ(setup.docks.size(), 1u);
+    EXPECT_EQ(setup.docks[0].handle, dock);
+    EXPECT_TRUE(setup.docks[0].idsEnabled);
+    EXPECT_EQ(setup.docks[0].idsChannel, 520u);
     EXPECT_EQ(v->AttachmentCount(true) + v->AttachmentCount(false), 0u);
 
     EXPECT_EQ(world.MeshNames(h), std::vector<std::string>{"Pelmarin"});
-    ASSERT_EQ(rec->meshes.size(), 1u);
-    EXPECT_EQ(rec->meshes[0].visMode, 1);
-    EXPECT_TRUE(Near(rec->meshes[0].ofs, {0, 0, 0}, 0));
+    ASSERT_EQ(setup.meshes.size(), 1u);
+    EXPECT_EQ(setup.meshes[0].visibilityMode, 1);
+    EXPECT_TRUE(Near(setup.meshes[0].offset, {0, 0, 0}, 0));
 }
 
 TEST_F(Configuration, TanksInOrder) {
@@ -144,7 +145,7 @@ TEST_F(Configuration, ThrustersInOrder) {
         EXPECT_NEAR(v->GetThrusterIsp0(th), row.isp, 1e-9) << row.role;
         // No pressure dependence: the same at the reference pressure.
         EXPECT_NEAR(v->GetThrusterIsp(th, 101400.0), row.isp, 1e-9) << row.role;
-        EXPECT_DOUBLE_EQ(rec->thrusters[i]->pRef, 101400.0) << row.role;
+        EXPECT_DOUBLE_EQ(setup.thrusters[i].pRef, 101400.0) << row.role;
         EXPECT_EQ(v->GetThrusterResource(th), v->GetPropellantHandleByIndex(row.tank)) << row.role;
     }
     // Engines are kept in the order ALICE, BETTY, CLARA.
@@ -155,13 +156,13 @@ TEST_F(Configuration, ThrustersInOrder) {
 }
 
 TEST_F(Configuration, ThrusterGroupsInOrderWithTheirMembers) {
-    ASSERT_EQ(rec->groups.size(), kGroups.size());
+    ASSERT_EQ(setup.groups.size(), kGroups.size());
     for (size_t g = 0; g < kGroups.size(); ++g) {
-        const host::ThrusterGroup& group = *rec->groups[g];
+        const host::VesselSetup::GroupSetup& group = setup.groups[g];
         EXPECT_EQ(group.type, kGroups[g].type) << "group #" << g;
-        ASSERT_EQ(group.th.size(), kGroups[g].members.size()) << "type " << group.type;
-        for (size_t k = 0; k < group.th.size(); ++k) {
-            EXPECT_EQ(group.th[k]->index, kGroups[g].members[k]) << "type " << group.type << " member " << k;
+        ASSERT_EQ(group.thrusters.size(), kGroups[g].members.size()) << "type " << group.type;
+        for (size_t k = 0; k < group.thrusters.size(); ++k) {
+            EXPECT_EQ(group.thrusters[k], kGroups[g].members[k]) << "type " << group.type << " member " << k;
         }
     }
     // Through the interface too, for the host's own group types.
@@ -179,30 +180,30 @@ TEST_F(Configuration, ThrusterGroupsInOrderWithTheirMembers) {
 
 TEST_F(Configuration, ExhaustsAndParticleStreams) {
     // Three engine flames, then one flame per RCS thruster.
-    ASSERT_EQ(rec->exhausts.size(), 3u + 18u);
+    ASSERT_EQ(setup.exhausts.size(), 3u + 18u);
     for (int e = 0; e < 3; ++e) {
-        const host::Exhaust& x = *rec->exhausts[e];
-        EXPECT_EQ(x.th->index, 1 + e);
-        EXPECT_DOUBLE_EQ(x.lscale, 10.0);
-        EXPECT_DOUBLE_EQ(x.wscale, 1.0);
-        EXPECT_TRUE(x.custom);
+        const host::VesselSetup::ExhaustSetup& x = setup.exhausts[e];
+        EXPECT_EQ(x.thruster, 1 + e);
+        EXPECT_DOUBLE_EQ(x.length, 10.0);
+        EXPECT_DOUBLE_EQ(x.width, 1.0);
+        EXPECT_TRUE(x.customPlacement);
         EXPECT_TRUE(Near(x.pos, kThrusters[1 + e].pos, 1e-12));
         EXPECT_TRUE(Near(x.dir, {0, 0, -1}, 1e-12));
     }
     for (int r = 0; r < 18; ++r) {
-        const host::Exhaust& x = *rec->exhausts[3 + r];
-        EXPECT_EQ(x.th->index, R(r + 1));
-        EXPECT_DOUBLE_EQ(x.lscale, 1.0);
-        EXPECT_DOUBLE_EQ(x.wscale, 0.2);
-        EXPECT_FALSE(x.custom) << "at the thruster, opposite its thrust";
+        const host::VesselSetup::ExhaustSetup& x = setup.exhausts[3 + r];
+        EXPECT_EQ(x.thruster, R(r + 1));
+        EXPECT_DOUBLE_EQ(x.length, 1.0);
+        EXPECT_DOUBLE_EQ(x.width, 0.2);
+        EXPECT_FALSE(x.customPlacement) << "at the thruster, opposite its thrust";
     }
-    ASSERT_EQ(rec->streams.size(), 3u);
+    ASSERT_EQ(setup.streams.size(), 3u);
     for (int e = 0; e < 3; ++e) {
-        const host::ExhaustStream& s = *rec->streams[e];
-        EXPECT_EQ(s.th->index, 1 + e);
+        const host::VesselSetup::StreamSetup& s = setup.streams[e];
+        EXPECT_EQ(s.thruster, 1 + e);
         EXPECT_TRUE(Near(s.pos, kThrusters[1 + e].pos, 1e-12));
-        ASSERT_TRUE(s.hasSpec);
-        const PARTICLESTREAMSPEC& p = s.spec;
+        ASSERT_TRUE(s.spec.has_value());
+        const PARTICLESTREAMSPEC& p = *s.spec;
         EXPECT_EQ(p.flags, 0u);
         EXPECT_DOUBLE_EQ(p.srcsize, 2.0);
         EXPECT_DOUBLE_EQ(p.srcrate, 20.0);
@@ -223,23 +224,23 @@ TEST_F(Configuration, ExhaustsAndParticleStreams) {
 }
 
 TEST_F(Configuration, AirfoilsWithTheirCoefficients) {
-    ASSERT_EQ(rec->airfoils.size(), 2u);
+    ASSERT_EQ(setup.airfoils.size(), 2u);
     struct Row {
         int align;
         double c, S, A, clAtZero;
     };
     const Row rows[2] = {{LIFT_VERTICAL, 2.0, 2.0, 2.5, 0.2}, {LIFT_HORIZONTAL, 2.0, 1.5, 2.0, 0.0}};
     for (int i = 0; i < 2; ++i) {
-        const host::Airfoil& a = *rec->airfoils[i];
-        EXPECT_EQ(a.align, rows[i].align);
+        const host::VesselSetup::AirfoilSetup& a = setup.airfoils[i];
+        EXPECT_EQ(a.orientation, rows[i].align);
         EXPECT_TRUE(Near(a.ref, {0, 0, 0}, 0));
         EXPECT_EQ(a.context, nullptr);
-        EXPECT_DOUBLE_EQ(a.c, rows[i].c);
-        EXPECT_DOUBLE_EQ(a.S, rows[i].S);
-        EXPECT_DOUBLE_EQ(a.A, rows[i].A);
-        ASSERT_NE(a.cf, nullptr);
+        EXPECT_DOUBLE_EQ(a.chord, rows[i].c);
+        EXPECT_DOUBLE_EQ(a.area, rows[i].S);
+        EXPECT_DOUBLE_EQ(a.aspectRatio, rows[i].A);
+        ASSERT_NE(a.coeffFunc, nullptr);
         double cl = -1, cm = -1, cd = -1;
-        a.cf(v, 0.0, 0.0, 1e6, nullptr, &cl, &cm, &cd);
+        a.coeffFunc(v, 0.0, 0.0, 1e6, nullptr, &cl, &cm, &cd);
         EXPECT_NEAR(cl, rows[i].clAtZero, 1e-12) << "airfoil " << i;
         EXPECT_EQ(cm, 0.0);
         EXPECT_GT(cd, 0.03 - 1e-12);
@@ -287,27 +288,27 @@ TEST_F(Configuration, DeployablesShareOneRotationEachAcrossVessels) {
         {{27}, {3.273904, 3.273904, 6.265}, {-0.707107, 0.707107, 0}, -kQuarter},
     };
     OBJHANDLE h2 = world.CreateVessel(spine::Orbiting("Pelmarin-2", "Pelmarin", 450000.0));
-    host::VesselRec* rec2 = static_cast<host::VesselRec*>(h2);
+    const host::VesselSetup setup2 = world.Setup(h2);
     for (UINT a = 0; a < 3; ++a) {
         EXPECT_EQ(Pelmarin::deployAnimations[a], a);
-        EXPECT_DOUBLE_EQ(rec->animations[a].initial, 1.0);
+        EXPECT_DOUBLE_EQ(setup.animations[a].initialState, 1.0);
         EXPECT_DOUBLE_EQ(world.AnimationState(h, a), 1.0);
-        ASSERT_EQ(rec->animations[a].components.size(), 1u);
-        const host::AnimationComponent& c = *rec->animations[a].components[0];
+        ASSERT_EQ(setup.animations[a].components.size(), 1u);
+        const host::VesselSetup::ComponentSetup& c = setup.animations[a].components[0];
         EXPECT_EQ(c.state0, 0.0);
         EXPECT_EQ(c.state1, 1.0);
         EXPECT_EQ(c.parent, nullptr);
-        ASSERT_NE(c.trans, nullptr);
-        ASSERT_EQ(c.trans->kind, MGROUP_TRANSFORM::ROTATE);
-        const MGROUP_ROTATE& rot = static_cast<const MGROUP_ROTATE&>(*c.trans);
+        ASSERT_NE(c.transform, nullptr);
+        ASSERT_EQ(c.transform->kind, MGROUP_TRANSFORM::ROTATE);
+        const MGROUP_ROTATE& rot = static_cast<const MGROUP_ROTATE&>(*c.transform);
         EXPECT_EQ(rot.mesh, 0u);
         EXPECT_EQ(std::vector<UINT>(rot.grp, rot.grp + rot.ngrp), rows[a].groups);
         EXPECT_TRUE(Near(rot.ref, rows[a].ref, 1e-12));
         EXPECT_TRUE(Near(rot.axis, rows[a].axis, 1e-12));
         EXPECT_EQ(rot.angle, rows[a].angle);
         // The second vessel's animation uses the very same rotation.
-        ASSERT_EQ(rec2->animations[a].components.size(), 1u);
-        EXPECT_EQ(rec2->animations[a].components[0]->trans, c.trans);
+        ASSERT_EQ(setup2.animations[a].components.size(), 1u);
+        EXPECT_EQ(setup2.animations[a].components[0].transform, c.transform);
     }
 }
 
