@@ -23,6 +23,12 @@ bool StepDeployable(DeployState& state, double& position, double dt) {
     return false;
 }
 
+bool CheckoutDeployables(DeployState* states, int count) {
+    if (states[0] == DEPLOYED && states[1] == DEPLOYED) return true;
+    for (int i = 0; i < count; ++i) states[i] = DEPLOYING;
+    return false;
+}
+
 static char StateCode(DeployState s) {
     switch (s) {
         case DEPLOYED: return 'O';

@@ -52,12 +52,11 @@ void Brantovelmisar::UpdateLaunchMode(double dt) {
 }
 
 void Brantovelmisar::UpdateCheckoutMode() {
-    if (deployState[0] == DEPLOYED && deployState[1] == DEPLOYED) {
+    if (shared::CheckoutDeployables(deployState, kDeployableCount)) {
         checkoutMode = false;
         hudPage = ENGINE_CONTROL;
         return;
     }
-    for (DeployState& s : deployState) s = DEPLOYING;
     SetBeaconsActive(true);
 }
 

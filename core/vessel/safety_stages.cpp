@@ -2,6 +2,7 @@
 // dynamic-pressure limit and the self-destruct, wired from the launch-mode
 // safety both vessels share to the host.
 #include "Pelmarin.h"
+#include "deployables.h"
 #include "launch_safety.h"
 
 void Pelmarin::UpdateLaunchMode(double dt) {
@@ -16,12 +17,11 @@ void Pelmarin::UpdateLaunchMode(double dt) {
 }
 
 void Pelmarin::UpdateCheckoutMode() {
-    if (deployState[0] == DEPLOYED && deployState[1] == DEPLOYED) {
+    if (shared::CheckoutDeployables(deployState, 3)) {
         checkoutMode = false;
         hudPage = ENGINE_CONTROL;
         return;
     }
-    for (DeployState& s : deployState) s = DEPLOYING;
     SetBeaconsActive(true);
 }
 

@@ -49,6 +49,15 @@ TEST(Deployables, StowingClampsAtZeroAndStillStates) {
     }
 }
 
+TEST(Deployables, CheckoutWaitsForTheFirstTwoOnly) {
+    DeployState parts[3] = {DEPLOYED, STOWED, STOWED};
+    EXPECT_FALSE(shared::CheckoutDeployables(parts, 3));
+    for (DeployState s : parts) EXPECT_EQ(s, DEPLOYING);  // all three set moving, part 0 included
+    DeployState done[3] = {DEPLOYED, DEPLOYED, STOWING};
+    EXPECT_TRUE(shared::CheckoutDeployables(done, 3));
+    EXPECT_EQ(done[2], STOWING);  // the third is not waited for, nor touched
+}
+
 TEST(Deployables, DeploymentText) {
     char text[5];
     shared::DeploymentText(DEPLOYED, DEPLOYED, text);
