@@ -31,6 +31,18 @@ host::WorldConfig EarthOnly(double step) {
     return cfg;
 }
 
+host::WorldConfig DeepSpace(double step) {
+    host::WorldConfig cfg;
+    host::BodySpec dust;
+    dust.name = "Dust";
+    dust.GM = 1e-9;
+    dust.radius = 1.0;
+    cfg.bodies = {dust};
+    cfg.step = step;
+    cfg.modulesDir = TEST_MODULES_DIR;
+    return cfg;
+}
+
 host::WorldConfig Solar(double step) {
     host::WorldConfig cfg;
     cfg.step = step;

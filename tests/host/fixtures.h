@@ -2,6 +2,7 @@
 // vessel classes defined in code.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ constexpr double kEarthR = 6371000.0;
 host::WorldConfig EarthOnly(double step = 0.1);
 // The default solar system, modules from the build's modules folder.
 host::WorldConfig Solar(double step = 0.1);
+// A world whose only body is a speck of dust ("Dust", GM 1e-9) far away, so
+// that a vessel feels (almost) nothing but its own forces.
+host::WorldConfig DeepSpace(double step = 0.05);
+
+inline double Norm(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // A vessel class whose behaviour is given by functions, for tests that need
 // a particular set-up or callback. Register under a name with Register().

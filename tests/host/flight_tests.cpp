@@ -12,20 +12,6 @@ using namespace hosttest;
 
 namespace {
 
-// A world whose only body is a speck of dust far away, so that a vessel
-// feels (almost) nothing but its own thrust.
-WorldConfig DeepSpace(double step) {
-    WorldConfig cfg;
-    BodySpec dust;
-    dust.name = "Dust";
-    dust.GM = 1e-9;
-    dust.radius = 1.0;
-    cfg.bodies = {dust};
-    cfg.step = step;
-    cfg.modulesDir = TEST_MODULES_DIR;
-    return cfg;
-}
-
 VesselSpawn ProbeAt(const std::string& name, const std::string& body, VECTOR3 rpos, VECTOR3 rvel) {
     VesselSpawn s;
     s.name = name;
@@ -36,7 +22,6 @@ VesselSpawn ProbeAt(const std::string& name, const std::string& body, VECTOR3 rp
     return s;
 }
 
-double Norm(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 }  // namespace
 

@@ -10,7 +10,6 @@ using namespace hosttest;
 
 namespace {
 
-double Norm(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 OBJHANDLE Spawn(World& w, const std::string& name, const std::string& body, VECTOR3 r, VECTOR3 v) {
     VesselSpawn s;

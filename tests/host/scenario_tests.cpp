@@ -37,7 +37,6 @@ END
 END_SHIPS
 )";
 
-double Norm(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 }  // namespace
 

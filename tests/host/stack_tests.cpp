@@ -11,18 +11,6 @@ using namespace hosttest;
 
 namespace {
 
-WorldConfig Space(double step = 0.05) {
-    WorldConfig cfg;
-    BodySpec dust;
-    dust.name = "Dust";
-    dust.GM = 1e-9;
-    dust.radius = 1.0;
-    cfg.bodies = {dust};
-    cfg.step = step;
-    cfg.modulesDir = TEST_MODULES_DIR;
-    return cfg;
-}
-
 OBJHANDLE Spawn(World& w, const std::string& name, VECTOR3 pos, VECTOR3 vel = {0, 0, 0}, VECTOR3 arot = {0, 0, 0},
                 VECTOR3 vrot = {0, 0, 0}, const std::string& cls = "Probe") {
     VesselSpawn s;
@@ -46,7 +34,6 @@ VECTOR3 Rot(VESSEL* v, const VECTOR3& local) {
     v->GlobalRot(local, g);
     return g;
 }
-double Norm(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 double Dot(const VECTOR3& a, const VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 VECTOR3 Cross(const VECTOR3& a, const VECTOR3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -91,7 +78,7 @@ Momentum MomentumOf(const std::vector<VESSEL*>& vs) {
 // approach direction becomes -A's, its up vector A's, so B ends 4 m ahead of
 // A rolled half a turn about z.
 TEST(Docking, AlignsTheSecondVesselPortToPort) {
-    World w(Space());
+    World w(DeepSpace());
     OBJHANDLE a = Spawn(w, "A", {1e9, 0, 0}, {0, 0, 0}, {0.3, 0.2, -0.4});
     OBJHANDLE b = Spawn(w, "B", {1e9 + 50, 20, 0}, {0, 0, 0}, {1.0, -0.5, 2.0});
     w.Dock(a, 0, b, 1);
@@ -117,7 +104,7 @@ TEST(Docking, AlignsTheSecondVesselPortToPort) {
 
 // One member fires off-axis: the two keep their relative pose exactly.
 TEST(Docking, StackMovesAsOneRigidBody) {
-    World w(Space(0.1));
+    World w(DeepSpace(0.1));
     OBJHANDLE a = Spawn(w, "A", {1e9, 0, 0});
     OBJHANDLE b = Spawn(w, "B", {1e9 + 30, 0, 0});
     w.Dock(a, 0, b, 1);
@@ -152,7 +139,7 @@ TEST(Docking, StackMovesAsOneRigidBody) {
 // I = 2 (1500 x 1.5) + 2 (1500 x 2^2) = 16500 kg m^2; A's pitch-up pair gives
 // 40 N m, w.x = 40 t / 16500.
 TEST(Docking, StackInertiaIncludesTheParallelAxisTerm) {
-    World w(Space(0.01));
+    World w(DeepSpace(0.01));
     OBJHANDLE a = Spawn(w, "A", {1e9, 0, 0});
     OBJHANDLE b = Spawn(w, "B", {1e9 + 30, 0, 0});
     w.Dock(a, 0, b, 0);
@@ -168,7 +155,7 @@ TEST(Docking, StackInertiaIncludesTheParallelAxisTerm) {
 }
 
 TEST(Docking, MomentumIsKeptOnDockingAndUndocking) {
-    World w(Space(0.05));
+    World w(DeepSpace(0.05));
     OBJHANDLE a = Spawn(w, "A", {1e9, 0, 0}, {1.0, 0.2, -0.3}, {0, 0, 0}, {0.01, -0.02, 0.03});
     // B placed port to port already, so docking does not move it.
     OBJHANDLE b = Spawn(w, "B", {1e9, 0, 4}, {-0.5, 0.1, 0.4}, {0, 0, M_PI}, {-0.02, 0.01, 0.05});
@@ -198,7 +185,7 @@ TEST(Docking, MomentumIsKeptOnDockingAndUndocking) {
 }
 
 TEST(Docking, DockEventsReachBothVessels) {
-    World w(Space());
+    World w(DeepSpace());
     Register(w);
     std::vector<std::string> calls;
     Script sc;
@@ -223,7 +210,7 @@ TEST(Docking, DockEventsReachBothVessels) {
 // A child hangs on the parent's point with its own point on it, directions
 // and up vectors parallel, and moves with the parent.
 TEST(Attachment, ChildMovesRigidlyWithItsParent) {
-    World w(Space(0.1));
+    World w(DeepSpace(0.1));
     Register(w);
     Script sc;
     sc.setup = [](VESSEL* v) {
