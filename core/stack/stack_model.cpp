@@ -250,19 +250,19 @@ namespace {
 // visit returns true.
 template <class Visit>
 void WalkJoined(VESSEL& core, Visit&& visit) {
-    const OBJHANDLE start = core.GetHandle();
-    std::deque<OBJHANDLE> queue{start};
-    std::unordered_set<OBJHANDLE> seen{start};
-    if (visit(start)) return;
+    // A stack holds a handful of vessels: one list serves as the queue (by
+    // index) and as the visited set (by linear search).
+    std::vector<OBJHANDLE> found{core.GetHandle()};
+    if (visit(found[0])) return;
     auto reach = [&](OBJHANDLE next) {
-        if (next == nullptr || seen.count(next) != 0 || oapiGetVesselInterface(next) == nullptr) return false;
-        seen.insert(next);
-        queue.push_back(next);
+        if (next == nullptr || std::find(found.begin(), found.end(), next) != found.end() ||
+            oapiGetVesselInterface(next) == nullptr)
+            return false;
+        found.push_back(next);
         return visit(next);
     };
-    while (!queue.empty()) {
-        VESSEL* v = oapiGetVesselInterface(queue.front());
-        queue.pop_front();
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        VESSEL* v = oapiGetVesselInterface(found[k]);
         if (v == nullptr) continue;
         const UINT docks = v->DockCount();
         for (UINT i = 0; i < docks; ++i) {
