@@ -87,6 +87,31 @@ public:
     // only the two vessels involved, not this one.
     bool StackMembershipChanged();
 
+    // --- attitude references, autopilot switch and engine steering (called by
+    // the command interpreter and the key handler) ---
+    void SetSunTracking(bool on);              // also zeroes the commanded rates
+    void ToggleSunTracking();
+    void ClearPointTracking();
+    // Input-box callbacks (and the "TRACK EULER"/"TRACK QUAT" parsers): the
+    // text of the box, this vessel as user data; always true, nothing without a vessel.
+    static bool TrackEulerBox(void* id, char* text, void* vessel);
+    static bool TrackQuaternionBox(void* id, char* text, void* vessel);
+    static bool TrackRaDecBox(void* id, char* text, void* vessel);
+    // Off -> on (then the stack is rebuilt), on -> off (commanded rates zeroed).
+    void SwitchAutopilot();
+    // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
+    bool SetEngineGimbal(int engine, double pitchDeg, double yawDeg);
+    bool CantEngines(double amplitude, double phaseDeg);
+    // Fires one of the core's rotation or translation groups for this step, or
+    // the stack's RCS string that replaces it.
+    void FireRcsGroup(int group, double level);
+
+    // --- commanding ---
+    // The command interpreter in input-box form: runs one command line.
+    static bool CommandBox(void* id, char* text, void* vessel);
+    // "Enter commanded dV" box: plans the burn from the text.
+    static bool PlanBurnBox(void* id, char* text, void* vessel);
+
     // Work of the key, generic-message and HUD callbacks (the callbacks above
     // keep the error boundary).
     int ConsumeKey(DWORD key, bool down, char* kstate);

@@ -51,3 +51,17 @@ bool Pelmarin::DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* s
     // Head-up display pages; until then the host's default display.
     return VESSEL3::clbkDrawHUD(mode, hps, skp);
 }
+
+// --- operations other stages and callbacks call, with their owners pending ---
+
+void Pelmarin::SetSunTracking(bool) {}
+void Pelmarin::ToggleSunTracking() {}
+void Pelmarin::ClearPointTracking() {}
+bool Pelmarin::TrackEulerBox(void*, char*, void*) { return true; }
+bool Pelmarin::TrackQuaternionBox(void*, char*, void*) { return true; }
+bool Pelmarin::TrackRaDecBox(void*, char*, void*) { return true; }
+void Pelmarin::SwitchAutopilot() {}
+bool Pelmarin::SetEngineGimbal(int, double, double) { return false; }
+bool Pelmarin::CantEngines(double, double) { return false; }
+void Pelmarin::FireRcsGroup(int, double) {}
+bool Pelmarin::CommandBox(void*, char*, void*) { return true; }

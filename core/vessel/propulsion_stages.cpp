@@ -116,3 +116,8 @@ void Pelmarin::ShutdownAtDv(const char* text) {
     if (!EnginesThrusting(engineState)) return;
     commandedDeltaV = propulsion::ParseDecimal(text);
 }
+
+bool Pelmarin::PlanBurnBox(void*, char* text, void* vessel) {
+    if (vessel && text) static_cast<Pelmarin*>(vessel)->PlanBurn(text);
+    return true;
+}
