@@ -335,7 +335,7 @@ TEST_F(FlightTest, InterruptedRunWritesNothing) {
     Write("s.scn", Scenario(ProbeInOrbit("P1")));
     // The signal goes once the run has created its log, which it does after
     // taking over SIGTERM; the run is far too long to end by itself first.
-    RunResult r = Shell("{ '" HOSTSIM_EXE "' run s.scn --until 1e12 --save end.scn --log run.log --telemetry t.csv "
+    RunResult r = Shell("{ '" HOSTSIM_EXE "' run s.scn --until 1e9 --save end.scn --log run.log --telemetry t.csv "
                         "--every 1 " + Probes() + " & pid=$!; "
                         "while [ ! -e run.log ] && kill -0 $pid 2>/dev/null; do sleep 0.02; done; "
                         "kill -TERM $pid; wait $pid; }");
