@@ -37,19 +37,9 @@ void Pelmarin::ParseRcsString(const char*) {
     // RCS string text form: check it against the stack list and store it.
 }
 
-int Pelmarin::ConsumeKey(DWORD, bool, char*) {
-    // Keyboard commands.
-    return 0;
-}
-
 int Pelmarin::AnswerGeneric(int, int, void*) {
     // Numeric answers to other modules and command texts they send.
     return 0;
-}
-
-bool Pelmarin::DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
-    // Head-up display pages; until then the host's default display.
-    return VESSEL3::clbkDrawHUD(mode, hps, skp);
 }
 
 // --- operations other stages and callbacks call, with their owners pending ---
