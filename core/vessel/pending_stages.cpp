@@ -21,14 +21,6 @@ void Pelmarin::UpdateThermal(double) {
     // Heat load, cryocooler, tank temperature and boil-off.
 }
 
-void Pelmarin::RecomputeRcs(double) {
-    // Stack thruster and tank tables, then one RCS string per role by linear programming.
-}
-
-void Pelmarin::ParseRcsString(const char*) {
-    // RCS string text form: check it against the stack list and store it.
-}
-
 int Pelmarin::ConsumeKey(DWORD, bool, char*) {
     // Keyboard commands.
     return 0;
