@@ -17,18 +17,6 @@ void Pelmarin::UpdateAutopilot(double) {
     // Rate autopilot: RCS groups or strings, or thrust vector control during a burn.
 }
 
-void Pelmarin::UpdateSolarInput() {
-    // Sun direction, eclipse and albedo: solar array input and external heat.
-}
-
-void Pelmarin::UpdatePower(double) {
-    // Battery, units and net power.
-}
-
-void Pelmarin::UpdateThermal(double) {
-    // Heat load, cryocooler, tank temperature and boil-off.
-}
-
 void Pelmarin::RecomputeRcs(double) {
     // Stack thruster and tank tables, then one RCS string per role by linear programming.
 }
