@@ -5,10 +5,6 @@
 
 // --- later subsystems ---
 
-void Pelmarin::RunDueTimedCommand(double) {
-    // Timed command queue: run the earliest due command.
-}
-
 void Pelmarin::UpdateAttitudeReference() {
     // Attitude references: sun or point tracking sets the commanded rates.
 }
@@ -42,11 +38,6 @@ int Pelmarin::ConsumeKey(DWORD, bool, char*) {
     return 0;
 }
 
-int Pelmarin::AnswerGeneric(int, int, void*) {
-    // Numeric answers to other modules and command texts they send.
-    return 0;
-}
-
 bool Pelmarin::DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
     // Head-up display pages; until then the host's default display.
     return VESSEL3::clbkDrawHUD(mode, hps, skp);
@@ -64,4 +55,3 @@ void Pelmarin::SwitchAutopilot() {}
 bool Pelmarin::SetEngineGimbal(int, double, double) { return false; }
 bool Pelmarin::CantEngines(double, double) { return false; }
 void Pelmarin::FireRcsGroup(int, double) {}
-bool Pelmarin::CommandBox(void*, char*, void*) { return true; }
