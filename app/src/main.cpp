@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
                             ->needs(hudOpt);
     run->add_option("--hud-svg", opt.hudSvg, "Write the last HUD snapshot as an SVG image");
     run->add_option("--modules", opt.modules, "Folder of the vessel modules lib<Class>.so");
+    run->add_option("--progress-after", opt.progressAfter,
+                    "Real time [s] a run takes before its progress line shows on a terminal")
+        ->capture_default_str()
+        ->check(Number(true));
     run->add_flag("-q,--quiet", opt.quiet, "No log echo, progress or summary");
     run->add_option("--colour,--color", colour, "ANSI colour in HUD snapshots")
         ->capture_default_str()

@@ -24,6 +24,7 @@ struct RunOptions {
     std::optional<double> hudEvery;   // [s]
     std::string hudSvg;
     std::string modules;              // empty: the default folders
+    double progressAfter = 1.0;       // [s] of real time before the progress line shows
     bool quiet = false;
     ColourMode colour = ColourMode::AUTO;
 };
