@@ -25,14 +25,6 @@ void Pelmarin::UpdateThermal(double) {
     // Heat load, cryocooler, tank temperature and boil-off.
 }
 
-void Pelmarin::RecomputeRcs(double) {
-    // Stack thruster and tank tables, then one RCS string per role by linear programming.
-}
-
-void Pelmarin::ParseRcsString(const char*) {
-    // RCS string text form: check it against the stack list and store it.
-}
-
 int Pelmarin::ConsumeKey(DWORD, bool, char*) {
     // Keyboard commands.
     return 0;
@@ -54,4 +46,3 @@ bool Pelmarin::TrackRaDecBox(void*, char*, void*) { return true; }
 void Pelmarin::SwitchAutopilot() {}
 bool Pelmarin::SetEngineGimbal(int, double, double) { return false; }
 bool Pelmarin::CantEngines(double, double) { return false; }
-void Pelmarin::FireRcsGroup(int, double) {}
