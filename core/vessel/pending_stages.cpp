@@ -17,12 +17,3 @@ void Pelmarin::UpdateThermal(double) {
     // Heat load, cryocooler, tank temperature and boil-off.
 }
 
-int Pelmarin::ConsumeKey(DWORD, bool, char*) {
-    // Keyboard commands.
-    return 0;
-}
-
-bool Pelmarin::DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
-    // Head-up display pages; until then the host's default display.
-    return VESSEL3::clbkDrawHUD(mode, hps, skp);
-}
