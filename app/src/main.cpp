@@ -7,6 +7,7 @@
 
 #include "runner.h"
 #include "script.h"
+#include "telemetry.h"
 #include "world.h"
 
 namespace {
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(Number(false))
         ->needs(telOpt);
+    std::string telemetryState;
+    auto* stateOpt = run->add_option("--telemetry-state", telemetryState,
+                                     "Extra telemetry columns: keys of each vessel's saved-state lines, KEY,KEY,...")
+                         ->needs(telOpt);
     auto* hudOpt = run->add_option("--hud", opt.hudVessel, "Print HUD snapshots of this vessel");
     auto* hudEveryOpt = run->add_option("--hud-every", hudEvery, "HUD snapshot interval [s]")
                             ->check(Number(false))
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (stateOpt->count()) opt.telemetryState = hostsim::ParseStateKeys(telemetryState);
         return hostsim::Run(opt);
     } catch (const hostsim::Interrupted& i) {
         std::fflush(stdout);

@@ -429,6 +429,7 @@ struct World::Impl {
     // --- scenario.cpp ---
     void LoadScenarioText(const std::string& text, const std::string& source);
     std::string SaveScenarioText();
+    std::vector<std::string> SavedStateLines(VesselRec* v);  // v's block as a save writes it
     void ApplyStatus(VesselRec* v, ScnStatus& st);
     void WriteStandardLines(VesselRec* v, ScenarioStream* out);
     bool ParseStandardLine(const char* line, ScnStatus& st, std::string& err, bool& known);

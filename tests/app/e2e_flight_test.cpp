@@ -136,6 +136,33 @@ TEST_F(FlightTest, DeletedVesselLeavesTelemetrySaveAndSummary) {
     EXPECT_NE(r.out.find("P1 (Probe)"), std::string::npos) << r.out;
 }
 
+// --telemetry-state columns come from each vessel's own saved lines at the
+// row's time: the module's line follows what the script typed into it, the
+// host's FUEL line follows the burn (100 N at 3000 m/s: 1/30 kg/s), and a key
+// no line has gives an empty field.
+TEST_F(FlightTest, StateColumnsFollowTheVesselsSavedLines) {
+    std::string marker = ProbeInOrbit("M1", 0.0, "Marker");
+    marker.insert(marker.find("END\n"), "  MARKER_NOTE first\n");
+    Write("s.scn", Scenario(marker));
+    Write("s.mis", "0 focus M1\n0 throttle main 1\n2 key ALT+C\n+0 type second, with a comma\n");
+    RunResult r = Hostsim("run s.scn --script s.mis --until 3 --telemetry t.csv --every 1 "
+                          "--telemetry-state 'marker_note,FUEL, NO_SUCH_KEY' " + Markers());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = ReadFile(Path("t.csv"));
+    auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_NE(lines[0].find(",nongrav_dv_mps,marker_note,FUEL,NO_SUCH_KEY"), std::string::npos) << lines[0];
+    for (int t = 0; t <= 3; ++t) {
+        const std::string& row = lines[1 + t];
+        const std::string note = t < 2 ? ",first," : ",\"second, with a comma\",";
+        EXPECT_NE(row.find(note), std::string::npos) << row;
+        std::size_t fuel = row.find(note) + note.size();
+        ASSERT_EQ(row.substr(fuel, 2), "0:") << row;
+        EXPECT_NEAR(std::stod(row.substr(fuel + 2)), 50.0 - t / 30.0, 1e-9) << row;
+        EXPECT_EQ(row.back(), ',') << "no line has NO_SUCH_KEY: " << row;
+    }
+}
+
 struct StopCase {
     const char* name;
     std::string script;  // empty: none
