@@ -5,10 +5,6 @@
 
 // --- later subsystems ---
 
-void Pelmarin::RunDueTimedCommand(double) {
-    // Timed command queue: run the earliest due command.
-}
-
 void Pelmarin::UpdateSolarInput() {
     // Sun direction, eclipse and albedo: solar array input and external heat.
 }
@@ -21,11 +17,3 @@ void Pelmarin::UpdateThermal(double) {
     // Heat load, cryocooler, tank temperature and boil-off.
 }
 
-int Pelmarin::AnswerGeneric(int, int, void*) {
-    // Numeric answers to other modules and command texts they send.
-    return 0;
-}
-
-// --- operations other stages and callbacks call, with their owners pending ---
-
-bool Pelmarin::CommandBox(void*, char*, void*) { return true; }
