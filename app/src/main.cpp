@@ -8,6 +8,7 @@
 #include "report.h"
 #include "runner.h"
 #include "script.h"
+#include "telemetry.h"
 #include "world.h"
 
 namespace {
@@ -58,12 +59,20 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(Number(false))
         ->needs(telOpt);
+    std::string telemetryState;
+    auto* stateOpt = run->add_option("--telemetry-state", telemetryState,
+                                     "Extra telemetry columns: keys of each vessel's saved-state lines, KEY,KEY,...")
+                         ->needs(telOpt);
     auto* hudOpt = run->add_option("--hud", opt.hudVessel, "Print HUD snapshots of this vessel");
     auto* hudEveryOpt = run->add_option("--hud-every", hudEvery, "HUD snapshot interval [s]")
                             ->check(Number(false))
                             ->needs(hudOpt);
     run->add_option("--hud-svg", opt.hudSvg, "Write the last HUD snapshot as an SVG image");
     run->add_option("--modules", opt.modules, "Folder of the vessel modules lib<Class>.so");
+    run->add_option("--progress-after", opt.progressAfter,
+                    "Real time [s] a run takes before its progress line shows on a terminal")
+        ->capture_default_str()
+        ->check(Number(true));
     run->add_flag("-q,--quiet", opt.quiet, "No log echo, progress or summary");
     run->add_option("--colour,--color", colour, "ANSI colour in HUD snapshots")
         ->capture_default_str()
@@ -102,6 +111,7 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (stateOpt->count()) opt.telemetryState = hostsim::ParseStateKeys(telemetryState);
         return hostsim::Run(opt);
     } catch (const hostsim::Interrupted& i) {
         std::fflush(stdout);

@@ -89,15 +89,15 @@ std::string VesselLine(const VESSEL& v) {
 }
 
 // The stderr progress line: shown only on a terminal, once the run has taken
-// more than a second of real time, at most a few times a second.
+// more than `after` seconds of real time, then at most a few times a second.
 class Progress {
 public:
-    explicit Progress(bool enabled) : enabled_(enabled), start_(Clock::now()), last_(start_) {}
+    Progress(bool enabled, double after) : enabled_(enabled), after_(after), start_(Clock::now()), last_(start_) {}
     void Update(double simTime) {
         if (!enabled_) return;
         auto now = Clock::now();
         double elapsed = Seconds(now - start_);
-        if (elapsed < 1.0 || Seconds(now - last_) < 0.25) return;
+        if (elapsed < after_ || (shown_ && Seconds(now - last_) < 0.25)) return;
         last_ = now;
         char buf[128];
         std::snprintf(buf, sizeof buf, "\rt = %.1f s simulated, x%.1f real time ", simTime, simTime / elapsed);
@@ -114,6 +114,7 @@ private:
     using Clock = std::chrono::steady_clock;
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
     bool enabled_;
+    double after_;  // [s] of real time
     Clock::time_point start_, last_;
     bool shown_ = false;
 };
@@ -123,7 +124,7 @@ public:
     Runner(const RunOptions& opt, std::string modulesDir, std::string logPath)
         : opt_(opt), modulesDir_(std::move(modulesDir)), logPath_(std::move(logPath)),
           colour_(opt.colour == ColourMode::ALWAYS || (opt.colour == ColourMode::AUTO && isatty(STDOUT_FILENO))),
-          progress_(!opt.quiet && isatty(STDERR_FILENO)) {}
+          progress_(!opt.quiet && isatty(STDERR_FILENO), opt.progressAfter) {}
 
     ~Runner() {
         // Lines the modules log while the world shuts down still get a time.
@@ -436,7 +437,7 @@ int Runner::Fly() {
     if (!opt_.hudVessel.empty() && !w.VesselByName(opt_.hudVessel))
         throw InputError("--hud: no vessel named '" + Printable(opt_.hudVessel) + "' in " + opt_.scenario +
                          "; expected the name of one of its vessels");
-    if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w);
+    if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w, opt_.telemetryState);
 
     const double tol = 1e-3 * opt_.dt;  // frame times carry rounding from summing steps
     auto due = [&](double t) { return w.SimTime() >= t - tol; };

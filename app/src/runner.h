@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hostsim {
 
@@ -20,10 +21,12 @@ struct RunOptions {
     std::string log;                  // empty: beside the save, else hostsim.log
     std::string telemetry;
     double every = 10.0;              // telemetry interval [s]
+    std::vector<std::string> telemetryState;  // extra columns: keys of the vessels' saved-state lines
     std::string hudVessel;
     std::optional<double> hudEvery;   // [s]
     std::string hudSvg;
     std::string modules;              // empty: the default folders
+    double progressAfter = 1.0;       // [s] of real time before the progress line shows
     bool quiet = false;
     ColourMode colour = ColourMode::AUTO;
 };

@@ -9,14 +9,6 @@ void Pelmarin::RunDueTimedCommand(double) {
     // Timed command queue: run the earliest due command.
 }
 
-void Pelmarin::UpdateAttitudeReference() {
-    // Attitude references: sun or point tracking sets the commanded rates.
-}
-
-void Pelmarin::UpdateAutopilot(double) {
-    // Rate autopilot: RCS groups or strings, or thrust vector control during a burn.
-}
-
 void Pelmarin::UpdateSolarInput() {
     // Sun direction, eclipse and albedo: solar array input and external heat.
 }
@@ -27,14 +19,6 @@ void Pelmarin::UpdatePower(double) {
 
 void Pelmarin::UpdateThermal(double) {
     // Heat load, cryocooler, tank temperature and boil-off.
-}
-
-void Pelmarin::RecomputeRcs(double) {
-    // Stack thruster and tank tables, then one RCS string per role by linear programming.
-}
-
-void Pelmarin::ParseRcsString(const char*) {
-    // RCS string text form: check it against the stack list and store it.
 }
 
 int Pelmarin::ConsumeKey(DWORD, bool, char*) {
@@ -54,14 +38,4 @@ bool Pelmarin::DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* s
 
 // --- operations other stages and callbacks call, with their owners pending ---
 
-void Pelmarin::SetSunTracking(bool) {}
-void Pelmarin::ToggleSunTracking() {}
-void Pelmarin::ClearPointTracking() {}
-bool Pelmarin::TrackEulerBox(void*, char*, void*) { return true; }
-bool Pelmarin::TrackQuaternionBox(void*, char*, void*) { return true; }
-bool Pelmarin::TrackRaDecBox(void*, char*, void*) { return true; }
-void Pelmarin::SwitchAutopilot() {}
-bool Pelmarin::SetEngineGimbal(int, double, double) { return false; }
-bool Pelmarin::CantEngines(double, double) { return false; }
-void Pelmarin::FireRcsGroup(int, double) {}
 bool Pelmarin::CommandBox(void*, char*, void*) { return true; }

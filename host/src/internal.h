@@ -22,6 +22,7 @@ constexpr double kSpeedOfSound = 340.3;        // [m/s], one value for the whole
 constexpr double kAirViscosity = 1.81e-5;      // [Pa s], for the Reynolds number
 constexpr double kObliquity = 23.439291 * 3.141592653589793 / 180.0;  // [rad]
 constexpr double kPi = 3.141592653589793;
+constexpr int kMaxBodies = 64;
 
 struct VesselRec;
 struct Stack;
@@ -355,24 +356,13 @@ struct World::Impl {
     template <class F>
     bool Guard(VesselRec* v, const char* what, F&& f);
 
-    // --- physics.cpp ---
+    // --- bodies.cpp ---
     void InitBodies();
     void UpdateBodies(double t);
-    void BodyStateAt(const Body& b, double t, VECTOR3& pos, VECTOR3& vel) const;
-    void PhysicsStep(double dt);
-    void StepStack(Stack& s, double dt);
-    void StepOnce(Stack& s, double dt, double t0, bool first);
-    int Substeps(const Stack& s, double dt) const;
-    void ComputeReports(Stack& s);
+    // Global positions of all bodies at simulation time t, parents first.
+    void BodyPositionsAt(double t, VECTOR3* pos) const;
     Body* DominantBody(const VECTOR3& gpos) const;
     void UpdateReference(Stack& s);
-    void CheckGround(Stack& s);
-    void PlaceLanded(Stack& s, Body* body, const VECTOR3& dirUp);
-    VECTOR3 GravityAt(const VECTOR3& gpos, double t) const;  // absolute acceleration
-    Stack* NewStack(VesselRec* v);
-    void RemoveStack(Stack* s);
-    VECTOR3 StackCoM(const Stack& s, double* mass = nullptr) const;   // stack frame, from root
-    MATRIX3 StackInertia(const Stack& s, const VECTOR3& com) const;   // about com, stack frame
     // Position and velocity of a relative to b, summed along the chain of
     // parents so that no precision is lost to large global coordinates.
     VECTOR3 BodyOffset(const Body* a, const Body* b) const;
@@ -381,6 +371,36 @@ struct World::Impl {
     VECTOR3 RelVel(const VesselRec* v, const Body* b) const;
     // First minus second, for any two objects; false if either is unknown.
     bool Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3& pos, VECTOR3& vel) const;
+
+    // --- gravity.cpp ---
+    // Gravity at x relative to body refIndex, in that body's frame; offsets[i]
+    // is body i's position relative to it.
+    VECTOR3 GravityNear(int refIndex, const VECTOR3* offsets, const VECTOR3& x) const;
+
+    // --- step.cpp ---
+    void PhysicsStep(double dt);
+    void StepStack(Stack& s, double dt);
+    void StepOnce(Stack& s, double dt, double t0, bool first);
+    int Substeps(const Stack& s, double dt) const;
+    void ComputeReports(Stack& s);
+
+    // --- surface.cpp ---
+    void CheckGround(Stack& s);
+    void PlaceLanded(Stack& s, Body* body, const VECTOR3& dirUp);
+
+    // --- atmosphere.cpp ---
+    double AtmPressure(const Body* b, double alt) const;
+    double AtmDensity(const Body* b, double alt) const;
+    // Aerodynamic force and torque (stack frame, about com) on a stack moving
+    // through the air at vAir (stack frame) and spinning at omega, at altitude alt.
+    void AirLoads(Stack& s, const VECTOR3& com, const VECTOR3& vAir, const VECTOR3& omega, double alt, VECTOR3& F,
+                  VECTOR3& T);
+
+    // --- stacks.cpp ---
+    Stack* NewStack(VesselRec* v);
+    void RemoveStack(Stack* s);
+    VECTOR3 StackCoM(const Stack& s, double* mass = nullptr) const;   // stack frame, from root
+    MATRIX3 StackInertia(const Stack& s, const VECTOR3& com) const;   // about com, stack frame
     // Global state of a vessel.
     VECTOR3 VesselPos(const VesselRec* v) const;
     VECTOR3 VesselVel(const VesselRec* v) const;
@@ -392,8 +412,6 @@ struct World::Impl {
     void SetVesselOmega(VesselRec* v, const VECTOR3& omega);
     void ShiftCoM(VesselRec* v, const VECTOR3& shift);
     double Altitude(const VesselRec* v) const;
-    double AtmPressure(const Body* b, double alt) const;
-    double AtmDensity(const Body* b, double alt) const;
 
     // Joins b's rigid body to a's so that the given points meet. dock: the
     // approach directions become opposite; otherwise parallel. conserve:
@@ -411,6 +429,7 @@ struct World::Impl {
     // --- scenario.cpp ---
     void LoadScenarioText(const std::string& text, const std::string& source);
     std::string SaveScenarioText();
+    std::vector<std::string> SavedStateLines(VesselRec* v);  // v's block as a save writes it
     void ApplyStatus(VesselRec* v, ScnStatus& st);
     void WriteStandardLines(VesselRec* v, ScenarioStream* out);
     bool ParseStandardLine(const char* line, ScnStatus& st, std::string& err, bool& known);

@@ -447,6 +447,15 @@ void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
     for (const std::string& l : v->unknownLines) o.push_back("  " + l);
 }
 
+std::vector<std::string> World::Impl::SavedStateLines(VesselRec* v) {
+    std::vector<std::string> lines;
+    if (!v || !v->alive || !v->iface) return lines;
+    ScenarioStream s;
+    s.out = &lines;
+    Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
+    return lines;
+}
+
 std::string World::Impl::SaveScenarioText() {
     std::string out;
     char buf[128];
@@ -458,11 +467,7 @@ std::string World::Impl::SaveScenarioText() {
         VesselRec* v = vp.get();
         if (!v->alive || !v->iface) continue;
         out += v->name + ":" + v->className + "\n";
-        std::vector<std::string> lines;
-        ScenarioStream s;
-        s.out = &lines;
-        Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
-        for (const std::string& l : lines) out += l + "\n";
+        for (const std::string& l : SavedStateLines(v)) out += l + "\n";
         out += "END\n";
     }
     out += "END_SHIPS\n";

@@ -656,6 +656,11 @@ std::string World::SaveScenarioText() {
     return impl_->SaveScenarioText();
 }
 
+std::vector<std::string> World::SavedStateLines(OBJHANDLE h) {
+    ActiveWorld active(this);
+    return impl_->SavedStateLines(impl_->AsVessel(h));
+}
+
 void World::SaveScenario(const std::string& path) {
     std::string text = SaveScenarioText();
     std::string tmp = path + ".tmp";

@@ -136,6 +136,33 @@ TEST_F(FlightTest, DeletedVesselLeavesTelemetrySaveAndSummary) {
     EXPECT_NE(r.out.find("P1 (Probe)"), std::string::npos) << r.out;
 }
 
+// --telemetry-state columns come from each vessel's own saved lines at the
+// row's time: the module's line follows what the script typed into it, the
+// host's FUEL line follows the burn (100 N at 3000 m/s: 1/30 kg/s), and a key
+// no line has gives an empty field.
+TEST_F(FlightTest, StateColumnsFollowTheVesselsSavedLines) {
+    std::string marker = ProbeInOrbit("M1", 0.0, "Marker");
+    marker.insert(marker.find("END\n"), "  MARKER_NOTE first\n");
+    Write("s.scn", Scenario(marker));
+    Write("s.mis", "0 focus M1\n0 throttle main 1\n2 key ALT+C\n+0 type second, with a comma\n");
+    RunResult r = Hostsim("run s.scn --script s.mis --until 3 --telemetry t.csv --every 1 "
+                          "--telemetry-state 'marker_note,FUEL, NO_SUCH_KEY' " + Markers());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = ReadFile(Path("t.csv"));
+    auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_NE(lines[0].find(",nongrav_dv_mps,marker_note,FUEL,NO_SUCH_KEY"), std::string::npos) << lines[0];
+    for (int t = 0; t <= 3; ++t) {
+        const std::string& row = lines[1 + t];
+        const std::string note = t < 2 ? ",first," : ",\"second, with a comma\",";
+        EXPECT_NE(row.find(note), std::string::npos) << row;
+        std::size_t fuel = row.find(note) + note.size();
+        ASSERT_EQ(row.substr(fuel, 2), "0:") << row;
+        EXPECT_NEAR(std::stod(row.substr(fuel + 2)), 50.0 - t / 30.0, 1e-9) << row;
+        EXPECT_EQ(row.back(), ',') << "no line has NO_SUCH_KEY: " << row;
+    }
+}
+
 struct StopCase {
     const char* name;
     std::string script;  // empty: none
@@ -306,8 +333,12 @@ TEST_F(FlightTest, SaveIsNeverHalfWritten) {
 // exit status 130, and neither a save nor telemetry, whole or partial.
 TEST_F(FlightTest, InterruptedRunWritesNothing) {
     Write("s.scn", Scenario(ProbeInOrbit("P1")));
-    RunResult r = Shell("{ '" HOSTSIM_EXE "' run s.scn --until 1000000 --save end.scn --telemetry t.csv --every 1 " +
-                        Probes() + " & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; }");
+    // The signal goes once the run has created its log, which it does after
+    // taking over SIGTERM; the run is far too long to end by itself first.
+    RunResult r = Shell("{ '" HOSTSIM_EXE "' run s.scn --until 1e12 --save end.scn --log run.log --telemetry t.csv "
+                        "--every 1 " + Probes() + " & pid=$!; "
+                        "while [ ! -e run.log ] && kill -0 $pid 2>/dev/null; do sleep 0.02; done; "
+                        "kill -TERM $pid; wait $pid; }");
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_NE(r.err.find("interrupted at t = "), std::string::npos) << r.err;
     EXPECT_FALSE(Exists(Path("end.scn")));
@@ -344,19 +375,30 @@ TEST_F(FlightTest, FailedRunLeavesNoTelemetry) {
 namespace apptest {
 namespace {
 
-// On a terminal a run of more than a second reports its progress on stderr;
-// --quiet silences it. (`script` gives the run a terminal.)
+// On a terminal a run that has taken longer than --progress-after reports its
+// progress on stderr; --quiet silences it, and so does a delay the run never
+// reaches. (`script` gives the run a terminal.) The delays are chosen so that
+// no outcome depends on how fast the machine flies the frames.
 TEST_F(FlightTest, ProgressLineOnlyOnATerminal) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
     Write("s.scn", Scenario(ProbeInOrbit("P1")));
-    // About a million frames: well over a second of real time.
-    const std::string run = "run s.scn --until 100000 --dt 0.1 " + Probes();
-    RunResult tty = Shell("script -q -c \"'" HOSTSIM_EXE "' " + run + " >/dev/null\" /dev/null");
+    const std::string run = "run s.scn --until 100 --dt 0.1 " + Probes();
+    auto onTerminal = [&](const std::string& extra) {
+        return Shell("script -q -c \"'" HOSTSIM_EXE "' " + run + extra + " >/dev/null\" /dev/null");
+    };
+    RunResult tty = onTerminal(" --progress-after 0");
     ASSERT_EQ(tty.status, 0) << tty.err;
     EXPECT_NE(tty.out.find("s simulated, x"), std::string::npos) << tty.out;
-    RunResult quiet = Shell("script -q -c \"'" HOSTSIM_EXE "' " + run + " --quiet\" /dev/null");
+    RunResult quiet = onTerminal(" --progress-after 0 --quiet");
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out.find("simulated, x"), std::string::npos) << quiet.out;
+    RunResult notYet = onTerminal(" --progress-after 100000");
+    ASSERT_EQ(notYet.status, 0) << notYet.err;
+    EXPECT_EQ(notYet.out.find("simulated, x"), std::string::npos) << notYet.out;
+    // Off a terminal there is never a progress line, however long the run.
+    RunResult piped = Hostsim(run + " --progress-after 0");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("simulated, x"), std::string::npos) << piped.err;
 }
 
 }  // namespace

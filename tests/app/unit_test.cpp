@@ -9,6 +9,7 @@
 #include "hud_screen.h"
 #include "runner.h"
 #include "script.h"
+#include "telemetry.h"
 
 namespace hostsim {
 namespace {
@@ -291,6 +292,29 @@ TEST(RunnerPathsTest, ModulesFolderIsFoundOrNamed) {
     }
     EXPECT_THROW(ResolveModulesDir((tmp / "none").string(), "", ""), InputError);
     std::filesystem::remove_all(tmp);
+}
+
+}  // namespace
+}  // namespace hostsim
+
+namespace hostsim {
+namespace {
+
+// A key is matched by whole leading words, without regard to case; the first
+// line that has it gives the rest of the line.
+TEST(TelemetryStateTest, KeysPickTheRestOfTheirLine) {
+    const std::vector<std::string> lines = {"  STATUS Orbiting Earth", "  BATTERY CHARGE 3200",
+                                            "  BATTERYX 1",            "  ANIMATION 0 0 0.25",
+                                            "  ANIMATION 1 3 0.5",     "  LAUNCH_MODE"};
+    EXPECT_EQ(StateValue(lines, "battery charge"), "3200");
+    EXPECT_EQ(StateValue(lines, "BATTERY"), "CHARGE 3200");
+    EXPECT_EQ(StateValue(lines, "ANIMATION"), "0 0 0.25");
+    EXPECT_EQ(StateValue(lines, " ANIMATION 1 "), "3 0.5");
+    EXPECT_EQ(StateValue(lines, "LAUNCH_MODE"), "");
+    EXPECT_EQ(StateValue(lines, "ANIM"), std::nullopt) << "a key is whole words";
+    EXPECT_EQ(StateValue(lines, "TRACK SUN"), std::nullopt);
+    EXPECT_EQ(ParseStateKeys("BATTERY CHARGE, XE135"), (std::vector<std::string>{"BATTERY CHARGE", "XE135"}));
+    EXPECT_THROW(ParseStateKeys("XE135,"), InputError);
 }
 
 }  // namespace

@@ -1,0 +1,352 @@
+// Rigid bodies (stacks) of one or more vessels: their geometry and state,
+// joining on docking or attaching, and splitting when a link is released.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "internal.h"
+
+namespace host {
+
+Stack* World::Impl::NewStack(VesselRec* v) {
+    auto s = std::make_unique<Stack>();
+    s->members.push_back(v);
+    v->stack = s.get();
+    v->Q = Identity();
+    v->o = {0, 0, 0};
+    s->ref = bodies.empty() ? nullptr : bodies[0].get();
+    Stack* raw = s.get();
+    stacks.push_back(std::move(s));
+    return raw;
+}
+
+void World::Impl::RemoveStack(Stack* s) {
+    for (size_t i = 0; i < stacks.size(); ++i) {
+        if (stacks[i].get() == s) {
+            stacks.erase(stacks.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+VECTOR3 World::Impl::StackCoM(const Stack& s, double* mass) const {
+    double M = 0;
+    VECTOR3 c{0, 0, 0};
+    for (VesselRec* v : s.members) {
+        double m = v->Mass();
+        M += m;
+        c += v->o * m;
+    }
+    if (mass) *mass = M;
+    return M > 0 ? c / M : VECTOR3{0, 0, 0};
+}
+
+MATRIX3 World::Impl::StackInertia(const Stack& s, const VECTOR3& com) const {
+    MATRIX3 I = Zero3();
+    for (VesselRec* v : s.members) {
+        double m = v->Mass();
+        MATRIX3 own = MatMul(MatMul(v->Q, Diag(v->pmi * m)), Transpose(v->Q));
+        I = MatAdd(I, MatAdd(own, PointInertia(m, v->o - com)));
+    }
+    return I;
+}
+
+VECTOR3 World::Impl::VesselPos(const VesselRec* v) const {
+    const Stack& s = *v->stack;
+    VECTOR3 base = s.ref ? s.ref->pos : VECTOR3{0, 0, 0};
+    return base + s.rpos + Mul(s.R, v->o);
+}
+
+VECTOR3 World::Impl::VesselVel(const VesselRec* v) const {
+    const Stack& s = *v->stack;
+    VECTOR3 base = s.ref ? s.ref->vel : VECTOR3{0, 0, 0};
+    return base + s.rvel + Mul(s.R, Cross(v->o, s.omega));
+}
+
+MATRIX3 World::Impl::VesselR(const VesselRec* v) const { return MatMul(v->stack->R, v->Q); }
+
+VECTOR3 World::Impl::VesselOmega(const VesselRec* v) const { return TMul(v->Q, v->stack->omega); }
+
+void World::Impl::SetVesselState(VesselRec* v, Body* ref, const VECTOR3& rpos, const VECTOR3& rvel,
+                                 const MATRIX3& R, const VECTOR3& omega) {
+    Stack& s = *v->stack;
+    s.ref = ref;
+    s.SetR(MatMul(R, Transpose(v->Q)));
+    s.omega = Mul(v->Q, omega);
+    s.rpos = rpos - Mul(s.R, v->o);
+    s.rvel = rvel - Mul(s.R, Cross(v->o, s.omega));
+    s.landed = false;
+}
+
+void World::Impl::SetVesselRotation(VesselRec* v, const MATRIX3& R) {
+    Stack& s = *v->stack;
+    // Turn the whole rigid body about this vessel's origin.
+    VECTOR3 pos = s.rpos + Mul(s.R, v->o);
+    s.SetR(MatMul(Orthonormalize(R), Transpose(v->Q)));
+    s.rpos = pos - Mul(s.R, v->o);
+}
+
+void World::Impl::SetVesselOmega(VesselRec* v, const VECTOR3& omega) {
+    Stack& s = *v->stack;
+    VECTOR3 vel = s.rvel + Mul(s.R, Cross(v->o, s.omega));
+    s.omega = Mul(v->Q, omega);
+    s.rvel = vel - Mul(s.R, Cross(v->o, s.omega));
+}
+
+void World::Impl::ShiftCoM(VesselRec* v, const VECTOR3& shift) {
+    // The structure stays where it is; the vessel's origin (its centre of
+    // mass) moves by shift, so every position given relative to it moves back.
+    for (auto& t : v->thrusters) t->pos -= shift;
+    for (auto& d : v->docks) d->pos -= shift;
+    for (auto& a : v->attachParent) a->pos -= shift;
+    for (auto& a : v->attachChild) a->pos -= shift;
+    for (auto& p : v->touchdown) p -= shift;
+    for (auto& a : v->airfoils) a->ref -= shift;
+    for (auto& e : v->exhausts)
+        if (e->custom) e->pos -= shift;
+    for (auto& e : v->streams) e->pos -= shift;
+    v->cogElev += shift.z;
+    Stack& s = *v->stack;
+    v->o += Mul(v->Q, shift);
+    if (s.members.front() == v) {
+        // Keep the root at the stack frame's origin.
+        VECTOR3 delta = v->o;
+        for (VesselRec* m : s.members) m->o -= delta;
+        s.rvel += Mul(s.R, Cross(delta, s.omega));
+        s.rpos += Mul(s.R, delta);
+    }
+}
+
+double World::Impl::Altitude(const VesselRec* v) const {
+    const Stack& s = *v->stack;
+    if (!s.ref) return 0;
+    return Len(s.rpos + Mul(s.R, v->o)) - s.ref->spec.radius;
+}
+
+// ---------------------------------------------------------------------------
+// Joining and splitting rigid bodies
+// ---------------------------------------------------------------------------
+
+namespace {
+struct Motion {
+    double M;
+    VECTOR3 com;   // global
+    VECTOR3 vcom;  // global
+    VECTOR3 spin;  // R I w about the com, global (host sign convention)
+};
+}  // namespace
+
+void World::Impl::Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const VECTOR3& rA, VesselRec* b,
+                       const VECTOR3& pB, const VECTOR3& dB, const VECTOR3& rB, bool dock, bool conserve,
+                       bool rotate) {
+    Stack* SA = a->stack;
+    Stack* SB = b->stack;
+    if (SA == SB) return;
+    // Positions relative to a's reference body, where precision is kept.
+    const Body* ref = SA->ref;
+    MATRIX3 Ra = VesselR(a), Rb = VesselR(b);
+    VECTOR3 posA = RelPos(a, ref), posB = RelPos(b, ref);
+    MATRIX3 RbNew = Rb;
+    if (rotate) {
+        VECTOR3 dAg = Mul(Ra, dA), rAg = Mul(Ra, rA);
+        RbNew = MatMul(FrameOf(dock ? -dAg : dAg, rAg), Transpose(FrameOf(dB, rB)));
+    }
+    VECTOR3 posBnew = posA + Mul(Ra, pA) - Mul(RbNew, pB);
+    MATRIX3 T = MatMul(RbNew, Transpose(Rb));
+
+    auto motion = [&](Stack& s) {
+        Motion m;
+        VECTOR3 c = StackCoM(s, &m.M);
+        MATRIX3 I = StackInertia(s, c);
+        m.com = s.rpos + Mul(s.R, c) + BodyOffset(s.ref, ref);
+        m.vcom = s.rvel + Mul(s.R, Cross(c, s.omega)) + BodyVelOffset(s.ref, ref);
+        m.spin = Mul(s.R, Mul(I, s.omega));
+        return m;
+    };
+    Motion mA{}, mB{};
+    if (conserve) {
+        mA = motion(*SA);
+        mB = motion(*SB);
+        mB.com = posBnew + Mul(T, mB.com - posB);
+    }
+
+    VECTOR3 rootA = SA->rpos;
+    for (VesselRec* m : SB->members) {
+        MATRIX3 Rm = MatMul(T, VesselR(m));
+        VECTOR3 pm = posBnew + Mul(T, RelPos(m, ref) - posB);
+        m->Q = Orthonormalize(MatMul(Transpose(SA->R), Rm));
+        m->o = TMul(SA->R, pm - rootA);
+    }
+    for (VesselRec* m : SB->members) {
+        m->stack = SA;
+        SA->members.push_back(m);
+    }
+    SB->members.clear();
+    RemoveStack(SB);
+
+    if (conserve) {
+        double M = mA.M + mB.M;
+        if (M > 0) {
+            VECTOR3 V = (mA.vcom * mA.M + mB.vcom * mB.M) / M;
+            VECTOR3 C = (mA.com * mA.M + mB.com * mB.M) / M;
+            VECTOR3 L = mA.spin + mB.spin + Cross(mA.vcom - V, mA.com - C) * mA.M +
+                        Cross(mB.vcom - V, mB.com - C) * mB.M;
+            VECTOR3 c = StackCoM(*SA);
+            MATRIX3 I = StackInertia(*SA, c);
+            SA->omega = Mul(Inverse(I), TMul(SA->R, L));
+            SA->rvel = V - Mul(SA->R, Cross(c, SA->omega));
+        }
+    }
+    ComputeReports(*SA);
+}
+
+namespace {
+void Neighbours(const VesselRec* v, std::vector<VesselRec*>& out) {
+    out.clear();
+    for (auto& d : v->docks)
+        if (d->mate) out.push_back(d->mate);
+    for (auto& a : v->attachParent)
+        if (a->mate) out.push_back(a->mate->owner);
+    for (auto& a : v->attachChild)
+        if (a->mate) out.push_back(a->mate->owner);
+}
+}  // namespace
+
+void World::Impl::SplitIfNeeded(Stack* s) {
+    std::vector<VesselRec*> remaining = s->members;
+    std::vector<std::vector<VesselRec*>> comps;
+    std::vector<VesselRec*> nb;
+    while (!remaining.empty()) {
+        std::vector<VesselRec*> comp{remaining.front()};
+        remaining.erase(remaining.begin());
+        for (size_t i = 0; i < comp.size(); ++i) {
+            Neighbours(comp[i], nb);
+            for (VesselRec* n : nb) {
+                auto it = std::find(remaining.begin(), remaining.end(), n);
+                if (it != remaining.end()) {
+                    comp.push_back(n);
+                    remaining.erase(it);
+                }
+            }
+        }
+        // Keep the members in their stack order.
+        std::vector<VesselRec*> ordered;
+        for (VesselRec* m : s->members)
+            if (std::find(comp.begin(), comp.end(), m) != comp.end()) ordered.push_back(m);
+        comps.push_back(std::move(ordered));
+    }
+    if (comps.size() <= 1) return;
+    for (size_t k = 1; k < comps.size(); ++k) {
+        VesselRec* j = comps[k].front();
+        auto ns = std::make_unique<Stack>();
+        ns->ref = s->ref;
+        ns->landed = s->landed;
+        ns->landedUp = s->landedUp;
+        ns->SetR(MatMul(s->R, j->Q));
+        ns->rpos = s->rpos + Mul(s->R, j->o);
+        ns->rvel = s->rvel + Mul(s->R, Cross(j->o, s->omega));
+        ns->omega = TMul(j->Q, s->omega);
+        MATRIX3 Qj = j->Q;
+        VECTOR3 oj = j->o;
+        for (VesselRec* m : comps[k]) {
+            m->Q = Orthonormalize(MatMul(Transpose(Qj), m->Q));
+            m->o = TMul(Qj, m->o - oj);
+            m->stack = ns.get();
+            ns->members.push_back(m);
+        }
+        ComputeReports(*ns);
+        stacks.push_back(std::move(ns));
+    }
+    s->members = comps[0];
+    ComputeReports(*s);
+}
+
+int World::Impl::DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool events, bool conserve,
+                             std::string* err) {
+    auto fail = [&](int code, const std::string& why) {
+        if (err) *err = why;
+        return code;
+    };
+    if (!a || !b || !a->alive || !b->alive || a->deletePending || b->deletePending)
+        return fail(2, "no such vessel");
+    if (a == b) return fail(2, "a vessel cannot dock to itself");
+    if (pa < 0 || pa >= static_cast<int>(a->docks.size()))
+        return fail(2, a->name + " has no dock " + std::to_string(pa));
+    if (pb < 0 || pb >= static_cast<int>(b->docks.size()))
+        return fail(2, b->name + " has no dock " + std::to_string(pb));
+    host::Dock* da = a->docks[pa].get();
+    host::Dock* db = b->docks[pb].get();
+    if (da->mate) return fail(1, "dock " + std::to_string(pa) + " of " + a->name + " is in use");
+    if (db->mate) return fail(1, "dock " + std::to_string(pb) + " of " + b->name + " is in use");
+    if (a->stack == b->stack) return fail(1, a->name + " and " + b->name + " are already joined");
+    Join(a, da->pos, da->dir, da->rot, b, db->pos, db->dir, db->rot, true, conserve, true);
+    da->mate = b;
+    da->matePort = pb;
+    db->mate = a;
+    db->matePort = pa;
+    if (events) {
+        OBJHANDLE ha = a, hb = b;
+        Guard(a, "clbkDockEvent", [&] { a->iface->clbkDockEvent(pa, hb); });
+        if (b->alive && b->iface) Guard(b, "clbkDockEvent", [&] { b->iface->clbkDockEvent(pb, ha); });
+    }
+    return 0;
+}
+
+bool World::Impl::UndockPort(VesselRec* a, int port, bool events) {
+    if (!a || port < 0 || port >= static_cast<int>(a->docks.size())) return false;
+    host::Dock* da = a->docks[port].get();
+    if (!da->mate) return false;
+    VesselRec* b = da->mate;
+    int pb = da->matePort;
+    if (pb >= 0 && pb < static_cast<int>(b->docks.size())) {
+        b->docks[pb]->mate = nullptr;
+        b->docks[pb]->matePort = -1;
+    }
+    da->mate = nullptr;
+    da->matePort = -1;
+    SplitIfNeeded(a->stack);
+    if (events) {
+        if (a->alive && a->iface && !a->deletePending)
+            Guard(a, "clbkDockEvent", [&] { a->iface->clbkDockEvent(port, nullptr); });
+        if (b->alive && b->iface) Guard(b, "clbkDockEvent", [&] { b->iface->clbkDockEvent(pb, nullptr); });
+    }
+    return true;
+}
+
+bool World::Impl::AttachVessels(VesselRec* parent, Attachment* pa, VesselRec* child, Attachment* ca,
+                                bool conserve) {
+    if (!parent || !child || !pa || !ca || parent == child) return false;
+    if (pa->owner != parent || pa->toparent || ca->owner != child || !ca->toparent) return false;
+    if (pa->mate || ca->mate) return false;
+    if (parent->stack == child->stack) return false;
+    bool loose = pa->loose || ca->loose;
+    Join(parent, pa->pos, pa->dir, pa->rot, child, ca->pos, ca->dir, ca->rot, false, conserve, !loose);
+    pa->mate = ca;
+    ca->mate = pa;
+    return true;
+}
+
+bool World::Impl::DetachAttachment(Attachment* pa, double vel) {
+    if (!pa || !pa->mate) return false;
+    Attachment* ca = pa->mate;
+    Attachment* parentSide = pa->toparent ? ca : pa;
+    VesselRec* parent = parentSide->owner;
+    VesselRec* child = parentSide->mate->owner;
+    VECTOR3 dirG = Mul(VesselR(parent), parentSide->dir);
+    pa->mate = nullptr;
+    ca->mate = nullptr;
+    SplitIfNeeded(parent->stack);
+    if (vel != 0 && std::isfinite(vel) && parent->stack != child->stack) {
+        // Push the child off along the attachment direction, the parent back,
+        // so that the momentum of the two stays what it was.
+        double mp = 0, mc = 0;
+        StackCoM(*parent->stack, &mp);
+        StackCoM(*child->stack, &mc);
+        child->stack->rvel += Unit(dirG) * vel;
+        if (mp > 0) parent->stack->rvel -= Unit(dirG) * (vel * mc / mp);
+    }
+    return true;
+}
+
+
+}  // namespace host

@@ -1,0 +1,273 @@
+// The rigid-body step of vessels and stacks.
+//
+// Conventions (left-handed frames, see ARCHITECTURE.md): a body-fixed vector
+// b moves as d(R b)/dt = R (b x w), a force F at r gives the torque F x r, and
+// I dw/dt = tau - (I w) x w. Each free body is integrated with RK4 relative to
+// its gravity reference; the other bodies act as third-body (tidal) terms.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "internal.h"
+
+namespace host {
+
+namespace {
+
+double IspAt(const Thruster& t, double p) {
+    if (t.ispRef > 0 && t.pRef > 0) return std::max(0.0, t.isp0 + (t.ispRef - t.isp0) * p / t.pRef);
+    return t.isp0;
+}
+
+double MaxAt(const Thruster& t, double p) {
+    if (t.isp0 <= 0) return t.max0;
+    return t.max0 * IspAt(t, p) / t.isp0;
+}
+
+}  // namespace
+
+double ThrusterIspAt(const Thruster& t, double p) { return IspAt(t, p); }
+double ThrusterMaxAt(const Thruster& t, double p) { return MaxAt(t, p); }
+
+namespace {
+
+struct StepCtx {
+    World::Impl* w;
+    Stack* s;
+    double t0;
+    double M0;       // mass at the start [kg]
+    double mdot;     // total propellant flow [kg/s]
+    VECTOR3 com;     // stack frame
+    MATRIX3 I0, I0inv;
+    VECTOR3 Fth;     // thrust, stack frame [N]
+    VECTOR3 Tth;     // thrust torque about the com, stack frame [N m]
+    Body* ref;
+    int refIndex;
+    bool air;        // the reference body has an atmosphere worth evaluating
+    VECTOR3 bodyPos[kMaxBodies];
+};
+
+struct State {
+    VECTOR3 x, v;  // com relative to the reference [m], [m/s]
+    Quat q;
+    VECTOR3 w;     // stack frame [rad/s]
+};
+
+struct Deriv {
+    VECTOR3 dx, dv;
+    Quat dq;
+    VECTOR3 dw;
+};
+
+Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullptr, VECTOR3* ngOut = nullptr,
+               VECTOR3* torqueOut = nullptr) {
+    World::Impl& w = *c.w;
+    w.BodyPositionsAt(c.t0 + tau, c.bodyPos);
+    const VECTOR3 refPos = c.bodyPos[c.refIndex];
+    for (size_t i = 0; i < w.bodies.size(); ++i) c.bodyPos[i] -= refPos;
+    VECTOR3 g = w.GravityNear(c.refIndex, c.bodyPos, y.x);
+    double m = std::max(c.M0 - c.mdot * tau, 1e-9 * std::max(c.M0, 1.0));
+    MATRIX3 R = QuatToMatrix(QNormalize(y.q));
+    VECTOR3 Fs = c.Fth;
+    VECTOR3 Ts = c.Tth;
+    if (c.air) {
+        VECTOR3 Fa, Ta;
+        w.AirLoads(*c.s, c.com, TMul(R, y.v), y.w, Len(y.x) - c.ref->spec.radius, Fa, Ta);
+        Fs += Fa;
+        Ts += Ta;
+    }
+    Deriv d;
+    d.dx = y.v;
+    d.dv = g + Mul(R, Fs) / m;
+    double scale = c.M0 > 0 ? c.M0 / m : 1.0;
+    VECTOR3 Iw = Mul(c.I0, y.w) * (m / std::max(c.M0, 1e-300));
+    d.dw = Mul(c.I0inv, Ts - Cross(Iw, y.w)) * scale;
+    Quat wq{0, -y.w.x, -y.w.y, -y.w.z};
+    Quat qd = QMul(y.q, wq);
+    d.dq = {0.5 * qd.w, 0.5 * qd.x, 0.5 * qd.y, 0.5 * qd.z};
+    if (gravOut) *gravOut = g;
+    if (ngOut) *ngOut = Fs;
+    if (torqueOut) *torqueOut = Ts;
+    return d;
+}
+
+State Add(const State& y, const Deriv& d, double h) {
+    return {y.x + d.dx * h, y.v + d.dv * h,
+            Quat{y.q.w + d.dq.w * h, y.q.x + d.dq.x * h, y.q.y + d.dq.y * h, y.q.z + d.dq.z * h},
+            y.w + d.dw * h};
+}
+
+}  // namespace
+
+void World::Impl::ComputeReports(Stack& s) {
+    double M = 0;
+    VECTOR3 c = StackCoM(s, &M);
+    if (!s.ref) return;
+    VECTOR3 x = s.rpos + Mul(s.R, c);
+    VECTOR3 rel[kMaxBodies];
+    for (size_t i = 0; i < bodies.size(); ++i) rel[i] = BodyOffset(bodies[i].get(), s.ref);
+    VECTOR3 g = GravityNear(s.ref->index, rel, x);
+    VECTOR3 gs = TMul(s.R, g);
+    for (VesselRec* v : s.members) {
+        double mv = v->Mass();
+        v->weight = TMul(v->Q, gs * mv);
+        v->force = s.landed ? VECTOR3{0, 0, 0} : v->weight;
+        v->torque = {0, 0, 0};
+    }
+}
+
+// Substeps keep each integration step small against the orbit (and short in
+// the air), whatever the frame step is; modules still see one frame.
+int World::Impl::Substeps(const Stack& s, double dt) const {
+    double maxH = 10.0;
+    double r = Len(s.rpos);
+    if (s.ref && s.ref->GM > 0 && r > 0) maxH = std::min(maxH, 2 * kPi * std::sqrt(r * r * r / s.ref->GM) / 1000);
+    if (s.ref && AtmPressure(s.ref, r - s.ref->spec.radius) > 0) maxH = std::min(maxH, 0.5);
+    maxH = std::max(maxH, 1e-3);
+    double n = std::ceil(dt / maxH - 1e-9);
+    return static_cast<int>(std::clamp(n, 1.0, 1000.0));
+}
+
+void World::Impl::StepStack(Stack& s, double dt) {
+    if (!s.ref || s.members.empty() || !(dt > 0)) return;
+    int n = Substeps(s, dt);
+    double h = dt / n;
+    for (VesselRec* v : s.members) {
+        for (auto& t : v->tanks) t->flowSum = 0;
+        for (auto& th : v->thrusters) th->appliedSum = 0;
+    }
+    for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0);
+    for (VesselRec* v : s.members) {
+        for (auto& t : v->tanks) t->flowrate = t->flowSum / dt;
+        for (auto& th : v->thrusters) {
+            th->applied = th->appliedSum / dt;
+            th->lastSingle = th->pending;
+            th->lastSingleLevel = th->pendingLevel;
+            th->pending = false;
+        }
+    }
+}
+
+void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
+    StepCtx c;
+    c.w = this;
+    c.s = &s;
+    c.t0 = t0;
+    c.ref = s.ref;
+    c.refIndex = s.ref->index;
+    c.com = StackCoM(s, &c.M0);
+    c.I0 = StackInertia(s, c.com);
+    c.I0inv = Inverse(c.I0);
+    double alt = Len(s.rpos + Mul(s.R, c.com)) - s.ref->spec.radius;
+    double pAmb = AtmPressure(s.ref, alt);
+    c.air = pAmb > 0;
+
+    // Thrust: levels in force, limited by what each tank holds.
+    for (VesselRec* v : s.members)
+        for (auto& t : v->tanks) {
+            t->demand = 0;
+            t->subFlow = 0;
+        }
+    for (VesselRec* v : s.members)
+        for (auto& th : v->thrusters) {
+            double L = th->pending ? th->pendingLevel : th->level;
+            if (!(L > 0)) L = 0;
+            if (L > 1) L = 1;
+            th->useLevel = L;
+            th->flow = 0;
+            Propellant* tk = th->tank;
+            if (L > 0 && tk && th->isp0 > 0 && tk->efficiency > 0 && th->max0 > 0) {
+                th->flow = L * th->max0 / (th->isp0 * tk->efficiency);
+                tk->demand += th->flow;
+            }
+        }
+    for (VesselRec* v : s.members)
+        for (auto& t : v->tanks) {
+            double need = t->demand * dt;
+            t->scale = need <= 0 ? 1.0 : std::min(1.0, std::max(0.0, t->mass) / need);
+        }
+    c.Fth = {0, 0, 0};
+    c.Tth = {0, 0, 0};
+    c.mdot = 0;
+    for (VesselRec* v : s.members)
+        for (auto& th : v->thrusters) {
+            Propellant* tk = th->tank;
+            double eff = (th->flow > 0 && tk) ? th->useLevel * tk->scale : 0.0;
+            th->appliedSum += eff * dt;
+            if (eff <= 0) continue;
+            double flow = th->flow * tk->scale;
+            tk->subFlow += flow;
+            c.mdot += flow;
+            VECTOR3 fs = Mul(v->Q, th->dir * (eff * MaxAt(*th, pAmb)));
+            c.Fth += fs;
+            c.Tth += Cross(fs, v->o + Mul(v->Q, th->pos) - c.com);
+        }
+
+    State y0{s.rpos + Mul(s.R, c.com), s.rvel + Mul(s.R, Cross(c.com, s.omega)), s.q, s.omega};
+    VECTOR3 g0, F0, T0;
+    Deriv k1 = Evaluate(c, 0, y0, &g0, &F0, &T0);
+
+    bool stayLanded = false;
+    if (s.landed) {
+        VECTOR3 up = Unit(y0.x);
+        VECTOR3 net = g0 + Mul(s.R, F0) / std::max(c.M0, 1e-9);
+        stayLanded = !(Dot(net, up) > 0);
+        if (!stayLanded) s.landed = false;
+    }
+
+    if (!stayLanded) {
+        Deriv k2 = Evaluate(c, dt / 2, Add(y0, k1, dt / 2));
+        Deriv k3 = Evaluate(c, dt / 2, Add(y0, k2, dt / 2));
+        Deriv k4 = Evaluate(c, dt, Add(y0, k3, dt));
+        State y1;
+        y1.x = y0.x + (k1.dx + k2.dx * 2 + k3.dx * 2 + k4.dx) * (dt / 6);
+        y1.v = y0.v + (k1.dv + k2.dv * 2 + k3.dv * 2 + k4.dv) * (dt / 6);
+        y1.w = y0.w + (k1.dw + k2.dw * 2 + k3.dw * 2 + k4.dw) * (dt / 6);
+        Quat q{y0.q.w + (k1.dq.w + 2 * k2.dq.w + 2 * k3.dq.w + k4.dq.w) * (dt / 6),
+               y0.q.x + (k1.dq.x + 2 * k2.dq.x + 2 * k3.dq.x + k4.dq.x) * (dt / 6),
+               y0.q.y + (k1.dq.y + 2 * k2.dq.y + 2 * k3.dq.y + k4.dq.y) * (dt / 6),
+               y0.q.z + (k1.dq.z + 2 * k2.dq.z + 2 * k3.dq.z + k4.dq.z) * (dt / 6)};
+        s.SetQ(q);
+        s.omega = y1.w;
+        s.rpos = y1.x - Mul(s.R, c.com);
+        s.rvel = y1.v - Mul(s.R, Cross(c.com, s.omega));
+    }
+
+    // Propellant leaves the tanks at the rate the thrust was integrated with.
+    for (VesselRec* v : s.members)
+        for (auto& t : v->tanks) {
+            t->mass = std::max(0.0, t->mass - t->subFlow * dt);
+            t->flowSum += t->subFlow * dt;
+        }
+
+    // Reports, from the state at the start of the step.
+    MATRIX3 R0 = QuatToMatrix(QNormalize(y0.q));
+    VECTOR3 gStack = TMul(R0, g0);
+    VECTOR3 aNg = c.M0 > 0 ? F0 / c.M0 : VECTOR3{0, 0, 0};
+    if (stayLanded) aNg = -gStack;  // the ground carries the weight
+    double ngMag = Len(aNg) * dt;
+    VECTOR3 ngGlobal = Mul(R0, aNg) * dt;
+    for (VesselRec* v : s.members) {
+        if (first) {
+            double mv = v->Mass();
+            v->weight = TMul(v->Q, gStack * mv);
+            v->force = TMul(v->Q, (gStack + aNg) * mv);
+            v->torque = TMul(v->Q, stayLanded ? VECTOR3{0, 0, 0} : T0);
+        }
+        v->ngdv += ngMag;
+        v->ngdvVec += ngGlobal;
+    }
+}
+
+void World::Impl::PhysicsStep(double dt) {
+    for (size_t i = 0; i < stacks.size(); ++i) StepStack(*stacks[i], dt);
+    simt += dt;
+    UpdateBodies(simt);
+    for (auto& s : stacks) {
+        UpdateReference(*s);
+        CheckGround(*s);
+    }
+}
+
+
+}  // namespace host
