@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -202,14 +201,20 @@ public:
     std::string primary_;
 };
 
+// The tank index of a "propN_kg" column.
+std::optional<unsigned> PropIndex(const std::string& c) {
+    if (c.size() < 8 || c.compare(0, 4, "prop") != 0 || c.compare(c.size() - 3, 3, "_kg") != 0) return std::nullopt;
+    auto n = ParseInt(std::string_view(c).substr(4, c.size() - 7));
+    if (!n || *n < 0 || !std::isdigit(static_cast<unsigned char>(c[4]))) return std::nullopt;
+    return static_cast<unsigned>(*n);
+}
+
 // The columns hostsim always writes; anything else came from the vessel's
 // own state (--telemetry-state) and is sorted into plots by its name.
 std::set<std::string> StandardColumns(const std::vector<std::string>& columns) {
     unsigned tanks = 0;
-    std::regex prop("prop([0-9]+)_kg");
     for (const std::string& c : columns) {
-        std::smatch m;
-        if (std::regex_match(c, m, prop)) tanks = std::max(tanks, static_cast<unsigned>(std::stoul(m[1]) + 1));
+        if (auto i = PropIndex(c)) tanks = std::max(tanks, *i + 1);
     }
     std::set<std::string> out;
     std::vector<std::string> f;
@@ -259,13 +264,12 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
     b.Add(alt, "ap_alt_m", "apoapsis", "km", 1e-3);
 
     // Propellant of every tank of every vessel.
-    std::regex propCol("prop([0-9]+)_kg");
     for (const std::string& v : t.vessels) {
         for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            std::smatch m;
-            if (!std::regex_match(t.columns[c], m, propCol)) continue;
+            auto tank = PropIndex(t.columns[c]);
+            if (!tank) continue;
             auto vals = b.Values(v, c);
-            if (AnyFinite(vals)) prop.series.push_back({v + " tank " + m[1].str(), "kg", std::move(vals)});
+            if (AnyFinite(vals)) prop.series.push_back({v + " tank " + std::to_string(*tank), "kg", std::move(vals)});
         }
     }
 
@@ -449,10 +453,9 @@ std::vector<std::pair<std::string, std::string>> Summary(const Table& t, const s
     auto dv = FirstLast(b, primary, "nongrav_dv_mps");
     s.push_back({"Accelerometer dV at the end", Fixed(dv.second, 3, "m/s")});
     double p0 = 0, p1 = 0;
-    std::regex propCol("prop[0-9]+_kg");
     for (const std::string& v : t.vessels) {
         for (const std::string& c : t.columns) {
-            if (!std::regex_match(c, propCol)) continue;
+            if (!PropIndex(c)) continue;
             auto fl = FirstLast(b, v, c);
             if (std::isfinite(fl.first)) p0 += fl.first;
             if (std::isfinite(fl.second)) p1 += fl.second;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <unistd.h>
 
 #include "hostsim_run.h"
@@ -39,23 +38,41 @@ struct PageStatus {
     std::string state, plots, drawn, errors, text;
 };
 
+// The value of name="..." inside text, or "".
+std::string Attribute(const std::string& text, const std::string& name) {
+    std::size_t p = text.find(" " + name + "=\"");
+    if (p == std::string::npos) return "";
+    p += name.size() + 3;
+    std::size_t e = text.find('"', p);
+    return e == std::string::npos ? "" : text.substr(p, e - p);
+}
+
 PageStatus StatusOf(const std::string& dom) {
     PageStatus s;
-    std::smatch m;
-    std::regex tag("<p id=\"report-status\"([^>]*)>([^<]*)<");
-    if (!std::regex_search(dom, m, tag)) return s;
-    std::string attrs = m[1];
-    s.text = m[2];
-    auto attr = [&](const char* name) {
-        std::smatch a;
-        std::regex r(std::string(name) + "=\"([^\"]*)\"");
-        return std::regex_search(attrs, a, r) ? a[1].str() : std::string();
-    };
-    s.state = attr("data-state");
-    s.plots = attr("data-plots");
-    s.drawn = attr("data-drawn");
-    s.errors = attr("data-errors");
+    std::size_t p = dom.find("<p id=\"report-status\"");
+    if (p == std::string::npos) return s;
+    std::size_t close = dom.find('>', p), end = dom.find('<', close);
+    if (close == std::string::npos || end == std::string::npos) return s;
+    std::string attrs = dom.substr(p, close - p);
+    s.text = dom.substr(close + 1, end - close - 1);
+    s.state = Attribute(attrs, "data-state");
+    s.plots = Attribute(attrs, "data-plots");
+    s.drawn = Attribute(attrs, "data-drawn");
+    s.errors = Attribute(attrs, "data-errors");
     return s;
+}
+
+// Whether any element tag of the page has a src or href attribute.
+bool LoadsAnything(const std::string& html) {
+    for (std::size_t p = html.find('<'); p != std::string::npos; p = html.find('<', p + 1)) {
+        std::size_t e = html.find('>', p);
+        std::string tag = html.substr(p, e == std::string::npos ? std::string::npos : e - p);
+        for (const char* el : {"<script", "<link", "<img", "<iframe"}) {
+            if (tag.rfind(el, 0) == 0 && (tag.find(" src=") != std::string::npos || tag.find(" href=") != std::string::npos))
+                return true;
+        }
+    }
+    return false;
 }
 
 class ReportTest : public apptest::HostsimTest {
@@ -106,7 +123,7 @@ TEST_F(ReportTest, FlownTelemetryDrawsEveryPlotOffline) {
 
     std::string html = ReadFile(Path("flight.html"));
     // Self-contained: no element loads anything.
-    EXPECT_FALSE(std::regex_search(html, std::regex("<(script|link|img|iframe)[^>]*\\s(src|href)\\s*=")));
+    EXPECT_FALSE(LoadsAnything(html));
 
     std::string dom = OpenInBrowser("flight.html", "flight-report.png");
     PageStatus s = StatusOf(dom);
