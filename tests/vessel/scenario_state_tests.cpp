@@ -544,13 +544,16 @@ TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
     resumed.LoadScenarioText(saved);
     resumed.RunFrames(10000);
     const End b = end(resumed);
-    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), 1.0); };
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_PRED2(near, (&a.pos.x)[k], (&b.pos.x)[k]) << "position " << k;
-        EXPECT_PRED2(near, (&a.vel.x)[k], (&b.vel.x)[k]) << "velocity " << k;
-        EXPECT_PRED2(near, (&a.att.x)[k], (&b.att.x)[k]) << "attitude " << k;
-        EXPECT_PRED2(near, (&a.omega.x)[k], (&b.omega.x)[k]) << "angular velocity " << k;
-    }
+    // Relative to the size of the value (of the whole vector for vectors).
+    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::fabs(x); };
+    auto nearV = [](const VECTOR3& x, const VECTOR3& y) {
+        const double d = std::sqrt((x.x - y.x) * (x.x - y.x) + (x.y - y.y) * (x.y - y.y) + (x.z - y.z) * (x.z - y.z));
+        return d <= 1e-9 * std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+    };
+    EXPECT_PRED2(nearV, a.pos, b.pos);
+    EXPECT_PRED2(nearV, a.vel, b.vel);
+    EXPECT_PRED2(nearV, a.att, b.att);
+    EXPECT_PRED2(nearV, a.omega, b.omega);
     EXPECT_PRED2(near, a.mass, b.mass);
     EXPECT_PRED2(near, a.xenon, b.xenon);
     EXPECT_PRED2(near, a.missionTime, b.missionTime);
