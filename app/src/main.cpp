@@ -6,6 +6,7 @@
 #include <exception>
 #include <tuple>
 
+#include "report.h"
 #include "runner.h"
 #include "script.h"
 #include "telemetry.h"
@@ -81,10 +82,27 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"auto", "always", "never"}));
 
+    hostsim::ReportOptions rep;
+    CLI::App* report = app.add_subcommand("report", "Write a flight report (an HTML page of plots) from telemetry");
+    report->add_option("TELEMETRY", rep.telemetry, "Telemetry CSV written by hostsim run --telemetry")->required();
+    report->add_option("-o,--output", rep.output, "The page to write (default: the telemetry's name with .html)");
+    report->add_option("--events", rep.events, "A run's printed output; its timed log lines become the events");
+    report->add_option("--vessel", rep.vessel, "The vessel to plot (default: the first in the telemetry)");
+    report->add_option("--title", rep.title, "The page's title");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    if (report->parsed()) {
+        try {
+            std::printf("Report: %s\n", hostsim::WriteReport(rep).c_str());
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hostsim: %s\n", e.what());
+            return 1;
+        }
     }
     if (untilOpt->count()) opt.until = until;
     if (hudEveryOpt->count()) opt.hudEvery = hudEvery;
