@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "fly.h"
 #include "runner.h"
 #include "script.h"
 #include "telemetry.h"
@@ -77,10 +78,30 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"auto", "always", "never"}));
 
+    hostsim::FlyOptions flyOpt;
+    CLI::App* fly = app.add_subcommand("fly", "Fly SCENARIO by hand in this terminal (see the README's keys)");
+    fly->add_option("SCENARIO", flyOpt.scenario, "Scenario file")->required();
+    fly->add_option("--script", flyOpt.script, "Mission script played alongside the pilot");
+    fly->add_option("--dt", flyOpt.dt, "Base step [s]")->capture_default_str()->check(Number(false));
+    fly->add_option("--accel", flyOpt.accel, "Time acceleration at the start")
+        ->capture_default_str()
+        ->check(Number(false));
+    fly->add_option("--save", flyOpt.save, "Where the save key writes the state (default fly-save.scn)");
+    fly->add_option("--log", flyOpt.log, "Host log (default: beside --save, else hostsim.log)");
+    fly->add_option("--modules", flyOpt.modules, "Folder of the vessel modules lib<Class>.so");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    if (fly->parsed()) {
+        try {
+            return hostsim::Fly(flyOpt);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hostsim: %s\n", e.what());
+            return 1;
+        }
     }
     if (untilOpt->count()) opt.until = until;
     if (hudEveryOpt->count()) opt.hudEvery = hudEvery;
