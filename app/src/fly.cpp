@@ -347,7 +347,7 @@ void Flight::Command(const FlyEvent& e) {
         case FlyCommand::FASTER:
         case FlyCommand::SLOWER: {
             const double x = w.TimeAcceleration() * (e.command == FlyCommand::FASTER ? 10.0 : 0.1);
-            w.SetTimeAcceleration(std::clamp(x, 0.1, 100000.0));
+            w.SetTimeAcceleration(std::clamp(x, kMinAccel, kMaxAccel));
             owed_ = 0.0;
             break;
         }

@@ -87,10 +87,12 @@ int main(int argc, char** argv) {
     CLI::App* fly = app.add_subcommand("fly", "Fly SCENARIO by hand in this terminal (see the README's keys)");
     fly->add_option("SCENARIO", flyOpt.scenario, "Scenario file")->required();
     fly->add_option("--script", flyOpt.script, "Mission script played alongside the pilot");
-    fly->add_option("--dt", flyOpt.dt, "Base step [s]")->capture_default_str()->check(Number(false));
+    fly->add_option("--dt", flyOpt.dt, "Base step [s]")
+        ->capture_default_str()
+        ->check(Number(hostsim::kMinStep, true, hostsim::kMaxStep));
     fly->add_option("--accel", flyOpt.accel, "Time acceleration at the start")
         ->capture_default_str()
-        ->check(Number(false));
+        ->check(Number(hostsim::kMinAccel, true, hostsim::kMaxAccel));
     fly->add_option("--save", flyOpt.save, "Where the save key writes the state (default fly-save.scn)");
     fly->add_option("--log", flyOpt.log, "Host log (default: beside --save, else hostsim.log)");
     fly->add_option("--modules", flyOpt.modules, "Folder of the vessel modules lib<Class>.so");
