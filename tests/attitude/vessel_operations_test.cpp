@@ -95,6 +95,31 @@ TEST_F(LonePelmarin, AutopilotSwitchKeepsControllerStateAndZeroesRatesWhenOff) {
     EXPECT_EQ(p->pidControllers[4].integral, 0.25);
 }
 
+TEST_F(LonePelmarin, AutopilotStepCapsTimeAccelerationAndSteersEnginesWhileTheyThrust) {
+    world.SetTimeAcceleration(100.0);
+    p->UpdateAutopilot(0.1);
+    EXPECT_EQ(world.TimeAcceleration(), 100.0) << "nothing while the autopilot is off";
+    p->SwitchAutopilot();
+    p->UpdateAutopilot(0.1);
+    EXPECT_EQ(world.TimeAcceleration(), 10.0);
+
+    // Engines thrusting, yaw channel off: every engine takes the pitch output
+    // (5 x 0.1 deg/s) and a yaw of 0, whatever was set by hand before.
+    ASSERT_TRUE(p->SetEngineGimbal(2, -3.0, 4.0));
+    p->engineState = NOMINAL;
+    p->dapChannels[1] = false;
+    p->commandedRates = {0.1, 0.2, 0.0};
+    p->UpdateAutopilot(0.1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(p->tvcPitch[i], 0.5) << i;
+        EXPECT_EQ(p->tvcYaw[i], 0.0) << i;
+    }
+    // A rate error beyond the gain's reach is held to the 5 deg limit.
+    p->commandedRates = {-3.0, 0.0, 0.0};
+    p->UpdateAutopilot(0.1);
+    EXPECT_EQ(p->tvcPitch[0], -5.0);
+}
+
 TEST_F(LonePelmarin, GimbalTiltsThrustWithinTheBoxAndStraightensBeyondIt) {
     // Positive pitch toward -y, positive yaw toward +x.
     EXPECT_TRUE(p->SetEngineGimbal(1, 2.0, 0.0));
