@@ -11,6 +11,15 @@ namespace hostsim {
 
 enum class ColourMode { AUTO, ALWAYS, NEVER };
 
+// Bounds of a run, so that no option or script time asks for a run that
+// cannot end: the longest simulated time (about 317 years), the base step
+// and the time acceleration.
+constexpr double kMaxSimTime = 1e10;  // [s]
+constexpr double kMinStep = 1e-4;     // [s]
+constexpr double kMaxStep = 100.0;    // [s]
+constexpr double kMinAccel = 1e-3;
+constexpr double kMaxAccel = 1e5;
+
 struct RunOptions {
     std::string scenario;
     std::optional<double> until;      // [s] simulated; none: until the script ends

@@ -201,6 +201,22 @@ void DapConfigPage(const DapConfigView& v, HudPageText& out) {
             std::snprintf(text, sizeof text, "%s", stack::RcsRoleCode(role));
         out.Put(row++, kYellow, text);
     }
+
+    // The roles left without a string, after the strings, so that the pilot
+    // knows which commands the stack's thrusters will not carry out.
+    bool missing = false;
+    for (bool m : v.rcsRoleMissing) missing = missing || m;
+    if (!missing || row >= kHudRowCount) return;
+    std::size_t used = static_cast<std::size_t>(std::snprintf(text, sizeof text, "No RCS string for:"));
+    for (int i = 0; i < 12; ++i) {
+        if (!v.rcsRoleMissing[i]) continue;
+        const char* code = stack::RcsRoleCode(i + 4);
+        const int n = v.rcsRoleStatus[i]
+                          ? std::snprintf(text + used, sizeof text - used, " %s (%s)", code, v.rcsRoleStatus[i])
+                          : std::snprintf(text + used, sizeof text - used, " %s", code);
+        if (n > 0) used += static_cast<std::size_t>(n);
+    }
+    out.Put(row, kRed, text);
 }
 
 void PowerControlPage(const PowerControlView& v, HudPageText& out) {

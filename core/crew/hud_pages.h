@@ -100,6 +100,10 @@ struct DapConfigView {
     bool rcsAutoRecompute = true;
     double rcsLevel = 0.0;
     const stack::RcsStringTable* rcsStrings = nullptr;  // null: none stored
+    // Per role 4..15 (index role - 4): true when it has no string, and why:
+    // the solver's status of its last program, null when none was solved.
+    bool rcsRoleMissing[12] = {};
+    const char* rcsRoleStatus[12] = {};
 };
 
 void DapConfigPage(const DapConfigView& v, HudPageText& out);

@@ -72,6 +72,9 @@ public:
 
     // --- other operations ---
     void RequestShutdown();
+    // The orbit's beta angle [rad] and the time in shadow per orbit [s], for the HUD.
+    double BetaAngle() const;
+    double EclipseDurationEstimate() const;
     bool PlanBurn(const char* text);
     void BurnForDv(const char* text);
     void ShutdownAtDv(const char* text);

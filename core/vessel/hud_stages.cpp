@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "attitude/references.h"
+#include "math/angles.h"
 #include "crew/hud_pages.h"
 #include "hud_text.h"
 #include "propulsion/burn.h"
@@ -60,6 +62,14 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.starExists = p.celestialBodies && p.celestialBodies->GetStar() != nullptr;
     v.trackSun = p.trackSun;
     v.trackPoint = p.trackPoint;
+    if (v.starExists) {
+        // The sunward errors are shown whether or not the Sun is tracked.
+        const VECTOR3 e = p.trackPoint && !p.trackSun
+                              ? attitude::TargetAttitudeErrors(p, p.trackTarget)
+                              : attitude::SunPointingTarget(p, p.celestialBodies->GetStar()).errors;
+        v.pitchErrorDeg = e.x * pmath::kDegPerRad;
+        v.yawErrorDeg = e.y * pmath::kDegPerRad;
+    }
     if (!p.timedCommands.empty()) {
         v.nextCommand = &p.timedCommands.front();  // the heap's top
         v.commandCount = p.timedCommands.size();
@@ -83,6 +93,12 @@ crew::DapConfigView DapConfigView(const Pelmarin& p) {
     v.rcsAutoRecompute = p.rcsAutoRecompute;
     v.rcsLevel = p.rcsLevel;
     v.rcsStrings = &p.rcsStringTable;
+    for (int role : p.RcsRolesWithoutString()) {
+        const int i = role - stack::kFirstRcsRole;
+        v.rcsRoleMissing[i] = true;
+        const int status = p.rcsSolveStatus[i];
+        v.rcsRoleStatus[i] = status == stack::kRcsNotSolved ? nullptr : stack::RcsStatusText(status);
+    }
     return v;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "internal.h"
@@ -82,10 +83,32 @@ bool ParseLink(const std::string& s, int& a, std::string& name, int& b) {
     return ParseIndex(s.substr(0, first), a) && !name.empty() && ParseIndex(s.substr(last + 1), b);
 }
 
+// Seventeen digits read back as the same double; + 0.0 writes -0 as 0.
 std::string Fmt3(const char* key, const VECTOR3& v) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "  %s %.17g %.17g %.17g", key, v.x, v.y, v.z);
+    std::snprintf(buf, sizeof buf, "  %s %.17g %.17g %.17g", key, v.x + 0.0, v.y + 0.0, v.z + 0.0);
     return buf;
+}
+
+// What the POS, VEL, ATT and ANGVEL lines say of a vessel: its design
+// origin's position and velocity relative to its reference body (where its
+// centre of mass is depends on the module's shifts, which start afresh on
+// loading), its attitude and its angular velocity.
+struct Motion {
+    VECTOR3 pos, vel, att, angvel;
+    MATRIX3 R;
+};
+
+Motion MotionOf(const World::Impl& w, const VesselRec* v) {
+    const Stack& s = *v->stack;
+    const VECTOR3 shift = Mul(v->Q, v->cogShift);
+    Motion m;
+    m.pos = w.RelPos(v, s.ref) - Mul(s.R, shift);
+    m.vel = w.RelVel(v, s.ref) - Mul(s.R, Cross(shift, s.omega));
+    m.R = w.VesselR(v);
+    m.att = EulerFromMatrix(m.R);
+    m.angvel = w.VesselOmega(v);
+    return m;
 }
 
 struct Block {
@@ -141,7 +164,13 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
             double x[3];
             if (!ParseNumbers(rest, x, 3)) return fail("expects three numbers");
             VECTOR3 v{x[0], x[1], x[2]};
-            if (k == 1) st.pos = v, st.hasPos = true;
+            const double size = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+            if (k == 1 && !(size <= kMaxScenarioDistance))
+                return fail("expects a position within 1e15 m of the reference body");
+            if (k == 2 && !(size < kMaxScenarioSpeed))
+                return fail("expects a velocity below the speed of light (299792458 m/s)");
+            if (k == 4 && !(size <= kMaxScenarioSpin)) return fail("expects an angular velocity of at most 1000 rad/s");
+            if (k == 1) st.pos = v, st.hasPos = true, st.posLine = lineNo;
             if (k == 2) st.vel = v, st.hasVel = true;
             if (k == 3) st.att = v, st.hasAtt = true;
             if (k == 4) st.angvel = v, st.hasAngVel = true;
@@ -162,6 +191,7 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
             }
             if (fuel.empty()) return fail("expects tank:mass pairs");
             st.fuel.insert(st.fuel.end(), fuel.begin(), fuel.end());
+            st.fuelLines.insert(st.fuelLines.end(), fuel.size(), lineNo);
             return true;
         }
         case 6:
@@ -180,21 +210,28 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
 namespace {
 
 void ApplyStateOnly(World::Impl& w, VesselRec* v, ScnStatus& st) {
+    auto where = [&](int line) { return st.source + ":" + std::to_string(line) + ": "; };
     Body* body = st.hasStatus ? w.BodyByName(st.body) : v->stack->ref;
-    if (!body) throw HostError(st.source + ": vessel " + v->name + " has no reference body");
+    if (!body) throw HostError(where(st.blockLine) + "vessel " + v->name + " has no reference body");
     if (st.hasStatus || st.hasPos || st.hasVel || st.hasAtt || st.hasAngVel) {
         Stack& s = *v->stack;
-        VECTOR3 rpos = st.hasPos ? st.pos : w.RelPos(v, body);
-        VECTOR3 rvel = st.hasVel ? st.vel : w.RelVel(v, body);
         MATRIX3 R = st.hasAtt ? EulerMatrix(st.att) : w.VesselR(v);
         VECTOR3 om = st.hasAngVel ? st.angvel : w.VesselOmega(v);
+        // POS and VEL are those of the vessel's design origin; its centre of
+        // mass sits wherever the module has shifted it to.
+        VECTOR3 rpos = st.hasPos ? st.pos + Mul(R, v->cogShift) : w.RelPos(v, body);
+        VECTOR3 rvel = st.hasVel ? st.vel + Mul(R, Cross(v->cogShift, om)) : w.RelVel(v, body);
         w.SetVesselState(v, body, rpos, rvel, R, om);
         if (st.hasStatus && st.landed) w.PlaceLanded(s, body, st.hasPos ? st.pos : VECTOR3{1, 0, 0});
     }
-    for (auto& f : st.fuel) {
+    for (size_t i = 0; i < st.fuel.size(); ++i) {
+        const auto& f = st.fuel[i];
         if (f.first < 0 || f.first >= static_cast<int>(v->tanks.size()))
-            throw HostError(st.source + ": FUEL of vessel " + v->name + " names tank " + std::to_string(f.first) +
-                            ", but it has " + std::to_string(v->tanks.size()) + " tanks");
+            throw HostError(where(i < st.fuelLines.size() ? st.fuelLines[i] : st.blockLine) + "FUEL of vessel " +
+                            v->name + " names tank " + std::to_string(f.first) + ", but it has " +
+                            (v->tanks.empty() ? std::string("no tanks")
+                                              : std::to_string(v->tanks.size()) + " tank(s); expected a tank from 0 to " +
+                                                    std::to_string(v->tanks.size() - 1)));
         Propellant& t = *v->tanks[f.first];
         if (f.second > t.maxMass)
             w.WriteLog("FUEL of " + v->name + " tank " + std::to_string(f.first) + " limited to its capacity");
@@ -261,11 +298,19 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
         throw HostError(source + ":" + std::to_string(lineNo) + ": " + what);
     };
     bool sawShips = false, shipsClosed = false;
+    if (text.size() > kMaxScenarioBytes)
+        throw HostError(source + ": the scenario is larger than " + std::to_string(kMaxScenarioBytes >> 20) +
+                        " MiB; expected a scenario file");
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A NUL would silently end the line on its way to a module.
+        if (raw.find('\0') != std::string::npos) fail("control character NUL in the line; expected plain text");
         std::string line = Trim(StripComment(raw));
         if (line.empty()) continue;
+        if (line.size() > kMaxScenarioLine)
+            fail("line of " + std::to_string(line.size()) + " characters; expected at most " +
+                 std::to_string(kMaxScenarioLine));
         std::string rest;
         std::string word = FirstWord(line, rest);
         switch (sec) {
@@ -323,12 +368,21 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
     if (sec == Sec::Env) fail("missing END_ENVIRONMENT");
     if (sec == Sec::Block) fail("vessel " + blocks.back().name + " has no END line");
     if (sec == Sec::Ships || (sawShips && !shipsClosed)) fail("missing END_SHIPS");
+    if (!sawShips)
+        fail(std::string(lineNo == 1 ? "the file is empty" : "no BEGIN_SHIPS block") +
+             "; expected BEGIN_SHIPS, the vessels (name:Class, their lines, END) and END_SHIPS");
+    if (blocks.empty()) fail("no vessel between BEGIN_SHIPS and END_SHIPS; expected at least one name:Class block");
+    Body* earth = BodyByName("Earth");
+    Body* defaultRef = earth ? earth : (bodies.empty() ? nullptr : bodies[0].get());
 
     // --- check everything that can be checked before a vessel exists ---
     for (size_t i = 0; i < blocks.size(); ++i) {
         const Block& b = blocks[i];
         lineNo = b.line;
         if (b.name.empty()) fail("vessel without a name");
+        if (!ValidVesselName(b.name))
+            fail("invalid vessel name \"" + b.name +
+                 "\"; expected 1 to 255 characters without control characters or '#', no blank at either end");
         if (VesselNamed(b.name)) fail("a vessel named " + b.name + " exists already");
         for (size_t j = 0; j < i; ++j)
             if (blocks[j].name == b.name) fail("vessel name " + b.name + " used twice");
@@ -343,8 +397,35 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
             ParseStandardLine(b.lines[k].c_str(), probe, err, known);
             if (!err.empty()) throw HostError(err);
         }
-        if (!probe.hasPos && probe.docks.empty() && probe.attaches.empty() && !(probe.hasStatus && probe.landed))
-            fail("vessel " + b.name + " has no POS line");
+        const bool landed = probe.hasStatus && probe.landed;
+        if (!probe.hasPos && !landed) {
+            // Placed by a port: the vessel it hangs on must have its place already.
+            int linkLine = 0;
+            bool placed = false;
+            for (const auto* links : {&probe.docks, &probe.attaches})
+                for (const ScnStatus::Link& l : *links) {
+                    if (!linkLine) linkLine = l.line;
+                    for (size_t j = 0; j < i; ++j) placed = placed || blocks[j].name == l.other;
+                }
+            if (!linkLine) fail("vessel " + b.name + " has no POS line");
+            if (!placed) {
+                lineNo = linkLine;
+                fail("vessel " + b.name +
+                     " has no POS line and is joined only to vessels listed after it; expected a POS line, or a "
+                     "DOCK or ATTACH to a vessel listed before it");
+            }
+        }
+        if (probe.hasPos && !landed) {
+            Body* body = probe.hasStatus ? BodyByName(probe.body) : defaultRef;
+            const double r = std::sqrt(probe.pos.x * probe.pos.x + probe.pos.y * probe.pos.y + probe.pos.z * probe.pos.z);
+            if (body && r < body->spec.radius) {
+                lineNo = probe.posLine;
+                char depth[64];
+                std::snprintf(depth, sizeof depth, "%.1f km", (body->spec.radius - r) / 1000.0);
+                fail("POS lies " + std::string(depth) + " below the surface of " + body->name +
+                     "; expected a position above it, or STATUS Landed " + body->name);
+            }
+        }
         try {
             FindClass(b.className);
         } catch (const HostError& e) {
@@ -367,8 +448,6 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
     auto rollback = [&]() {
         for (auto it = made.rbegin(); it != made.rend(); ++it) DestroyNow(it->v, false);
     };
-    Body* earth = BodyByName("Earth");
-    Body* defaultRef = earth ? earth : (bodies.empty() ? nullptr : bodies[0].get());
     try {
         for (const Block& b : blocks) {
             VesselRec* v = NewVessel(b.name, b.className);
@@ -406,6 +485,28 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
         if (m.v->alive && m.v->iface) Guard(m.v, "clbkPostCreation", [&] { m.v->iface->clbkPostCreation(); });
     for (Made& m : made)
         if (m.v->alive && m.v->iface) CreateVisual(m.v);
+    for (Made& m : made) {
+        if (!m.v->alive) continue;
+        const ScnStatus& st = *m.st;
+        // Only what the state holds up to rounding is kept: a position the
+        // docking or the ground replaced is written as it now is.
+        const Motion now = MotionOf(*this, m.v);
+        auto close = [](const VECTOR3& a, const VECTOR3& b) {
+            for (int i = 0; i < 3; ++i) {
+                const double x = (&a.x)[i], y = (&b.x)[i];
+                if (!(std::fabs(x - y) <= 1e-12 * std::max({1.0, std::fabs(x), std::fabs(y)}))) return false;
+            }
+            return true;
+        };
+        const MATRIX3 Rread = EulerMatrix(st.att);
+        bool sameR = true;
+        for (int i = 0; i < 9; ++i) sameR = sameR && std::fabs((&Rread.m11)[i] - (&now.R.m11)[i]) <= 1e-12;
+        m.v->motionAsRead = {st.hasPos && close(st.pos, now.pos) ? Fmt3("POS", st.pos) : "",
+                             st.hasVel && close(st.vel, now.vel) ? Fmt3("VEL", st.vel) : "",
+                             st.hasAtt && sameR ? Fmt3("ATT", st.att) : "",
+                             st.hasAngVel && close(st.angvel, now.angvel) ? Fmt3("ANGVEL", st.angvel) : ""};
+        m.v->motionAsLoaded = MotionLines(m.v);
+    }
     if (!focus)
         for (Made& m : made)
             if (m.v->alive) {
@@ -414,16 +515,22 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
             }
 }
 
+std::vector<std::string> World::Impl::MotionLines(const VesselRec* v) const {
+    const Motion m = MotionOf(*this, v);
+    return {Fmt3("POS", m.pos), Fmt3("VEL", m.vel), Fmt3("ATT", m.att), Fmt3("ANGVEL", m.angvel)};
+}
+
 void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
     if (!out || !out->out) return;
     auto& o = *out->out;
     Stack& s = *v->stack;
     Body* ref = s.ref;
     o.push_back(std::string("  STATUS ") + (s.landed ? "Landed " : "Orbiting ") + (ref ? ref->name : "?"));
-    o.push_back(Fmt3("POS", RelPos(v, ref)));
-    o.push_back(Fmt3("VEL", RelVel(v, ref)));
-    o.push_back(Fmt3("ATT", EulerFromMatrix(VesselR(v))));
-    o.push_back(Fmt3("ANGVEL", VesselOmega(v)));
+    std::vector<std::string> motion = MotionLines(v);
+    if (v->motionAsRead.size() == motion.size() && v->motionAsLoaded == motion)
+        for (size_t i = 0; i < motion.size(); ++i)
+            if (!v->motionAsRead[i].empty()) motion[i] = v->motionAsRead[i];
+    o.insert(o.end(), motion.begin(), motion.end());
     if (!v->tanks.empty()) {
         std::string line = "  FUEL";
         char buf[64];
@@ -445,6 +552,21 @@ void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
                         std::to_string(a.mate->index));
     }
     for (const std::string& l : v->unknownLines) o.push_back("  " + l);
+}
+
+std::string ReadScenarioFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw HostError("cannot open scenario " + path);
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxScenarioBytes)
+            throw HostError(path + ": the scenario is larger than " + std::to_string(kMaxScenarioBytes >> 20) +
+                            " MiB; expected a scenario file");
+    }
+    if (in.bad()) throw HostError("cannot read scenario " + path);
+    return text;
 }
 
 std::vector<std::string> World::Impl::SavedStateLines(VesselRec* v) {

@@ -49,14 +49,6 @@ bool ValidClassName(const std::string& s) {
 }
 
 // Names appear in scenario lines, so they must survive a round trip there.
-bool ValidVesselName(const std::string& s) {
-    if (s.empty() || s.size() > 255) return false;
-    if (s.front() == ' ' || s.back() == ' ' || s.front() == '\t' || s.back() == '\t') return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || c == '#') return false;
-    return true;
-}
-
 MATERIAL DefaultMaterial() {
     MATERIAL m;
     m.diffuse = {1, 1, 1, 1};
@@ -67,6 +59,14 @@ MATERIAL DefaultMaterial() {
     return m;
 }
 }  // namespace
+
+bool ValidVesselName(const std::string& s) {
+    if (s.empty() || s.size() > 255) return false;
+    if (s.front() == ' ' || s.back() == ' ' || s.front() == '\t' || s.back() == '\t') return false;
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F || c == '#') return false;
+    return true;
+}
 
 World::Impl* CurrentImpl() {
     World* w = World::Current();
@@ -639,9 +639,7 @@ bool World::NavDisplayEnabled() const { return impl_->navDisplay; }
 bool World::RcsDisplayEnabled() const { return impl_->rcsDisplay; }
 
 void World::LoadScenario(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw HostError("cannot open scenario " + path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadScenarioFile(path);
     ActiveWorld active(this);
     impl_->LoadScenarioText(text, path);
 }

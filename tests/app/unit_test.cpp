@@ -102,7 +102,7 @@ TEST(ScriptTest, KeysWithModifiers) {
 }
 
 TEST(ScriptTest, BadLinesNameTheLineAndTheExpectation) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"1 focus", "t.mis:1: expected 'focus VESSEL'"},
         {"1 focus A B", "t.mis:1: expected 'focus VESSEL'"},
         {"-1 focus A", "t.mis:1: expected a time"},
@@ -121,7 +121,11 @@ TEST(ScriptTest, BadLinesNameTheLineAndTheExpectation) {
         {"1 generic A 1", "t.mis:1: expected 'generic VESSEL MSG PARAM [TEXT]'"},
         {"1 generic A 99999999999 0", "t.mis:1: expected a whole message number"},
         {"1 generic A 1 2.5", "t.mis:1: expected a whole parameter"},
-        {"1 accel 0", "t.mis:1: expected a time acceleration above 0"},
+        {"1 accel 0", "t.mis:1: expected a time acceleration from 0.001 to 100000"},
+        {"1 accel 1e6", "t.mis:1: expected a time acceleration from 0.001 to 100000"},
+        {"1e11 hud", "t.mis:1: time 1e11 lies beyond the longest run"},
+        {"1e10 hud\n+1 hud", "t.mis:2: time +1 lies beyond the longest run"},
+        {"1 type " + std::string(70000, 'x'), "t.mis:1: line of 70007 characters; expected at most 65536"},
         {"1 hud A B", "t.mis:1: expected 'hud' or 'hud VESSEL'"},
         {"1 save", "t.mis:1: expected 'save FILE'"},
         {"1 key ALT+", "t.mis:1: expected a key"},

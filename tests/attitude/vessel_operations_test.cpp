@@ -95,6 +95,31 @@ TEST_F(LonePelmarin, AutopilotSwitchKeepsControllerStateAndZeroesRatesWhenOff) {
     EXPECT_EQ(p->pidControllers[4].integral, 0.25);
 }
 
+TEST_F(LonePelmarin, AutopilotStepCapsTimeAccelerationAndSteersEnginesWhileTheyThrust) {
+    world.SetTimeAcceleration(100.0);
+    p->UpdateAutopilot(0.1);
+    EXPECT_EQ(world.TimeAcceleration(), 100.0) << "nothing while the autopilot is off";
+    p->SwitchAutopilot();
+    p->UpdateAutopilot(0.1);
+    EXPECT_EQ(world.TimeAcceleration(), 10.0);
+
+    // Engines thrusting, yaw channel off: every engine takes the pitch output
+    // (5 x 0.1 deg/s) and a yaw of 0, whatever was set by hand before.
+    ASSERT_TRUE(p->SetEngineGimbal(2, -3.0, 4.0));
+    p->engineState = NOMINAL;
+    p->dapChannels[1] = false;
+    p->commandedRates = {0.1, 0.2, 0.0};
+    p->UpdateAutopilot(0.1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(p->tvcPitch[i], 0.5) << i;
+        EXPECT_EQ(p->tvcYaw[i], 0.0) << i;
+    }
+    // A rate error beyond the gain's reach is held to the 5 deg limit.
+    p->commandedRates = {-3.0, 0.0, 0.0};
+    p->UpdateAutopilot(0.1);
+    EXPECT_EQ(p->tvcPitch[0], -5.0);
+}
+
 TEST_F(LonePelmarin, GimbalTiltsThrustWithinTheBoxAndStraightensBeyondIt) {
     // Positive pitch toward -y, positive yaw toward +x.
     EXPECT_TRUE(p->SetEngineGimbal(1, 2.0, 0.0));
@@ -124,23 +149,32 @@ TEST_F(LonePelmarin, GimbalTiltsThrustWithinTheBoxAndStraightensBeyondIt) {
     EXPECT_NEAR(EngineDir(2).y, -std::sin(4.85 * kDeg), 1e-12);
 }
 
-TEST_F(LonePelmarin, CantTiltsTheEnginesTangentiallyAndStoresRadians) {
-    ASSERT_TRUE(p->CantEngines(0.01, -90.0));
-    VECTOR3 lateral{0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        const double th = (120.0 * i - 90.0) * kDeg;
-        const VECTOR3 d = EngineDir(i);
-        EXPECT_NEAR(d.x, 0.01 * std::sin(th), 1e-12);
-        EXPECT_NEAR(d.y, 0.01 * std::cos(th), 1e-12);
-        EXPECT_NEAR(att::Norm(d), 1.0, 1e-12);
-        // Elevation and signed azimuth of d, in radians.
-        EXPECT_NEAR(p->tvcPitch[i], std::asin(d.y), 1e-12);
-        EXPECT_NEAR(p->tvcYaw[i], std::copysign(std::acos(d.z / std::hypot(d.x, d.z)), d.x), 1e-12);
-        lateral += d;
+TEST_F(LonePelmarin, CantTiltsEachEngineAcrossItsRadiusAndStoresRadians) {
+    const host::VesselSetup setup = world.Setup(h);
+    for (double phase : {-90.0, 90.0}) {
+        ASSERT_TRUE(p->CantEngines(0.01, phase));
+        VECTOR3 lateral{0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            VECTOR3 pos{0, 0, 0};
+            for (const auto& t : setup.thrusters)
+                if (t.handle == p->engineThrusters[i]) pos = t.pos;
+            const VECTOR3 d = EngineDir(i);
+            EXPECT_NEAR(att::Norm(d), 1.0, 1e-12);
+            EXPECT_NEAR(std::hypot(d.x, d.y), 0.01, 1e-12);
+            // Tangential: across the engine's radius (the mounts are 120 deg
+            // apart to 0.05 deg), all in one sense of turn, chosen by the phase.
+            const double r = std::hypot(pos.x, pos.y);
+            EXPECT_NEAR(pos.x * d.x + pos.y * d.y, 0.0, 0.01 * r * 1e-3) << "engine " << i;
+            EXPECT_NEAR(pos.x * d.y - pos.y * d.x, (phase < 0 ? -0.01 : 0.01) * r, 1e-6)
+                << "engine " << i << " phase " << phase;
+            // Elevation and signed azimuth of d, in radians.
+            EXPECT_NEAR(p->tvcPitch[i], std::asin(d.y), 1e-12);
+            EXPECT_NEAR(p->tvcYaw[i], std::copysign(std::acos(d.z / std::hypot(d.x, d.z)), d.x), 1e-12);
+            lateral += d;
+        }
+        EXPECT_NEAR(lateral.x, 0.0, 1e-12) << "the side forces cancel";
+        EXPECT_NEAR(lateral.y, 0.0, 1e-12);
     }
-    EXPECT_NEAR(lateral.x, 0.0, 1e-12) << "the side forces cancel";
-    EXPECT_NEAR(lateral.y, 0.0, 1e-12);
-    EXPECT_NEAR(p->tvcYaw[0], -std::asin(0.01), 1e-9);
 
     // Beyond sin 5 deg nothing changes.
     const VECTOR3 d0 = EngineDir(0);

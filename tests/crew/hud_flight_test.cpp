@@ -108,6 +108,48 @@ TEST(HudModes, LaunchAndCheckoutForceTheirPage) {
     EXPECT_TRUE(OwnRows(world, h).empty());
 }
 
+TEST(HudAttitude, ErrorsFromTheTargetsDirection) {
+    host::World world(Config(0.1));
+    host::VesselSpawn spawn = Orbiting("Pelmarin-1");
+    spawn.arot = {0.3, -0.2, 0.1};
+    OBJHANDLE h = world.CreateVessel(spawn);
+    Pelmarin* p = static_cast<Pelmarin*>(world.Interface(h));
+    MATRIX3 R;
+    p->GetRotationMatrix(R);
+    // A global direction seen in the vessel's axes (R maps vessel to global),
+    // as the errors "P:%+3.2f Y:%+3.2f": pitch -atan2(y, z), yaw asin(x).
+    auto errors = [&R](VECTOR3 g) {
+        const double n = std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z);
+        g = {g.x / n, g.y / n, g.z / n};
+        const VECTOR3 v{R.m11 * g.x + R.m21 * g.y + R.m31 * g.z, R.m12 * g.x + R.m22 * g.y + R.m32 * g.z,
+                        R.m13 * g.x + R.m23 * g.y + R.m33 * g.z};
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "P:%+3.2f Y:%+3.2f", -std::atan2(v.y, v.z) * 180.0 / 3.141592653589793,
+                      std::asin(v.x) * 180.0 / 3.141592653589793);
+        return std::string(buf);
+    };
+    VECTOR3 sun, me;
+    oapiGetGlobalPos(p->celestialBodies->GetStar(), &sun);
+    p->GetGlobalPos(me);
+    const std::string sunward = errors({sun.x - me.x, sun.y - me.y, sun.z - me.z});
+    EXPECT_EQ(RowText(OwnRows(world, h), 16),
+              "Sunward attitude errors " + sunward + " [Alt-S]-Sun track [Alt-P]-track point");
+
+    // Sun tracking shows the same errors with its own hints.
+    p->trackSun = true;
+    EXPECT_EQ(RowText(OwnRows(world, h), 16),
+              "Sunward attitude errors " + sunward + " [Alt-S]-no Sun track {TRACKING SUN} [Alt-P]-track point");
+
+    // A designated point whose z axis is the global z axis.
+    p->trackSun = false;
+    p->trackPoint = true;
+    p->trackTarget = {0, 0, 0};
+    const std::string point = errors({0, 0, 1});
+    EXPECT_NE(point, sunward);
+    EXPECT_EQ(RowText(OwnRows(world, h), 16),
+              "Designated point errors " + point + " [Alt-S]-Sun track {POINT TRACKING} [Alt-P]-no track point");
+}
+
 TEST(HudBurn, RowsThroughUllageAndStartup) {
     host::World world(Config(0.5));
     OBJHANDLE h = world.CreateVessel(Orbiting("Pelmarin-1"));

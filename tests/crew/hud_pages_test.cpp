@@ -333,6 +333,27 @@ TEST(DapConfigPage, RcsStringsInRoleOrderAsPlainText) {
     }
 }
 
+TEST(DapConfigPage, RolesWithoutStringAfterTheStrings) {
+    stack::RcsStringTable table;
+    for (int role = 10; role <= 15; ++role) table[role] = {{"Pelmarin-1", role - 10, -1, 1.0}};
+    crew::DapConfigView v = Dap();
+    v.rcsStrings = &table;
+    for (int i = 0; i < 6; ++i) {
+        v.rcsRoleMissing[i] = true;
+        v.rcsRoleStatus[i] = i == 5 ? nullptr : "INFEASIBLE";
+    }
+    crew::HudPageText page;
+    crew::DapConfigPage(v, page);
+    ExpectRows(page,
+               {{13, kYellow, "P+:Pelmarin-1:0:1.000"},
+                {18, kYellow, "B+:Pelmarin-1:5:1.000"},
+                {19, kRed,
+                 "No RCS string for: FW (INFEASIBLE) BK (INFEASIBLE) UP (INFEASIBLE) DN (INFEASIBLE) LF (INFEASIBLE) "
+                 "RT"}},
+               "translation roles infeasible");
+    EXPECT_FALSE(page.Shown(20));
+}
+
 TEST(DapConfigPage, EveryRoleFitsAndLongStringsAreCut) {
     stack::RcsStringTable table;
     const std::string longName(2000, 'N');

@@ -2,12 +2,15 @@
 // effect, the input boxes it opens, and the keys refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Pelmarin.h"
+#include "math/rotations.h"
 #include "world.h"
 
 namespace {
@@ -90,6 +93,28 @@ TEST_F(KeyTable, PlainKeys) {
         p.engineState = NOMINAL;
         p.tvcSelected[0] = true;
     };
+    // Engines 0 and 2 selected at (pitch, yaw); engine 1 at (3, 3), unselected.
+    auto gimbals = [](double pitch, double yaw) {
+        return [pitch, yaw](Pelmarin& p) {
+            p.engineState = NOMINAL;
+            for (int i : {0, 2}) {
+                p.tvcSelected[i] = true;
+                p.tvcPitch[i] = pitch;
+                p.tvcYaw[i] = yaw;
+            }
+            p.tvcPitch[1] = p.tvcYaw[1] = 3.0;
+        };
+    };
+    auto angles = [](double pitch, double yaw) {
+        return [pitch, yaw](Pelmarin& p) {
+            for (int i : {0, 2}) {
+                EXPECT_NEAR(p.tvcPitch[i], pitch, 1e-12) << i;
+                EXPECT_NEAR(p.tvcYaw[i], yaw, 1e-12) << i;
+            }
+            EXPECT_EQ(p.tvcPitch[1], 3.0);
+            EXPECT_EQ(p.tvcYaw[1], 3.0);
+        };
+    };
     auto rates = [](double x, double y, double z) {
         return [x, y, z](Pelmarin& p) {
             EXPECT_NEAR(p.commandedRates.x, x, 1e-12);
@@ -123,8 +148,14 @@ TEST_F(KeyTable, PlainKeys) {
         {"Down without autopilot, engines off", nullptr, Plain(OAPI_KEY_DOWN), false, NothingChanged},
         {"Insert without autopilot, engines running", Running(NOMINAL), Plain(OAPI_KEY_INSERT), false,
          NothingChanged},
-        {"Down without autopilot, engines running", Running(NOMINAL), Plain(OAPI_KEY_DOWN), true, NothingChanged},
-        {"Left without autopilot, in SHUTDOWN", Running(SHUTDOWN), Plain(OAPI_KEY_LEFT), true, nullptr},
+        // Manual gimbals: 0.1 deg a press on the selected engines only.
+        {"Down without autopilot, engines running", gimbals(0.0, 0.0), Plain(OAPI_KEY_DOWN), true,
+         angles(0.1, 0.0)},
+        {"Up without autopilot, engines running", gimbals(1.0, -2.0), Plain(OAPI_KEY_UP), true, angles(0.9, -2.0)},
+        {"Left without autopilot, in SHUTDOWN", gimbals(1.0, -2.0), Plain(OAPI_KEY_LEFT), true, angles(1.0, -2.1)},
+        {"Right without autopilot, in STARTUP", gimbals(0.0, 0.0), Plain(OAPI_KEY_RIGHT), true, angles(0.0, 0.1)},
+        // Beyond 5 deg the gimbal refuses and the angles stay.
+        {"Down at the gimbal's limit", gimbals(4.95, 0.0), Plain(OAPI_KEY_DOWN), true, angles(4.95, 0.0)},
         {"Down without autopilot, ULLAGE_BURN", Running(ULLAGE_BURN), Plain(OAPI_KEY_DOWN), false, NothingChanged},
         {"Q is not the vessel's", nullptr, Plain(OAPI_KEY_Q), false, NothingChanged},
     });
@@ -136,6 +167,15 @@ TEST_F(KeyTable, AltKeys) {
             EXPECT_EQ(p.tvcSelected[0], a);
             EXPECT_EQ(p.tvcSelected[1], b);
             EXPECT_EQ(p.tvcSelected[2], c);
+        };
+    };
+    // Some engine is tilted by about 0.01 rad and the three tilts differ.
+    auto canted = [](double phase) {
+        return [phase](Pelmarin& p) {
+            double largest = 0.0;
+            for (int i = 0; i < 3; ++i) largest = std::max(largest, std::hypot(p.tvcPitch[i], p.tvcYaw[i]));
+            EXPECT_NEAR(largest, 0.01, 0.002) << phase;
+            EXPECT_FALSE(p.tvcPitch[0] == p.tvcPitch[1] && p.tvcPitch[1] == p.tvcPitch[2]) << phase;
         };
     };
     auto runningWithTvc = [](Pelmarin& p) {
@@ -151,23 +191,65 @@ TEST_F(KeyTable, AltKeys) {
         {"Alt-C", nullptr, Alt(OAPI_KEY_C), true, nullptr, {"Enter configuration parameter", 90}},
         {"Alt-C while running", Running(NOMINAL), Alt(OAPI_KEY_C), true, nullptr,
          {"Enter configuration parameter", 90}},
-        {"Alt-S", nullptr, Alt(OAPI_KEY_S), true, nullptr},
-        {"Alt-P without point tracking", nullptr, Alt(OAPI_KEY_P), true, nullptr,
+        {"Alt-S turns Sun tracking on", [](Pelmarin& p) { p.commandedRates = {0.1, 0.2, 0.3}; }, Alt(OAPI_KEY_S),
+         true,
+         [](Pelmarin& p) {
+             EXPECT_TRUE(p.trackSun);
+             EXPECT_EQ(p.commandedRates.x, 0.0);
+         }},
+        {"Alt-S turns Sun tracking off", [](Pelmarin& p) { p.trackSun = true; }, Alt(OAPI_KEY_S), true,
+         [](Pelmarin& p) { EXPECT_FALSE(p.trackSun); }},
+        {"Alt-P without point tracking", nullptr, Alt(OAPI_KEY_P), true,
+         [](Pelmarin& p) { EXPECT_FALSE(p.trackPoint); },
          {"Enter right ascension and declination of aimpoint", 90}},
-        {"Alt-P with point tracking opens no box", [](Pelmarin& p) { p.trackPoint = true; }, Alt(OAPI_KEY_P), true,
-         nullptr},
+        {"Alt-P with point tracking clears it and opens no box",
+         [](Pelmarin& p) {
+             p.trackPoint = true;
+             p.commandedRates = {0.1, 0.0, 0.0};
+         },
+         Alt(OAPI_KEY_P), true,
+         [](Pelmarin& p) {
+             EXPECT_FALSE(p.trackPoint);
+             EXPECT_EQ(p.commandedRates.x, 0.1);
+         }},
         {"Alt-1 while running", runningWithTvc, Alt(OAPI_KEY_1), true, selected(false, true, false)},
         {"Alt-2 while running", runningWithTvc, Alt(OAPI_KEY_2), true, selected(true, false, false)},
         {"Alt-3 while running", runningWithTvc, Alt(OAPI_KEY_3), true, selected(true, true, true)},
         {"Alt-8 while running", runningWithTvc, Alt(OAPI_KEY_8), true, selected(false, false, false)},
-        {"Alt-0 while running", runningWithTvc, Alt(OAPI_KEY_0), true, selected(false, false, false)},
-        {"Alt-4 while running", runningWithTvc, Alt(OAPI_KEY_4), true, selected(true, true, false)},
-        {"Alt-5 while running", runningWithTvc, Alt(OAPI_KEY_5), true, selected(true, true, false)},
+        {"Alt-0 while running straightens every engine",
+         [](Pelmarin& p) {
+             p.engineState = NOMINAL;
+             for (int i = 0; i < 3; ++i) p.tvcPitch[i] = p.tvcYaw[i] = 1.5;
+             p.tvcSelected[1] = true;
+         },
+         Alt(OAPI_KEY_0), true,
+         [](Pelmarin& p) {
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_FALSE(p.tvcSelected[i]);
+                 EXPECT_EQ(p.tvcPitch[i], 0.0);
+                 EXPECT_EQ(p.tvcYaw[i], 0.0);
+             }
+         }},
+        // The cant tilts the engines by a hundredth of a radian, a quarter turn
+        // apart in phase for the two keys.
+        {"Alt-4 while running", runningWithTvc, Alt(OAPI_KEY_4), true, canted(-90.0)},
+        {"Alt-5 while running", runningWithTvc, Alt(OAPI_KEY_5), true, canted(90.0)},
         // Not thrusting: the digits fall through to the Alt-L test and are not consumed.
         {"Alt-1 with the engines off", [](Pelmarin& p) { p.tvcSelected[0] = true; }, Alt(OAPI_KEY_1), false,
          selected(true, false, false)},
         {"Alt-8 in ULLAGE_BURN", Running(ULLAGE_BURN), Alt(OAPI_KEY_8), false, nullptr},
-        {"Alt-L", nullptr, Alt(OAPI_KEY_L), true, nullptr},
+        {"Alt-L switches the autopilot on", nullptr, Alt(OAPI_KEY_L), true,
+         [](Pelmarin& p) { EXPECT_TRUE(p.dapActive); }},
+        {"Alt-L switches the autopilot off and zeroes the rates",
+         [](Pelmarin& p) {
+             p.dapActive = true;
+             p.commandedRates = {0.1, 0.2, 0.3};
+         },
+         Alt(OAPI_KEY_L), true,
+         [](Pelmarin& p) {
+             EXPECT_FALSE(p.dapActive);
+             EXPECT_EQ(p.commandedRates.z, 0.0);
+         }},
         {"Alt-K is no key of the vessel", nullptr, Alt(OAPI_KEY_K), false, NothingChanged},
     });
 }
@@ -256,16 +338,44 @@ TEST(KeyEvents, ReleasesAreNeverConsumed) {
     EXPECT_TRUE(world.InputBoxOpen());
 }
 
-TEST(InputBoxes, DvBoxPlansTheBurn) {
-    host::WorldConfig cfg;
-    cfg.modulesDir = TEST_MODULES_DIR;
-    host::World world(cfg);
-    host::VesselSpawn s;
-    s.name = "Pelmarin-1";
-    s.className = "Pelmarin";
-    host::CircularOrbit(kEarthGM, kEarthRadius, 400000.0, s.rpos, s.rvel);
-    OBJHANDLE h = world.CreateVessel(s);
-    world.SetFocus(h);
+class InputBoxes : public ::testing::Test {
+protected:
+    InputBoxes() : world(Config()) {
+        host::VesselSpawn s;
+        s.name = "Pelmarin-1";
+        s.className = "Pelmarin";
+        host::CircularOrbit(kEarthGM, kEarthRadius, 400000.0, s.rpos, s.rvel);
+        h = world.CreateVessel(s);
+        world.SetFocus(h);
+    }
+    static host::WorldConfig Config() {
+        host::WorldConfig cfg;
+        cfg.modulesDir = TEST_MODULES_DIR;
+        return cfg;
+    }
+    host::World world;
+    OBJHANDLE h = nullptr;
+};
+
+TEST_F(InputBoxes, AltPTwice) {
+    Pelmarin& p = *static_cast<Pelmarin*>(world.Interface(h));
+    ASSERT_EQ(world.PressKey(OAPI_KEY_P, false, true), 1);
+    ASSERT_TRUE(world.InputBoxOpen());
+    EXPECT_TRUE(world.AnswerInputBox("0 90"));
+    EXPECT_TRUE(p.trackPoint);
+    // The celestial pole: the target's z axis is (0, cos e, sin e) with the
+    // obliquity e = 23.439291 deg.
+    const VECTOR3 z = pmath::RotateEuler({0, 0, 1}, p.trackTarget);
+    EXPECT_NEAR(z.x, 0.0, 1e-6);
+    EXPECT_NEAR(z.y, std::cos(23.439291 * 3.141592653589793 / 180.0), 1e-6);
+    EXPECT_NEAR(z.z, std::sin(23.439291 * 3.141592653589793 / 180.0), 1e-6);
+    // Second press: tracking off, no box.
+    ASSERT_EQ(world.PressKey(OAPI_KEY_P, false, true), 1);
+    EXPECT_FALSE(p.trackPoint);
+    EXPECT_FALSE(world.InputBoxOpen());
+}
+
+TEST_F(InputBoxes, DvBoxPlansTheBurn) {
     Pelmarin& p = *static_cast<Pelmarin*>(world.Interface(h));
     ASSERT_EQ(world.PressKey(OAPI_KEY_M, false, true), 1);
     EXPECT_TRUE(world.AnswerInputBox("1000"));
