@@ -164,7 +164,9 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
             double x[3];
             if (!ParseNumbers(rest, x, 3)) return fail("expects three numbers");
             VECTOR3 v{x[0], x[1], x[2]};
-            const double size = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+            // A little slack over the limits, for a saved state: the run checks
+            // them on the centre of mass, the file holds the design origin.
+            const double size = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / (1.0 + 1e-9);
             if (k == 1 && !(size <= kMaxScenarioDistance))
                 return fail("expects a position within 1e15 m of the reference body");
             if (k == 2 && !(size < kMaxScenarioSpeed))
