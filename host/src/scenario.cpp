@@ -493,13 +493,7 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
         // Only what the state holds up to rounding is kept: a position the
         // docking or the ground replaced is written as it now is.
         const Motion now = MotionOf(*this, m.v);
-        auto close = [](const VECTOR3& a, const VECTOR3& b) {
-            for (int i = 0; i < 3; ++i) {
-                const double x = (&a.x)[i], y = (&b.x)[i];
-                if (!(std::fabs(x - y) <= 1e-12 * std::max({1.0, std::fabs(x), std::fabs(y)}))) return false;
-            }
-            return true;
-        };
+        auto close = [](const VECTOR3& a, const VECTOR3& b) { return Len(a - b) <= 1e-12 * std::max({1.0, Len(a), Len(b)}); };
         const MATRIX3 Rread = EulerMatrix(st.att);
         bool sameR = true;
         for (int i = 0; i < 9; ++i) sameR = sameR && std::fabs((&Rread.m11)[i] - (&now.R.m11)[i]) <= 1e-12;
