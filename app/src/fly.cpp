@@ -190,6 +190,15 @@ public:
     Flight(const FlyOptions& opt, std::string modules, std::string logPath)
         : opt_(opt), modules_(std::move(modules)), logPath_(std::move(logPath)),
           savePath_(opt.save.empty() ? "fly-save.scn" : opt.save) {}
+    // The terminal first; then the world, whose modules may still log while
+    // it ends, before the log lines they would be kept in.
+    ~Flight() {
+        screen_.reset();
+        if (world_) world_->SetLogListener(nullptr);
+        world_.reset();
+    }
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
 
     int Run();
 
