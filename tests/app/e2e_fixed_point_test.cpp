@@ -12,17 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The Pelmarin holds the RCS strings it loads until its stack is built in the
-// first frame, so a save made before any frame has flown lacks its "AUTORCS
-// SET" lines; they are left out of the comparison until that is mended.
-std::string WithoutPendingLines(const std::string& text) {
-    std::string out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("  AUTORCS SET ", 0) != 0) out += line + "\n";
-    return out;
-}
-
 struct Vec3 {
     double x, y, z;
 };
@@ -62,7 +51,7 @@ TEST_P(FixedPointTest, SaveLoadSaveGivesTheSameFile) {
         SCOPED_TRACE(s1);
         RunResult r = Hostsim("run " + s1 + " --until 0 --save again.scn" + modules);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(WithoutPendingLines(ReadFile(Path("again.scn"))), WithoutPendingLines(ReadFile(Path(s1))));
+        EXPECT_EQ(ReadFile(Path("again.scn")), ReadFile(Path(s1)));
     }
 }
 
