@@ -108,6 +108,12 @@ wait_for "Commanded dV:    1000.00 m/s Ullage burn: 20.0 s"
 t send-keys -t fly C-x 1
 wait_for "[PDOT~"
 
+# Esc before a Ctrl letter is Ctrl-Alt; a key the vessel does not take is named.
+t send-keys -t fly Escape C-k
+wait_for "Ctrl-Alt-K"
+t send-keys -t fly z
+wait_for "Z: not taken by Pelmarin-1"
+
 # Time acceleration and pause.
 t send-keys -t fly +
 wait_for "| x10 |"
