@@ -2,7 +2,9 @@
 // stacks of 1 to 20 vessels in a row: the Pelmarin and inline tanks, whose
 // thrusters never take part, and the Pelmarin and vessels carrying its own
 // eighteen RCS thrusters, which all take part. Reports the heap growth over
-// the repeated recomputations after the first.
+// 200 repeated recomputations after the timed ones; the allocator's per-thread
+// caches count as in use, so for an exact figure run it with
+// GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.mxfast=0.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
