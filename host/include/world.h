@@ -41,6 +41,11 @@ struct BodySpec {
     double epochMJD = 51544.5;
 };
 
+// The largest time acceleration the host flies: a factor asked for beyond it
+// (by the configuration, World::SetTimeAcceleration or a module) is capped
+// to it, with one log line.
+constexpr double kMaxTimeAcceleration = 1e5;
+
 struct WorldConfig {
     // Bodies in gravitational-body order; empty means the default system
     // (Sun, Earth, Moon).

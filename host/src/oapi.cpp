@@ -159,7 +159,14 @@ double oapiGetTimeAcceleration() {
 
 void oapiSetTimeAcceleration(double warp) {
     World::Impl* w = CurrentImpl();
-    if (w && warp > 0 && std::isfinite(warp)) w->accel = warp;
+    if (!w) return;
+    if (warp > 0 && std::isfinite(warp)) {
+        w->accel = w->CappedAcceleration(warp);
+    } else if (!w->accelRefusalLogged) {
+        w->accelRefusalLogged = true;
+        w->WriteLog("oapiSetTimeAcceleration refused a non-finite or non-positive factor; the previous one is kept "
+                    "(logged once)");
+    }
 }
 
 MESHGROUP* oapiMeshGroup(MESHHANDLE hMesh, DWORD idx) {

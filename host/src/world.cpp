@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -76,6 +77,24 @@ World::Impl* CurrentImpl() {
 VesselRec* RecOf(OBJHANDLE h) {
     World::Impl* w = CurrentImpl();
     return w ? w->AsVessel(h) : nullptr;
+}
+
+void World::Impl::LogRefusal(const VesselRec* v, const char* op) {
+    if (!refusals.insert({v, op}).second) return;
+    WriteLog(std::string(op) + " of " + v->name +
+             " refused a non-finite or out-of-range value; the previous value is kept (logged once)");
+}
+
+double World::Impl::CappedAcceleration(double x) {
+    if (x <= kMaxTimeAcceleration) return x;
+    if (!accelCapLogged) {
+        accelCapLogged = true;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "Time acceleration %g is above the maximum %g; %g is used (logged once)", x,
+                      kMaxTimeAcceleration, kMaxTimeAcceleration);
+        WriteLog(buf);
+    }
+    return kMaxTimeAcceleration;
 }
 
 std::vector<BodySpec> DefaultSolarSystem() {
@@ -328,13 +347,13 @@ World::World(const WorldConfig& cfg) : impl_(std::make_unique<Impl>()) {
         throw HostError("the time acceleration must be positive");
     w.mjd0 = cfg.mjd;
     w.step = cfg.step;
-    w.accel = cfg.timeAcceleration;
-    w.lastDt = w.step * w.accel;
     w.InitBodies();
     if (!cfg.logPath.empty()) {
         w.logFile.open(cfg.logPath, std::ios::out | std::ios::trunc);
         if (!w.logFile.is_open()) throw HostError("cannot open log file " + cfg.logPath);
     }
+    w.accel = w.CappedAcceleration(cfg.timeAcceleration);
+    w.lastDt = w.step * w.accel;
     Worlds().push_back(this);
 }
 
@@ -444,6 +463,12 @@ void World::Frame() {
     double dt = w.step * w.accel;
     w.lastDt = dt;
     w.inFrame = true;
+    // A run stopped by an error in the frame leaves a world that can still be
+    // taken down.
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{w.inFrame};
     std::vector<VesselRec*>& list = w.frameList;
     list.clear();
     for (auto& v : w.vessels)
@@ -478,7 +503,7 @@ void World::SetStep(double dt) {
 double World::TimeAcceleration() const { return impl_->accel; }
 void World::SetTimeAcceleration(double x) {
     if (!(x > 0) || !std::isfinite(x)) throw HostError("the time acceleration must be positive");
-    impl_->accel = x;
+    impl_->accel = impl_->CappedAcceleration(x);
 }
 long World::FrameCount() const { return impl_->frames; }
 
