@@ -97,8 +97,17 @@ double World::Impl::CappedAcceleration(double x) {
     return kMaxTimeAcceleration;
 }
 
+// Mean elements referred to the ecliptic and equinox of J2000. The Earth
+// follows the Earth-Moon barycentre's elements (Standish, valid 1800-2050;
+// the Earth itself is at most 4700 km from it); the Moon follows its mean
+// orbit with the regression of the node and the advance of the perigee (mean
+// longitude 218.3164477 deg, perigee 83.3530513 deg, node 125.04452 deg at
+// J2000, rates of date less the precession of 5029.0966"/century).
 std::vector<BodySpec> DefaultSolarSystem() {
     constexpr double kDeg = kPi / 180.0;
+    constexpr double kCentury = 36525.0 * 86400.0;  // [s]
+    constexpr double kAU = 1.495978707e11;          // [m]
+    constexpr double kPrecession = 5029.0966 / 3600.0;  // [deg/century]
     std::vector<BodySpec> b(3);
     b[0].name = "Sun";
     b[0].type = OBJTP_STAR;
@@ -115,20 +124,30 @@ std::vector<BodySpec> DefaultSolarSystem() {
     b[1].scaleHeight = 7000.0;
     b[1].atmosphereTop = 200000.0;
     b[1].parent = "Sun";
-    b[1].orbitRadius = 1.495978707e11;
-    b[1].orbitPeriod = 365.256363004 * 86400.0;
-    b[1].longitudeAtEpoch = 100.464 * kDeg;  // heliocentric longitude at J2000
     b[1].epochMJD = 51544.5;
+    b[1].orbitRadius = 1.00000261 * kAU;
+    b[1].orbitPeriod = 360.0 / 35999.37244981 * kCentury;
+    b[1].longitudeAtEpoch = 100.46457166 * kDeg;
+    b[1].eccentricity = 0.01671123;
+    b[1].inclination = 0.0;  // the ecliptic of J2000 (-0.00001531 deg)
+    b[1].periapsisLongitude = 102.93768193 * kDeg;
+    b[1].periapsisRate = 0.32327364 * kDeg / kCentury;
     b[2].name = "Moon";
     b[2].type = OBJTP_PLANET;
     b[2].GM = 4.9048695e12;
     b[2].radius = 1737400.0;
     b[2].mass = b[2].GM / kG;
     b[2].parent = "Earth";
-    b[2].orbitRadius = 384400000.0;
-    b[2].orbitPeriod = 27.321661 * 86400.0;
-    b[2].longitudeAtEpoch = 218.316 * kDeg;  // mean longitude at J2000
     b[2].epochMJD = 51544.5;
+    b[2].orbitRadius = 384399000.0;
+    b[2].orbitPeriod = 360.0 / (481267.88123421 - kPrecession) * kCentury;
+    b[2].longitudeAtEpoch = 218.3164477 * kDeg;
+    b[2].eccentricity = 0.0549;
+    b[2].inclination = 5.145 * kDeg;
+    b[2].ascendingNode = 125.04452 * kDeg;
+    b[2].nodeRate = (-1934.136261 - kPrecession) * kDeg / kCentury;
+    b[2].periapsisLongitude = 83.3530513 * kDeg;
+    b[2].periapsisRate = (4069.0137287 - kPrecession) * kDeg / kCentury;
     return b;
 }
 
