@@ -1,5 +1,6 @@
 // The tank's own scenario lines, after the host's standard ones.
 #include <cstdio>
+#include <string>
 
 #include "brantovelmisar.h"
 #include "scenario_keys.h"
@@ -34,6 +35,12 @@ void Brantovelmisar::clbkLoadStateEx(FILEHANDLE scn, void* status) {
             if (ParseAnimationLine(line + 9, a)) {
                 deployState[a.index] = a.state;
                 deployPosition[a.index] = a.position;
+            } else {
+                // The wings keep their state; the log tells which line was refused.
+                oapiWriteLog((std::string(GetName()) +
+                              ": scenario line ignored, expected ANIMATION with an index of 0 or 1, a state of 0 to "
+                              "3 and a position of 0 to 1: " + line)
+                                 .c_str());
             }
         } else {
             ParseScenarioLineEx(line, status);

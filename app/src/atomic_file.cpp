@@ -1,12 +1,14 @@
 #include "atomic_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace hostsim {
 
@@ -18,23 +20,61 @@ std::runtime_error WriteError(const std::string& path, int err) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+AtomicFile::Target AtomicFile::Resolve(const std::string& path) {
     if (path.empty()) throw std::runtime_error("empty output file name");
-    std::string pattern = path + ".tmp-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd < 0) throw WriteError(path, errno);
-    tmpPath_ = buf.data();
-    // mkstemp makes the file private; an output file gets the usual mode.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    Target t{path, false};
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link stays a link: what it points at is written.
+        char real[PATH_MAX];
+        if (!realpath(path.c_str(), real))
+            throw std::runtime_error(path + ": cannot write: it is a symbolic link to a missing file (" +
+                                     std::strerror(errno) + "); expected a file or a link to one");
+        t.path = real;
+    }
+    if (stat(t.path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw std::runtime_error(path + ": cannot write: it is a folder; expected a file name");
+        // A device, a FIFO or a socket is written into, never replaced.
+        t.inPlace = !S_ISREG(st.st_mode);
+    }
+    return t;
+}
+
+void AtomicFile::CheckWritable(const std::string& path) {
+    Target t = Resolve(path);
+    if (t.inPlace) {
+        if (access(t.path.c_str(), W_OK) != 0) throw WriteError(path, errno);
+        return;
+    }
+    AtomicFile(path).Discard();
+}
+
+AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+    Target t = Resolve(path);
+    target_ = t.path;
+    inPlace_ = t.inPlace;
+    int fd = -1;
+    if (inPlace_) {
+        fd = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) throw WriteError(path, errno);
+    } else {
+        std::string pattern = target_ + ".tmp-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        fd = mkstemp(buf.data());
+        if (fd < 0) throw WriteError(path, errno);
+        tmpPath_ = buf.data();
+        // mkstemp makes the file private; an output file gets the usual mode.
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     file_ = fdopen(fd, "wb");
     if (!file_) {
         int err = errno;
         close(fd);
-        unlink(tmpPath_.c_str());
+        if (!tmpPath_.empty()) unlink(tmpPath_.c_str());
+        tmpPath_.clear();
         throw WriteError(path, err);
     }
 }
@@ -50,12 +90,19 @@ void AtomicFile::Commit() {
     if (!file_) throw std::runtime_error(path_ + ": already closed");
     int err = error_;
     if (err == 0 && std::fflush(file_) != 0) err = errno;
-    if (err == 0 && fsync(fileno(file_)) != 0) err = errno;
+    // A device or a FIFO has nothing to sync (and may refuse to).
+    if (err == 0 && !inPlace_ && fsync(fileno(file_)) != 0) err = errno;
     if (std::fclose(file_) != 0 && err == 0) err = errno;
     file_ = nullptr;
-    if (err == 0 && std::rename(tmpPath_.c_str(), path_.c_str()) != 0) err = errno;
+    if (!inPlace_ && err == 0) {
+        // Something other than a file may have taken the name meanwhile; it
+        // is never replaced.
+        struct stat st {};
+        if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) err = EEXIST;
+        else if (std::rename(tmpPath_.c_str(), target_.c_str()) != 0) err = errno;
+    }
     if (err != 0) {
-        unlink(tmpPath_.c_str());
+        if (!tmpPath_.empty()) unlink(tmpPath_.c_str());
         tmpPath_.clear();
         throw WriteError(path_, err);
     }

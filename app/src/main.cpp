@@ -4,30 +4,35 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <tuple>
 
 #include "runner.h"
 #include "script.h"
+#include "telemetry.h"
 #include "world.h"
 
 namespace {
 
 // Number checks with plain messages; CLI11's own let "inf" and "nan" through
-// and quote the largest double as the upper bound.
-CLI::Validator Number(bool zeroAllowed) {
+// and quote the largest double as the upper bound. A number from lo (or above
+// it, when lo itself is not allowed) up to hi.
+CLI::Validator Number(double lo, bool loAllowed, double hi = hostsim::kMaxSimTime) {
+    char want[96];
+    std::snprintf(want, sizeof want, "expected a number %s %g %s %g", loAllowed ? "from" : "above", lo,
+                  loAllowed ? "to" : "and at most", hi);
     return CLI::Validator(
-        [zeroAllowed](std::string& s) -> std::string {
-            const char* want = zeroAllowed ? "expected a number of 0 or more" : "expected a number above 0";
+        [lo, loAllowed, hi, msg = std::string(want)](std::string& s) -> std::string {
             try {
                 std::size_t used = 0;
                 double v = std::stod(s, &used);
-                if (used != s.size() || !std::isfinite(v) || v < 0.0 || (!zeroAllowed && v == 0.0))
-                    return std::string(want) + ", got " + s;
+                if (used != s.size() || !std::isfinite(v) || v < lo || (!loAllowed && v == lo) || v > hi)
+                    return msg + ", got " + s;
             } catch (const std::exception&) {
-                return std::string(want) + ", got " + s;
+                return msg + ", got " + s;
             }
             return "";
         },
-        zeroAllowed ? "NUMBER>=0" : "NUMBER>0");
+        "NUMBER");
 }
 
 }  // namespace
@@ -42,31 +47,35 @@ int main(int argc, char** argv) {
     CLI::App* run = app.add_subcommand("run", "Load SCENARIO and fly it");
     run->add_option("SCENARIO", opt.scenario, "Scenario file")->required();
     auto* untilOpt = run->add_option("--until", until, "Stop at this simulated time [s] (default: when the script ends)")
-                         ->check(Number(true));
+                         ->check(Number(0.0, true));
     run->add_option("--dt", opt.dt, "Base step [s]")
         ->capture_default_str()
-        ->check(Number(false));
+        ->check(Number(hostsim::kMinStep, true, hostsim::kMaxStep));
     run->add_option("--accel", opt.accel, "Time acceleration at the start")
         ->capture_default_str()
-        ->check(Number(false));
+        ->check(Number(hostsim::kMinAccel, true, hostsim::kMaxAccel));
     run->add_option("--script", opt.script, "Mission script");
     run->add_option("--save", opt.save, "Write the end state to this scenario file");
     run->add_option("--log", opt.log, "Host log (default: beside --save, else hostsim.log)");
     auto* telOpt = run->add_option("--telemetry", opt.telemetry, "Telemetry CSV file");
     run->add_option("--every", opt.every, "Telemetry interval [s]")
         ->capture_default_str()
-        ->check(Number(false))
+        ->check(Number(0.0, false))
         ->needs(telOpt);
+    std::string telemetryState;
+    auto* stateOpt = run->add_option("--telemetry-state", telemetryState,
+                                     "Extra telemetry columns: keys of each vessel's saved-state lines, KEY,KEY,...")
+                         ->needs(telOpt);
     auto* hudOpt = run->add_option("--hud", opt.hudVessel, "Print HUD snapshots of this vessel");
     auto* hudEveryOpt = run->add_option("--hud-every", hudEvery, "HUD snapshot interval [s]")
-                            ->check(Number(false))
+                            ->check(Number(0.0, false))
                             ->needs(hudOpt);
     run->add_option("--hud-svg", opt.hudSvg, "Write the last HUD snapshot as an SVG image");
     run->add_option("--modules", opt.modules, "Folder of the vessel modules lib<Class>.so");
     run->add_option("--progress-after", opt.progressAfter,
                     "Real time [s] a run takes before its progress line shows on a terminal")
         ->capture_default_str()
-        ->check(Number(true));
+        ->check(Number(0.0, true));
     run->add_flag("-q,--quiet", opt.quiet, "No log echo, progress or summary");
     run->add_option("--colour,--color", colour, "ANSI colour in HUD snapshots")
         ->capture_default_str()
@@ -82,12 +91,22 @@ int main(int argc, char** argv) {
     opt.colour = colour == "always" ? hostsim::ColourMode::ALWAYS
                  : colour == "never" ? hostsim::ColourMode::NEVER
                                      : hostsim::ColourMode::AUTO;
+    // A row or snapshot at most once a frame: a shorter interval is a mistake.
+    for (auto [name, every, given] : {std::tuple{"--every", opt.every, !opt.telemetry.empty()},
+                                      std::tuple{"--hud-every", hudEvery, opt.hudEvery.has_value()}}) {
+        if (given && every < opt.dt) {
+            std::fprintf(stderr, "hostsim: %s %g: expected an interval of at least the step --dt (%g s)\n", name,
+                         every, opt.dt);
+            return 2;
+        }
+    }
     if (!opt.until && opt.script.empty()) {
         std::fprintf(stderr, "hostsim: nothing says when to stop: expected --until T or --script FILE\n");
         return 2;
     }
 
     try {
+        if (stateOpt->count()) opt.telemetryState = hostsim::ParseStateKeys(telemetryState);
         return hostsim::Run(opt);
     } catch (const hostsim::Interrupted& i) {
         std::fflush(stdout);

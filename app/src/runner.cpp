@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "atomic_file.h"
@@ -30,14 +31,17 @@ volatile std::sig_atomic_t gStopSignal = 0;
 
 extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
 
-// SIGINT and SIGTERM stop the run between frames; the handlers the runner
-// replaced are restored when it ends.
+// SIGINT and SIGTERM stop the run between frames; a second one, for a run
+// stuck inside a frame or a module, ends the process at once (the handler
+// is reset by the first). The handlers the runner replaced are restored when
+// it ends.
 class StopSignals {
 public:
     StopSignals() {
         gStopSignal = 0;
         struct sigaction sa {};
         sa.sa_handler = OnStopSignal;
+        sa.sa_flags = SA_RESETHAND;
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, &oldInt_);
         sigaction(SIGTERM, &sa, &oldTerm_);
@@ -68,6 +72,25 @@ std::string Format(const char* fmt, double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, v);
     return buf;
+}
+
+// The first of position, velocity, attitude, spin and mass that is not
+// finite, or null when all are.
+const char* NonFinitePart(const VESSEL& v) {
+    auto finite = [](const VECTOR3& x) { return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z); };
+    VECTOR3 x{};
+    v.GetGlobalPos(x);
+    if (!finite(x)) return "position";
+    v.GetGlobalVel(x);
+    if (!finite(x)) return "velocity";
+    MATRIX3 R{};
+    v.GetRotationMatrix(R);
+    if (!finite({R.m11, R.m12, R.m13}) || !finite({R.m21, R.m22, R.m23}) || !finite({R.m31, R.m32, R.m33}))
+        return "attitude";
+    v.GetAngularVel(x);
+    if (!finite(x)) return "angular velocity";
+    if (!std::isfinite(v.GetMass())) return "mass";
+    return nullptr;
 }
 
 std::string Km(const std::optional<double>& m) {
@@ -144,6 +167,7 @@ private:
     void Snapshot(OBJHANDLE h);
     void FrameTo(double nextEvent);
     void Summary(double realSeconds) const;
+    void CheckFinite() const;
 
     const RunOptions& opt_;
     std::string modulesDir_;
@@ -159,6 +183,12 @@ private:
     std::string lastHudTitle_;
     double lastHudTime_ = -1.0;
     std::set<OBJHANDLE> pendingDelete_;  // deleted by the script, gone at the end of the frame
+    // The vessel keys, typed text and throttle act on: the host's first focus,
+    // then the script's. When it is deleted the focus is gone, rather than
+    // silently passed on to another vessel.
+    OBJHANDLE focus_ = nullptr;
+    std::string focusName_;
+    std::string focusLostAt_;  // where the focused vessel was deleted, "" while it lives
     std::size_t notReached_ = 0;
 };
 
@@ -171,11 +201,14 @@ OBJHANDLE Runner::Vessel(const Action& a, const std::string& name) const {
 }
 
 VESSEL* Runner::FocusedVessel(const Action& a) const {
-    OBJHANDLE h = world_->Focus();
-    VESSEL* v = h ? world_->Interface(h) : nullptr;
-    if (!v)
-        throw InputError(Where(script_, a) + ": " + ActionName(a.kind) +
-                         ": no vessel has the focus; expected a 'focus VESSEL' line before");
+    VESSEL* v = focus_ && !pendingDelete_.count(focus_) ? world_->Interface(focus_) : nullptr;
+    if (!v) {
+        std::string why = focusName_.empty() ? std::string("no vessel has the focus")
+                          : "no vessel has the focus: '" + Printable(focusName_) + "' was deleted" +
+                                (focusLostAt_.empty() ? std::string() : " at " + focusLostAt_);
+        throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": " + why +
+                         "; expected a 'focus VESSEL' line before");
+    }
     return v;
 }
 
@@ -184,6 +217,12 @@ VESSEL* Runner::FocusedVessel(const Action& a) const {
 // been deleted by an earlier line), ports must exist.
 void Runner::CheckScript() const {
     std::set<std::string> deleted;
+    std::string focus = focusName_, focusLost;  // the focused vessel, and where it was deleted
+    auto needFocus = [&](const Action& a) {
+        if (focus.empty() && !focusLost.empty())
+            throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": no vessel has the focus: " +
+                             focusLost + "; expected a 'focus VESSEL' line before");
+    };
     auto vessel = [&](const Action& a, const std::string& name) -> VESSEL* {
         if (deleted.count(name))
             throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": vessel '" + Printable(name) +
@@ -200,15 +239,27 @@ void Runner::CheckScript() const {
     for (const Action& a : script_.actions) {
         switch (a.kind) {
             case ActionKind::FOCUS:
+                vessel(a, a.vessel);
+                focus = a.vessel;
+                break;
             case ActionKind::GENERIC:
                 vessel(a, a.vessel);
                 break;
+            case ActionKind::KEY:
+            case ActionKind::THROTTLE:
+                needFocus(a);
+                break;
             case ActionKind::HUD:
                 if (!a.vessel.empty()) vessel(a, a.vessel);
+                else if (opt_.hudVessel.empty()) needFocus(a);
                 break;
             case ActionKind::DELETE:
                 vessel(a, a.vessel);
                 deleted.insert(a.vessel);
+                if (a.vessel == focus) {
+                    focusLost = "'" + Printable(focus) + "' was deleted at " + Where(script_, a);
+                    focus.clear();
+                }
                 break;
             case ActionKind::DOCK:
                 port(a, vessel(a, a.vessel), a.port);
@@ -232,7 +283,10 @@ void Runner::Execute(const Action& a) {
     const std::string where = Where(script_, a);
     switch (a.kind) {
         case ActionKind::FOCUS:
-            w.SetFocus(Vessel(a, a.vessel));
+            focus_ = Vessel(a, a.vessel);
+            focusName_ = a.vessel;
+            focusLostAt_.clear();
+            w.SetFocus(focus_);
             Note("focus " + a.vessel);
             break;
         case ActionKind::KEY: {
@@ -325,6 +379,7 @@ void Runner::Execute(const Action& a) {
                 OBJHANDLE h = Vessel(a, a.vessel);
                 w.Delete(h);
                 pendingDelete_.insert(h);
+                if (h == focus_) focusLostAt_ = where;
             }
             Note("delete " + a.vessel);
             break;
@@ -376,6 +431,21 @@ void Runner::FrameTo(double nextEvent) {
     }
 }
 
+// A state that is no longer finite is a fault of the physics or of a module,
+// never a result: the run stops before it is saved or reported.
+void Runner::CheckFinite() const {
+    for (OBJHANDLE h : world_->Vessels()) {
+        const VESSEL* v = world_->Interface(h);
+        if (!v) continue;
+        if (const char* part = NonFinitePart(*v)) {
+            char t[64];
+            std::snprintf(t, sizeof t, "%.3f", world_->SimTime());
+            throw std::runtime_error("vessel '" + Printable(v->GetName()) + "': its " + part +
+                                     " is no longer a finite number at t = " + t + " s; the run stops, nothing saved");
+        }
+    }
+}
+
 void Runner::Summary(double realSeconds) const {
     const host::World& w = *world_;
     std::string s;
@@ -407,9 +477,13 @@ int Runner::Fly() {
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
 
     // Outputs that cannot be written fail now, not after the flight.
-    if (!opt_.save.empty()) AtomicFile(opt_.save).Discard();
-    if (!opt_.hudSvg.empty()) AtomicFile(opt_.hudSvg).Discard();
-    {
+    if (!opt_.save.empty()) AtomicFile::CheckWritable(opt_.save);
+    if (!opt_.hudSvg.empty()) AtomicFile::CheckWritable(opt_.hudSvg);
+    if (struct stat st {}; stat(logPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A device or FIFO is not probed: opening a FIFO would wait for its reader.
+        if (access(logPath_.c_str(), W_OK) != 0)
+            throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
+    } else {
         std::FILE* f = std::fopen(logPath_.c_str(), "w");
         if (!f) throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
         std::fclose(f);
@@ -433,34 +507,51 @@ int Runner::Fly() {
         });
     }
     w.LoadScenario(opt_.scenario);
+    focus_ = w.Focus();
+    if (VESSEL* v = focus_ ? w.Interface(focus_) : nullptr) focusName_ = v->GetName();
     CheckScript();
+    CheckFinite();
     if (!opt_.hudVessel.empty() && !w.VesselByName(opt_.hudVessel))
         throw InputError("--hud: no vessel named '" + Printable(opt_.hudVessel) + "' in " + opt_.scenario +
                          "; expected the name of one of its vessels");
-    if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w);
+    if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w, opt_.telemetryState);
 
     const double tol = 1e-3 * opt_.dt;  // frame times carry rounding from summing steps
     auto due = [&](double t) { return w.SimTime() >= t - tol; };
     const std::vector<Action>& actions = script_.actions;
     std::size_t next = 0;
-    long telemetryIndex = 0, hudIndex = 0;
+    double telemetryIndex = 0, hudIndex = 0;
     long frames = 0;
     for (;;) {
         while (next < actions.size() && due(actions[next].time)) Execute(actions[next++]);
+        // The next sample index straight from the time: a long accelerated
+        // frame skips the samples it passed over in one step.
+        auto nextIndex = [&](double index, double every) {
+            index = std::max(index + 1.0, std::floor((w.SimTime() + tol) / every));
+            while (due(index * every)) index += 1.0;
+            return index;
+        };
         if (telemetry_ && due(telemetryIndex * opt_.every)) {
             telemetry_->Sample(w, pendingDelete_);
-            while (due(telemetryIndex * opt_.every)) ++telemetryIndex;
+            telemetryIndex = nextIndex(telemetryIndex, opt_.every);
         }
         if (opt_.hudEvery && due(hudIndex * *opt_.hudEvery)) {
             if (OBJHANDLE h = w.VesselByName(opt_.hudVessel); h && w.Interface(h)) Snapshot(h);
-            while (due(hudIndex * *opt_.hudEvery)) ++hudIndex;
+            hudIndex = nextIndex(hudIndex, *opt_.hudEvery);
         }
         if (opt_.until ? due(*opt_.until) : next == actions.size()) break;
         if (gStopSignal) throw Interrupted{w.SimTime()};
         double nextEvent = opt_.until.value_or(INFINITY);
         if (next < actions.size()) nextEvent = std::min(nextEvent, actions[next].time);
+        // A module may ask for any acceleration; frames stay within the bounds
+        // a run can fly.
+        if (const double x = w.TimeAcceleration(); x > kMaxAccel || x < kMinAccel) {
+            w.SetTimeAcceleration(std::clamp(x, kMinAccel, kMaxAccel));
+            Note("time acceleration " + Format("%g", x) + " limited to " + Format("%g", w.TimeAcceleration()));
+        }
         FrameTo(nextEvent);
         pendingDelete_.clear();
+        CheckFinite();
         if ((++frames & 63) == 0) progress_.Update(w.SimTime());
     }
     // A deletion takes effect at the end of a frame; the saved state and the

@@ -5,10 +5,20 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hostsim {
 
 enum class ColourMode { AUTO, ALWAYS, NEVER };
+
+// Bounds of a run, so that no option or script time asks for a run that
+// cannot end: the longest simulated time (about 317 years), the base step
+// and the time acceleration.
+constexpr double kMaxSimTime = 1e10;  // [s]
+constexpr double kMinStep = 1e-4;     // [s]
+constexpr double kMaxStep = 100.0;    // [s]
+constexpr double kMinAccel = 1e-3;
+constexpr double kMaxAccel = 1e5;
 
 struct RunOptions {
     std::string scenario;
@@ -20,6 +30,7 @@ struct RunOptions {
     std::string log;                  // empty: beside the save, else hostsim.log
     std::string telemetry;
     double every = 10.0;              // telemetry interval [s]
+    std::vector<std::string> telemetryState;  // extra columns: keys of the vessels' saved-state lines
     std::string hudVessel;
     std::optional<double> hudEvery;   // [s]
     std::string hudSvg;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cerrno>
 
+#include "runner.h"
 #include "text_util.h"
 
 namespace hostsim {
@@ -106,6 +107,9 @@ Script ParseScript(const std::string& text, const std::string& source) {
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (raw.size() > kMaxScriptLine)
+            Fail(source, lineNo, "line of " + std::to_string(raw.size()) + " characters; expected at most " +
+                                     std::to_string(kMaxScriptLine));
         for (char c : raw) {
             unsigned char u = static_cast<unsigned char>(c);
             if ((u < 0x20 && c != '\t') || u == 0x7F)
@@ -133,6 +137,10 @@ Script ParseScript(const std::string& text, const std::string& source) {
         if (!num || *num < 0 || (relative && t.size() > 1 && t[1] == '-'))
             Fail(source, lineNo, "expected a time in seconds (120) or after the previous line (+5), " + Got(t));
         a.time = relative ? prevTime + *num : *num;
+        if (!(a.time <= kMaxSimTime))
+            Fail(source, lineNo, "time " + Printable(t) + " lies beyond the longest run (" +
+                                     Printable(std::to_string(static_cast<long long>(kMaxSimTime))) +
+                                     " s); expected a time within it");
         if (a.time < prevTime)
             Fail(source, lineNo, "time " + Printable(t) + " is before the previous line's time " +
                                      std::to_string(prevTime) + "; expected times that never decrease");
@@ -219,7 +227,8 @@ Script ParseScript(const std::string& text, const std::string& source) {
             need(3, "accel X");
             a.kind = ActionKind::ACCEL;
             auto x = ParseNumber(words[2].text);
-            if (!x || *x <= 0.0) Fail(source, lineNo, "expected a time acceleration above 0, " + Got(words[2].text));
+            if (!x || *x < kMinAccel || *x > kMaxAccel)
+                Fail(source, lineNo, "expected a time acceleration from 0.001 to 100000, " + Got(words[2].text));
             a.value = *x;
         } else if (name == "hud") {
             cutComment();
@@ -252,10 +261,16 @@ Script LoadScript(const std::string& path) {
         throw InputError(path + ": cannot read the mission script: it is a folder; expected a text file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError(path + ": cannot read the mission script: " + std::strerror(errno));
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxScriptBytes)
+            throw InputError(path + ": the mission script is larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                             " MiB; expected a text file of timed actions");
+    }
     if (in.bad()) throw InputError(path + ": cannot read the mission script: " + std::strerror(errno));
-    return ParseScript(ss.str(), path);
+    return ParseScript(text, path);
 }
 
 std::string Where(const Script& s, const Action& a) { return s.path + ":" + std::to_string(a.line); }

@@ -65,6 +65,9 @@ struct Script {
     std::vector<Action> actions;  // in run order
 };
 
+constexpr std::size_t kMaxScriptBytes = 16u << 20;  // a larger file is not a mission script
+constexpr std::size_t kMaxScriptLine = 65536;       // characters
+
 // Parses a script text; source names it in messages. Throws InputError.
 Script ParseScript(const std::string& text, const std::string& source);
 // Reads and parses a script file. Throws InputError (also when unreadable).

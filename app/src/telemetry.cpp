@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "script.h"
+#include "text_util.h"
 #include "vessel_state.h"
 
 namespace hostsim {
@@ -57,9 +59,40 @@ void Opt(std::string& row, const std::optional<double>& v, const char* fmt = "%.
     else row += ',';
 }
 
+bool SameLetters(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+
 }  // namespace
 
-std::string TelemetryHeader(unsigned tanks) {
+std::optional<std::string> StateValue(const std::vector<std::string>& lines, const std::string& key) {
+    const std::string_view k = Trim(key);
+    if (k.empty()) return std::nullopt;
+    for (const std::string& l : lines) {
+        const std::string_view t = Trim(l);
+        if (t.size() < k.size() || !SameLetters(t.substr(0, k.size()), k)) continue;
+        if (t.size() > k.size() && t[k.size()] != ' ' && t[k.size()] != '\t') continue;  // a longer word
+        return std::string(Trim(t.substr(k.size())));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ParseStateKeys(const std::string& list) {
+    std::vector<std::string> keys;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t comma = list.find(',', at);
+        std::string_view k = Trim(std::string_view(list).substr(at, comma == std::string::npos ? std::string::npos
+                                                                                                : comma - at));
+        if (k.empty())
+            throw InputError("--telemetry-state: empty key in '" + Printable(list) +
+                             "'; expected keys separated by commas, e.g. BATTERY CHARGE,XE135");
+        keys.emplace_back(k);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return keys;
+}
+
+std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys) {
     std::string h =
         "time_s,mjd,vessel,ref,rx_m,ry_m,rz_m,vx_mps,vy_mps,vz_mps,alt_m,pe_alt_m,ap_alt_m,"
         "alpha_rad,beta_rad,gamma_rad,wx_radps,wy_radps,wz_radps,mass_kg";
@@ -69,17 +102,19 @@ std::string TelemetryHeader(unsigned tanks) {
         h += g.name;
     }
     h += ",dynp_pa,statp_pa,nongrav_dv_mps";
+    for (const std::string& k : stateKeys) h += "," + CsvField(k);
     return h;
 }
 
-Telemetry::Telemetry(const std::string& path, const host::World& world) : file_(path) {
+Telemetry::Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys)
+    : file_(path), stateKeys_(std::move(stateKeys)) {
     for (OBJHANDLE h : world.Vessels()) {
         if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
     }
-    file_.Write(TelemetryHeader(tanks_) + "\n");
+    file_.Write(TelemetryHeader(tanks_, stateKeys_) + "\n");
 }
 
-void Telemetry::Sample(const host::World& world, const std::set<OBJHANDLE>& gone) {
+void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
     std::string row;
     for (OBJHANDLE h : world.Vessels()) {
         VESSEL* v = world.Interface(h);
@@ -120,6 +155,13 @@ void Telemetry::Sample(const host::World& world, const std::set<OBJHANDLE>& gone
         Num(row, v->GetDynPressure());
         Num(row, v->GetAtmPressure());
         Num(row, world.NonGravDeltaV(h));
+        if (!stateKeys_.empty()) {
+            const std::vector<std::string> lines = world.SavedStateLines(h);
+            for (const std::string& k : stateKeys_) {
+                row += ',';
+                if (auto value = StateValue(lines, k)) row += CsvField(*value);
+            }
+        }
         row += '\n';
         file_.Write(row);
         ++rows_;

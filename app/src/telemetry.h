@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "atomic_file.h"
 #include "world.h"
@@ -13,11 +15,13 @@ namespace hostsim {
 class Telemetry {
 public:
     // Opens the (temporary) output; the propellant columns are sized for the
-    // vessel with the most tanks in world now. Throws std::runtime_error.
-    Telemetry(const std::string& path, const host::World& world);
+    // vessel with the most tanks in world now. stateKeys adds one column per
+    // key, read from each vessel's saved-state lines (StateValue). Throws
+    // std::runtime_error.
+    Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys = {});
     // Writes one row for every live vessel not in gone (vessels whose deletion
     // is still waiting for the end of the frame).
-    void Sample(const host::World& world, const std::set<OBJHANDLE>& gone = {});
+    void Sample(host::World& world, const std::set<OBJHANDLE>& gone = {});
     // Puts the file in place. Throws std::runtime_error on failure.
     void Commit();
     long Rows() const { return rows_; }
@@ -25,11 +29,23 @@ public:
 
 private:
     AtomicFile file_;
+    std::vector<std::string> stateKeys_;
     unsigned tanks_ = 0;
     long rows_ = 0;
 };
 
-// The CSV header line (without the newline) for a given number of tanks.
-std::string TelemetryHeader(unsigned tanks);
+// The CSV header line (without the newline) for a given number of tanks and
+// saved-state keys.
+std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys = {});
+
+// The value of key in a vessel's saved-state lines: the rest of the first
+// line whose leading words are key (compared without regard to case, blanks
+// around it ignored), trimmed; nullopt when no line has the key. "ANIMATION 1"
+// picks the line "ANIMATION 1 3 0.5" and gives "3 0.5".
+std::optional<std::string> StateValue(const std::vector<std::string>& lines, const std::string& key);
+
+// Splits the --telemetry-state list "KEY,KEY,..." into trimmed keys. Throws
+// InputError on an empty key.
+std::vector<std::string> ParseStateKeys(const std::string& list);
 
 }  // namespace hostsim

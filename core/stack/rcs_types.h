@@ -24,7 +24,8 @@ using RcsStringTable = std::unordered_map<int, std::vector<RcsEntry>>;
 
 // One thruster of any vessel of the stack, geometry in the core's frame.
 struct StackThruster {
-    VESSEL* vessel = nullptr;  // owner, not owned
+    VESSEL* vessel = nullptr;  // owner, not owned; valid only while handle resolves to it
+    OBJHANDLE handle = nullptr;
     int thrusterIndex = 0;
     VECTOR3 position{0, 0, 0};  // [m] reference point, not shifted to the centre of mass
     VECTOR3 direction{0, 0, 0};
@@ -38,7 +39,8 @@ struct StackThruster {
 
 // One propellant resource of any vessel of the stack.
 struct StackTank {
-    VESSEL* vessel = nullptr;  // not owned
+    VESSEL* vessel = nullptr;  // not owned; valid only while handle resolves to it
+    OBJHANDLE handle = nullptr;
     int tankIndex = 0;         // in that vessel
     double mass = 0.0, maxMass = 0.0, efficiency = 0.0, workValue = 0.0, costWeight = 1.0;
 };

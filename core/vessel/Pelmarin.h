@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "launch_safety.h"
 #include "power/celestial_bodies.h"
 #include "stack/drawdown.h"
+#include "stack/rcs_allocation.h"
 #include "stack/rcs_types.h"
 #include "stack/stack_model.h"
 
@@ -70,6 +72,9 @@ public:
 
     // --- other operations ---
     void RequestShutdown();
+    // The orbit's beta angle [rad] and the time in shadow per orbit [s], for the HUD.
+    double BetaAngle() const;
+    double EclipseDurationEstimate() const;
     bool PlanBurn(const char* text);
     void BurnForDv(const char* text);
     void ShutdownAtDv(const char* text);
@@ -78,10 +83,33 @@ public:
     double GetStackMass();                     // [kg] live masses of the stack
     bool StackHasGroundContact();
     void BuildDrawdownSequence();
+    // Rebuilds the stack thruster and tank tables and the centre of mass from
+    // the stack list, then solves one RCS string per role at level. A role
+    // whose program has no solution keeps no string (logged once per role).
     void RecomputeRcs(double level);
-    // Reads one RCS string in its text form (scenario "AUTORCS SET" lines).
+    // Reads one RCS string in its text form and stores it; refusals are
+    // logged as "rs1".."rs5" and leave the table as it was.
     void ParseRcsString(const char* text);
+    // A scenario "AUTORCS SET" line: kept until the first RecomputeStack,
+    // which applies it once the stack exists.
+    void LoadRcsString(const char* text);
+    // Applies the kept scenario strings to the stack just rebuilt.
+    void ApplyPendingRcsStrings();
+    // ParseRcsString's work; requireStrings false lets a saved string in
+    // before any recomputation has made one.
+    void ParseRcsText(const char* text, bool requireStrings);
     void ClearRcsStrings();
+    // Fires every entry of one string at entry level x level for this step;
+    // entries whose vessel or thruster no longer exists are skipped.
+    void FireRcsString(const std::vector<stack::RcsEntry>& entries, double level);
+    // Settings, as the commands change them.
+    void SetRcsStringsEnabled(bool on);        // "AUTO RCS ENABLE" / "INHIBIT"
+    void SetRcsAutoRecompute(bool on);         // "RECOMPUTE RCS AUTO" / "MANUAL"; recomputes nothing now
+    // "AUTO RCS LEVEL": 0 means 1000; recomputes at once when recomputation is automatic.
+    void SetRcsLevel(double level);
+    // Roles 4..15, ascending, that have no string in the table (for the HUD);
+    // rcsSolveStatus tells why when the last recomputation failed for them.
+    std::vector<int> RcsRolesWithoutString() const;
     // True when the vessels joined to this one are no longer those the last
     // rebuild found: docking and undocking further out in the stack reach
     // only the two vessels involved, not this one.
@@ -181,6 +209,14 @@ public:
     std::vector<stack::StackThruster> stackThrusters;  // 41
     std::vector<stack::StackTank> stackTanks;          // 41
     VECTOR3 stackCentreOfMass{0, 0, 0};                // 41 [m] core frame
+    // lp_solve's status of each role's last program, by role - 4
+    // (stack::kRcsNotSolved before the first); text by stack::RcsStatusText.
+    int rcsSolveStatus[12] = {stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
+                              stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
+                              stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
+                              stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved};
+    // Scenario "AUTORCS SET" texts waiting for the first RecomputeStack.
+    std::vector<std::string> pendingRcsStrings;
     // 42, owned; raises "first body is not a star" when body 0 is not a star
     std::unique_ptr<power::CelestialBodySet> celestialBodies = std::make_unique<power::CelestialBodySet>();
     BEACONLIGHTSPEC beacons[4];                // 43 filled by clbkSetClassCaps

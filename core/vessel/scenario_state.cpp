@@ -155,7 +155,7 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 const double l = Number(after(13));
                 rcsLevel = l > 0.0 ? l : 1000.0;
             } else if (MatchesKey(line, "AUTORCS SET", 11)) {
-                ParseRcsString(after(12));
+                LoadRcsString(after(12));
             } else if (MatchesKey(line, "THRUST", 6)) {
                 reactorThrust = Number(after(6));
             } else if (MatchesKey(line, "XE135", 5)) {

@@ -1,5 +1,11 @@
-// The stack list, the drawdown sequence and their rebuild on a stack change.
+// The stack list, the drawdown sequence, the RCS strings and their rebuild on a
+// stack change.
+#include <cstdio>
+
 #include "Pelmarin.h"
+#include "stack/rcs_allocation.h"
+#include "stack/rcs_format.h"
+#include "stack/rcs_parse.h"
 
 void Pelmarin::BuildStack() {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
@@ -29,9 +35,85 @@ void Pelmarin::RecomputeStack() {
     } else {
         ClearRcsStrings();
     }
+    ApplyPendingRcsStrings();
+}
+
+void Pelmarin::ApplyPendingRcsStrings() {
+    if (pendingRcsStrings.empty()) return;
+    // Taken out first: a refusal below must not leave them for the next rebuild.
+    std::vector<std::string> texts;
+    texts.swap(pendingRcsStrings);
+    // Saved strings come back even when recomputation is manual and so no
+    // string exists yet; a lone core has nothing to apply them to.
+    const bool haveStack = stackList.size() > 1;
+    for (const std::string& text : texts) ParseRcsText(text.c_str(), !haveStack);
 }
 
 void Pelmarin::ClearRcsStrings() { rcsStringTable.clear(); }
+
+void Pelmarin::RecomputeRcs(double level) {
+    stackCentreOfMass = stack::BuildStackTables(stackList, stackThrusters, stackTanks);
+    if (stackList.empty()) return;
+    const std::vector<stack::RcsEntry> candidates = stack::RcsCandidates(stackThrusters);
+    for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
+        std::vector<stack::RcsEntry> string = candidates;
+        const int status = stack::SolveRcsString(role, string, stackThrusters, stackCentreOfMass, level,
+                                                 role >= stack::ROLE_PITCH_UP);
+        rcsSolveStatus[role - stack::kFirstRcsRole] = status;
+        if (!stack::RcsSolved(status)) {
+            // No solution: a string kept from another stack or level would be wrong.
+            rcsStringTable.erase(role);
+            char line[64];
+            std::snprintf(line, sizeof line, "RCS %s: no string (%s)", stack::RcsRoleCode(role),
+                          stack::RcsStatusText(status));
+            oapiWriteLog(line);
+        } else if (!string.empty()) {
+            rcsStringTable[role] = std::move(string);
+        }
+    }
+}
+
+void Pelmarin::ParseRcsString(const char* text) { ParseRcsText(text, true); }
+
+void Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
+    stack::RcsParseStack view;
+    view.vessels.reserve(stackList.size());
+    for (const stack::VesselInfo& info : stackList) {
+        view.vessels.push_back({info.name, static_cast<int>(info.thrusters.size())});
+    }
+    view.thrusters.reserve(stackThrusters.size());
+    for (const stack::StackThruster& t : stackThrusters) {
+        // A departed owner has no current name; its records match nothing.
+        const char* name = stack::ThrusterOwnerExists(t) ? t.vessel->GetName() : nullptr;
+        view.thrusters.push_back({name != nullptr ? name : "", t.thrusterIndex});
+    }
+    const stack::RcsParseResult r = stack::ParseRcsText(text, view, rcsStringTable, requireStrings);
+    if (r.refusal == 0) return;
+    char code[4] = {'r', 's', static_cast<char>('0' + r.refusal), '\0'};
+    oapiWriteLog(code);
+    if (r.refusal == 2) oapiWriteLog(r.field.c_str());
+}
+
+void Pelmarin::LoadRcsString(const char* text) {
+    if (text != nullptr) pendingRcsStrings.emplace_back(text);
+}
+
+void Pelmarin::SetRcsStringsEnabled(bool on) { rcsStringsEnabled = on; }
+
+void Pelmarin::SetRcsAutoRecompute(bool on) { rcsAutoRecompute = on; }
+
+void Pelmarin::SetRcsLevel(double level) {
+    rcsLevel = level == 0.0 ? 1000.0 : level;
+    if (rcsAutoRecompute) RecomputeRcs(rcsLevel);
+}
+
+std::vector<int> Pelmarin::RcsRolesWithoutString() const {
+    std::vector<int> out;
+    for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
+        if (rcsStringTable.find(role) == rcsStringTable.end()) out.push_back(role);
+    }
+    return out;
+}
 
 void Pelmarin::DrawDownPropellant(double cur, double max) {
     stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max);

@@ -249,6 +249,10 @@ public:
     // Writes the whole world as a scenario (temporary file renamed into place).
     void SaveScenario(const std::string& path);
     std::string SaveScenarioText();
+    // The lines h's clbkSaveState writes now, as a save would write them
+    // (the host's standard lines, then the module's own); empty when h is
+    // not a live vessel.
+    std::vector<std::string> SavedStateLines(OBJHANDLE h);
     // Declares the groups and materials of a named mesh for visuals made later.
     void RegisterMesh(const std::string& name, const MeshSpec& spec);
     OBJHANDLE CreateVessel(const VesselSpawn& spawn);

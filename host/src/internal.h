@@ -23,6 +23,23 @@ constexpr double kSpeedOfSound = 340.3;        // [m/s], one value for the whole
 constexpr double kAirViscosity = 1.81e-5;      // [Pa s], for the Reynolds number
 constexpr double kObliquity = 23.439291 * 3.141592653589793 / 180.0;  // [rad]
 constexpr double kPi = 3.141592653589793;
+
+// Limits of what a scenario file may hold: beyond them a file is not a
+// scenario (or not one this host can fly), and reading it would only use up
+// memory or fly into overflow.
+constexpr size_t kMaxScenarioBytes = 16u << 20;
+constexpr size_t kMaxScenarioLine = 65536;        // characters of one line, blanks around it not counted
+constexpr double kMaxScenarioDistance = 1e15;     // [m] from the reference body, about 6700 au
+constexpr double kMaxScenarioSpeed = 299792458.0; // [m/s], the speed of light
+constexpr double kMaxScenarioSpin = 1000.0;       // [rad/s]
+
+// A vessel name: 1 to 255 characters, no control characters or "#", no blank
+// at either end.
+bool ValidVesselName(const std::string& s);
+
+// The text of a scenario file, at most kMaxScenarioBytes. Throws HostError
+// naming the file when it cannot be read or is larger.
+std::string ReadScenarioFile(const std::string& path);
 constexpr int kMaxBodies = 64;
 // What the interface accepts; beyond these a vessel could not be flown.
 constexpr double kMaxLength = 1e6;             // [m] size, and positions in a vessel's frame
@@ -189,6 +206,8 @@ struct ScnStatus {
     bool hasPos = false, hasVel = false, hasAtt = false, hasAngVel = false;
     VECTOR3 pos{0, 0, 0}, vel{0, 0, 0}, att{0, 0, 0}, angvel{0, 0, 0};
     std::vector<std::pair<int, double>> fuel;
+    std::vector<int> fuelLines;  // line of each fuel entry
+    int posLine = 0;             // line of the POS line, 0 when none
     struct Link {
         int myPort;
         std::string other;
@@ -454,6 +473,7 @@ struct World::Impl {
     // --- scenario.cpp ---
     void LoadScenarioText(const std::string& text, const std::string& source);
     std::string SaveScenarioText();
+    std::vector<std::string> SavedStateLines(VesselRec* v);  // v's block as a save writes it
     void ApplyStatus(VesselRec* v, ScnStatus& st);
     void WriteStandardLines(VesselRec* v, ScenarioStream* out);
     bool ParseStandardLine(const char* line, ScnStatus& st, std::string& err, bool& known);

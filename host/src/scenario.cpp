@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "internal.h"
@@ -141,7 +142,13 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
             double x[3];
             if (!ParseNumbers(rest, x, 3)) return fail("expects three numbers");
             VECTOR3 v{x[0], x[1], x[2]};
-            if (k == 1) st.pos = v, st.hasPos = true;
+            const double size = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+            if (k == 1 && !(size <= kMaxScenarioDistance))
+                return fail("expects a position within 1e15 m of the reference body");
+            if (k == 2 && !(size < kMaxScenarioSpeed))
+                return fail("expects a velocity below the speed of light (299792458 m/s)");
+            if (k == 4 && !(size <= kMaxScenarioSpin)) return fail("expects an angular velocity of at most 1000 rad/s");
+            if (k == 1) st.pos = v, st.hasPos = true, st.posLine = lineNo;
             if (k == 2) st.vel = v, st.hasVel = true;
             if (k == 3) st.att = v, st.hasAtt = true;
             if (k == 4) st.angvel = v, st.hasAngVel = true;
@@ -162,6 +169,7 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
             }
             if (fuel.empty()) return fail("expects tank:mass pairs");
             st.fuel.insert(st.fuel.end(), fuel.begin(), fuel.end());
+            st.fuelLines.insert(st.fuelLines.end(), fuel.size(), lineNo);
             return true;
         }
         case 6:
@@ -180,8 +188,9 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
 namespace {
 
 void ApplyStateOnly(World::Impl& w, VesselRec* v, ScnStatus& st) {
+    auto where = [&](int line) { return st.source + ":" + std::to_string(line) + ": "; };
     Body* body = st.hasStatus ? w.BodyByName(st.body) : v->stack->ref;
-    if (!body) throw HostError(st.source + ": vessel " + v->name + " has no reference body");
+    if (!body) throw HostError(where(st.blockLine) + "vessel " + v->name + " has no reference body");
     if (st.hasStatus || st.hasPos || st.hasVel || st.hasAtt || st.hasAngVel) {
         Stack& s = *v->stack;
         VECTOR3 rpos = st.hasPos ? st.pos : w.RelPos(v, body);
@@ -191,10 +200,14 @@ void ApplyStateOnly(World::Impl& w, VesselRec* v, ScnStatus& st) {
         w.SetVesselState(v, body, rpos, rvel, R, om);
         if (st.hasStatus && st.landed) w.PlaceLanded(s, body, st.hasPos ? st.pos : VECTOR3{1, 0, 0});
     }
-    for (auto& f : st.fuel) {
+    for (size_t i = 0; i < st.fuel.size(); ++i) {
+        const auto& f = st.fuel[i];
         if (f.first < 0 || f.first >= static_cast<int>(v->tanks.size()))
-            throw HostError(st.source + ": FUEL of vessel " + v->name + " names tank " + std::to_string(f.first) +
-                            ", but it has " + std::to_string(v->tanks.size()) + " tanks");
+            throw HostError(where(i < st.fuelLines.size() ? st.fuelLines[i] : st.blockLine) + "FUEL of vessel " +
+                            v->name + " names tank " + std::to_string(f.first) + ", but it has " +
+                            (v->tanks.empty() ? std::string("no tanks")
+                                              : std::to_string(v->tanks.size()) + " tank(s); expected a tank from 0 to " +
+                                                    std::to_string(v->tanks.size() - 1)));
         Propellant& t = *v->tanks[f.first];
         if (f.second > t.maxMass)
             w.WriteLog("FUEL of " + v->name + " tank " + std::to_string(f.first) + " limited to its capacity");
@@ -261,11 +274,19 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
         throw HostError(source + ":" + std::to_string(lineNo) + ": " + what);
     };
     bool sawShips = false, shipsClosed = false;
+    if (text.size() > kMaxScenarioBytes)
+        throw HostError(source + ": the scenario is larger than " + std::to_string(kMaxScenarioBytes >> 20) +
+                        " MiB; expected a scenario file");
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A NUL would silently end the line on its way to a module.
+        if (raw.find('\0') != std::string::npos) fail("control character NUL in the line; expected plain text");
         std::string line = Trim(StripComment(raw));
         if (line.empty()) continue;
+        if (line.size() > kMaxScenarioLine)
+            fail("line of " + std::to_string(line.size()) + " characters; expected at most " +
+                 std::to_string(kMaxScenarioLine));
         std::string rest;
         std::string word = FirstWord(line, rest);
         switch (sec) {
@@ -323,12 +344,21 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
     if (sec == Sec::Env) fail("missing END_ENVIRONMENT");
     if (sec == Sec::Block) fail("vessel " + blocks.back().name + " has no END line");
     if (sec == Sec::Ships || (sawShips && !shipsClosed)) fail("missing END_SHIPS");
+    if (!sawShips)
+        fail(std::string(lineNo == 1 ? "the file is empty" : "no BEGIN_SHIPS block") +
+             "; expected BEGIN_SHIPS, the vessels (name:Class, their lines, END) and END_SHIPS");
+    if (blocks.empty()) fail("no vessel between BEGIN_SHIPS and END_SHIPS; expected at least one name:Class block");
+    Body* earth = BodyByName("Earth");
+    Body* defaultRef = earth ? earth : (bodies.empty() ? nullptr : bodies[0].get());
 
     // --- check everything that can be checked before a vessel exists ---
     for (size_t i = 0; i < blocks.size(); ++i) {
         const Block& b = blocks[i];
         lineNo = b.line;
         if (b.name.empty()) fail("vessel without a name");
+        if (!ValidVesselName(b.name))
+            fail("invalid vessel name \"" + b.name +
+                 "\"; expected 1 to 255 characters without control characters or '#', no blank at either end");
         if (VesselNamed(b.name)) fail("a vessel named " + b.name + " exists already");
         for (size_t j = 0; j < i; ++j)
             if (blocks[j].name == b.name) fail("vessel name " + b.name + " used twice");
@@ -343,8 +373,35 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
             ParseStandardLine(b.lines[k].c_str(), probe, err, known);
             if (!err.empty()) throw HostError(err);
         }
-        if (!probe.hasPos && probe.docks.empty() && probe.attaches.empty() && !(probe.hasStatus && probe.landed))
-            fail("vessel " + b.name + " has no POS line");
+        const bool landed = probe.hasStatus && probe.landed;
+        if (!probe.hasPos && !landed) {
+            // Placed by a port: the vessel it hangs on must have its place already.
+            int linkLine = 0;
+            bool placed = false;
+            for (const auto* links : {&probe.docks, &probe.attaches})
+                for (const ScnStatus::Link& l : *links) {
+                    if (!linkLine) linkLine = l.line;
+                    for (size_t j = 0; j < i; ++j) placed = placed || blocks[j].name == l.other;
+                }
+            if (!linkLine) fail("vessel " + b.name + " has no POS line");
+            if (!placed) {
+                lineNo = linkLine;
+                fail("vessel " + b.name +
+                     " has no POS line and is joined only to vessels listed after it; expected a POS line, or a "
+                     "DOCK or ATTACH to a vessel listed before it");
+            }
+        }
+        if (probe.hasPos && !landed) {
+            Body* body = probe.hasStatus ? BodyByName(probe.body) : defaultRef;
+            const double r = std::sqrt(probe.pos.x * probe.pos.x + probe.pos.y * probe.pos.y + probe.pos.z * probe.pos.z);
+            if (body && r < body->spec.radius) {
+                lineNo = probe.posLine;
+                char depth[64];
+                std::snprintf(depth, sizeof depth, "%.1f km", (body->spec.radius - r) / 1000.0);
+                fail("POS lies " + std::string(depth) + " below the surface of " + body->name +
+                     "; expected a position above it, or STATUS Landed " + body->name);
+            }
+        }
         try {
             FindClass(b.className);
         } catch (const HostError& e) {
@@ -367,8 +424,6 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
     auto rollback = [&]() {
         for (auto it = made.rbegin(); it != made.rend(); ++it) DestroyNow(it->v, false);
     };
-    Body* earth = BodyByName("Earth");
-    Body* defaultRef = earth ? earth : (bodies.empty() ? nullptr : bodies[0].get());
     try {
         for (const Block& b : blocks) {
             VesselRec* v = NewVessel(b.name, b.className);
@@ -447,6 +502,30 @@ void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
     for (const std::string& l : v->unknownLines) o.push_back("  " + l);
 }
 
+std::string ReadScenarioFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw HostError("cannot open scenario " + path);
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxScenarioBytes)
+            throw HostError(path + ": the scenario is larger than " + std::to_string(kMaxScenarioBytes >> 20) +
+                            " MiB; expected a scenario file");
+    }
+    if (in.bad()) throw HostError("cannot read scenario " + path);
+    return text;
+}
+
+std::vector<std::string> World::Impl::SavedStateLines(VesselRec* v) {
+    std::vector<std::string> lines;
+    if (!v || !v->alive || !v->iface) return lines;
+    ScenarioStream s;
+    s.out = &lines;
+    Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
+    return lines;
+}
+
 std::string World::Impl::SaveScenarioText() {
     std::string out;
     char buf[128];
@@ -458,11 +537,7 @@ std::string World::Impl::SaveScenarioText() {
         VesselRec* v = vp.get();
         if (!v->alive || !v->iface) continue;
         out += v->name + ":" + v->className + "\n";
-        std::vector<std::string> lines;
-        ScenarioStream s;
-        s.out = &lines;
-        Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
-        for (const std::string& l : lines) out += l + "\n";
+        for (const std::string& l : SavedStateLines(v)) out += l + "\n";
         out += "END\n";
     }
     out += "END_SHIPS\n";

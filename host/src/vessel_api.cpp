@@ -740,7 +740,7 @@ MESHHANDLE VESSEL::GetMesh(VISHANDLE vis, UINT idx) const {
 void VESSEL::ParseScenarioLineEx(char* line, void* status) {
     VesselRec* v = Self(hVessel_);
     if (!v || !line) return;
-    std::string text(line, strnlen(line, 4096));
+    std::string text(line, strnlen(line, kMaxScenarioLine + 1));
     auto* st = static_cast<ScnStatus*>(status);
     if (!st || st->magic != ScnStatus::kMagic || st->vessel != v) {
         v->world->WriteLog("Scenario line outside loading ignored in " + v->name + ": " + text);

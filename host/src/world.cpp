@@ -50,14 +50,6 @@ bool ValidClassName(const std::string& s) {
 }
 
 // Names appear in scenario lines, so they must survive a round trip there.
-bool ValidVesselName(const std::string& s) {
-    if (s.empty() || s.size() > 255) return false;
-    if (s.front() == ' ' || s.back() == ' ' || s.front() == '\t' || s.back() == '\t') return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || c == '#') return false;
-    return true;
-}
-
 MATERIAL DefaultMaterial() {
     MATERIAL m;
     m.diffuse = {1, 1, 1, 1};
@@ -68,6 +60,14 @@ MATERIAL DefaultMaterial() {
     return m;
 }
 }  // namespace
+
+bool ValidVesselName(const std::string& s) {
+    if (s.empty() || s.size() > 255) return false;
+    if (s.front() == ' ' || s.back() == ' ' || s.front() == '\t' || s.back() == '\t') return false;
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F || c == '#') return false;
+    return true;
+}
 
 World::Impl* CurrentImpl() {
     World* w = World::Current();
@@ -683,9 +683,7 @@ bool World::NavDisplayEnabled() const { return impl_->navDisplay; }
 bool World::RcsDisplayEnabled() const { return impl_->rcsDisplay; }
 
 void World::LoadScenario(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw HostError("cannot open scenario " + path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadScenarioFile(path);
     ActiveWorld active(this);
     impl_->LoadScenarioText(text, path);
 }
@@ -698,6 +696,11 @@ void World::LoadScenarioText(const std::string& text, const std::string& sourceN
 std::string World::SaveScenarioText() {
     ActiveWorld active(this);
     return impl_->SaveScenarioText();
+}
+
+std::vector<std::string> World::SavedStateLines(OBJHANDLE h) {
+    ActiveWorld active(this);
+    return impl_->SavedStateLines(impl_->AsVessel(h));
 }
 
 void World::SaveScenario(const std::string& path) {

@@ -2,6 +2,9 @@
 // loading back, the script's keys and texts, and saves that are never
 // half-written.
 #include <cmath>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <map>
 
 #include "hostsim_run.h"
@@ -134,6 +137,33 @@ TEST_F(FlightTest, DeletedVesselLeavesTelemetrySaveAndSummary) {
     EXPECT_EQ(saved.find("P2:"), std::string::npos) << saved;
     EXPECT_EQ(r.out.find("P2 (Probe)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("P1 (Probe)"), std::string::npos) << r.out;
+}
+
+// --telemetry-state columns come from each vessel's own saved lines at the
+// row's time: the module's line follows what the script typed into it, the
+// host's FUEL line follows the burn (100 N at 3000 m/s: 1/30 kg/s), and a key
+// no line has gives an empty field.
+TEST_F(FlightTest, StateColumnsFollowTheVesselsSavedLines) {
+    std::string marker = ProbeInOrbit("M1", 0.0, "Marker");
+    marker.insert(marker.find("END\n"), "  MARKER_NOTE first\n");
+    Write("s.scn", Scenario(marker));
+    Write("s.mis", "0 focus M1\n0 throttle main 1\n2 key ALT+C\n+0 type second, with a comma\n");
+    RunResult r = Hostsim("run s.scn --script s.mis --until 3 --telemetry t.csv --every 1 "
+                          "--telemetry-state 'marker_note,FUEL, NO_SUCH_KEY' " + Markers());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = ReadFile(Path("t.csv"));
+    auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_NE(lines[0].find(",nongrav_dv_mps,marker_note,FUEL,NO_SUCH_KEY"), std::string::npos) << lines[0];
+    for (int t = 0; t <= 3; ++t) {
+        const std::string& row = lines[1 + t];
+        const std::string note = t < 2 ? ",first," : ",\"second, with a comma\",";
+        EXPECT_NE(row.find(note), std::string::npos) << row;
+        std::size_t fuel = row.find(note) + note.size();
+        ASSERT_EQ(row.substr(fuel, 2), "0:") << row;
+        EXPECT_NEAR(std::stod(row.substr(fuel + 2)), 50.0 - t / 30.0, 1e-9) << row;
+        EXPECT_EQ(row.back(), ',') << "no line has NO_SUCH_KEY: " << row;
+    }
 }
 
 struct StopCase {
@@ -302,21 +332,82 @@ TEST_F(FlightTest, SaveIsNeverHalfWritten) {
     EXPECT_NE(ReadFile(Path("end.scn")).find("Probe-59:Probe"), std::string::npos);
 }
 
+// A save, the telemetry or a script's save whose name is a FIFO or a device
+// is written into, never replaced by a regular file; a symbolic link stays a
+// link while the file it points at is replaced.
+TEST_F(FlightTest, SavesWriteIntoFifosAndDevicesWithoutReplacingThem) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    Write("s.mis", "1 save mid.fifo\n");
+    for (const char* f : {"end.fifo", "t.fifo", "mid.fifo"}) ASSERT_EQ(mkfifo(Path(f).c_str(), 0600), 0) << f;
+    // A reader on each FIFO, as a user's would be; opening each for reading and
+    // writing afterwards lets a reader go even if the run never wrote to it.
+    RunResult r = Shell("{ cat end.fifo > end.txt & cat t.fifo > t.txt & cat mid.fifo > mid.txt & '" HOSTSIM_EXE
+                        "' run s.scn --script s.mis --until 2 --save end.fifo --telemetry t.fifo --every 1 --quiet " +
+                        Probes() + "; rc=$?; for f in end.fifo t.fifo mid.fifo; do : <> $f; done; wait; exit $rc; }");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto isFifo = [&](const char* f) {
+        struct stat st {};
+        return lstat(Path(f).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    for (const char* f : {"end.fifo", "t.fifo", "mid.fifo"}) EXPECT_TRUE(isFifo(f)) << f << " was replaced";
+    EXPECT_NE(ReadFile(Path("end.txt")).find("P1:Probe\n"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("mid.txt")).find("P1:Probe\n"), std::string::npos);
+    EXPECT_EQ(Lines(ReadFile(Path("t.txt"))).size(), 4u) << "header and rows at 0, 1 and 2 s";
+    for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
+
+    Write("real.scn", "OLD\n");
+    std::filesystem::create_symlink("real.scn", Path("link.scn"));
+    ASSERT_EQ(Hostsim("run s.scn --until 1 --save link.scn --quiet " + Probes()).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.scn")));
+    EXPECT_NE(ReadFile(Path("real.scn")).find("P1:Probe\n"), std::string::npos);
+
+    // A device node of our own (the null device's numbers), where the rights allow one.
+    if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no rights to make a device";
+    ASSERT_EQ(Hostsim("run s.scn --until 1 --save null --telemetry null --quiet " + Probes()).status, 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(Path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+}
+
 // Stopped by a signal, a run ends cleanly between frames: a clear message,
-// exit status 130, and neither a save nor telemetry, whole or partial.
+// exit status 130, and neither a save nor telemetry, whole or partial. So it
+// does at the largest time acceleration with a row every step, where each
+// frame passes 100000 telemetry times.
 TEST_F(FlightTest, InterruptedRunWritesNothing) {
     Write("s.scn", Scenario(ProbeInOrbit("P1")));
-    // The signal goes once the run has created its log, which it does after
-    // taking over SIGTERM; the run is far too long to end by itself first.
-    RunResult r = Shell("{ '" HOSTSIM_EXE "' run s.scn --until 1e12 --save end.scn --log run.log --telemetry t.csv "
-                        "--every 1 " + Probes() + " & pid=$!; "
-                        "while [ ! -e run.log ] && kill -0 $pid 2>/dev/null; do sleep 0.02; done; "
-                        "kill -TERM $pid; wait $pid; }");
-    EXPECT_EQ(r.status, 130) << r.err;
-    EXPECT_NE(r.err.find("interrupted at t = "), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(Path("end.scn")));
-    EXPECT_FALSE(Exists(Path("t.csv")));
-    for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
+    for (const char* sig : {"TERM", "INT"}) {
+        for (const char* args : {"--until 1e9 --every 1", "--until 1e10 --accel 1e5 --every 0.1"}) {
+            SCOPED_TRACE(std::string(sig) + " " + args);
+            // The signal goes once the run has created its log, which it does
+            // after taking over the signals; the run is far too long to end by
+            // itself first. (A background job of a shell ignores SIGINT unless
+            // it is given back its default first.)
+            RunResult r = Shell(std::string("{ (trap - INT; exec '" HOSTSIM_EXE "' run s.scn --save end.scn --log run.log "
+                                            "--telemetry t.csv ") + args + " " + Probes() +
+                                ") & pid=$!; while [ ! -e run.log ] && kill -0 $pid 2>/dev/null; do sleep 0.02; done; "
+                                "kill -" + sig + " $pid; wait $pid; }");
+            EXPECT_EQ(r.status, 130) << r.err;
+            EXPECT_NE(r.err.find("interrupted at t = "), std::string::npos) << r.err;
+            EXPECT_FALSE(Exists(Path("end.scn")));
+            EXPECT_FALSE(Exists(Path("t.csv")));
+            for (const std::string& f : Files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << "left behind: " << f;
+            std::filesystem::remove(Path("run.log"));
+        }
+    }
+}
+
+// An unknown line is kept whole, however long, up to the longest line a
+// scenario may hold.
+TEST_F(FlightTest, LongUnknownLinesAreKeptWhole) {
+    const std::string line = "MYLINE " + std::string(65529, 'A');  // 65536 characters
+    std::string probe = ProbeInOrbit("P1");
+    probe.insert(probe.find("END\n"), "  " + line + "\n  OTHER " + std::string(10000, 'B') + "\n");
+    Write("s.scn", Scenario(probe));
+    RunResult r = Hostsim("run s.scn --until 1 --save end.scn --quiet " + Probes());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string saved = ReadFile(Path("end.scn"));
+    EXPECT_NE(saved.find("\n  " + line + "\n"), std::string::npos);
+    EXPECT_NE(saved.find("\n  OTHER " + std::string(10000, 'B') + "\n"), std::string::npos);
 }
 
 // A reader that stops reading early (| head) does not stop the run: the

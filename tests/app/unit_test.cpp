@@ -9,6 +9,7 @@
 #include "hud_screen.h"
 #include "runner.h"
 #include "script.h"
+#include "telemetry.h"
 
 namespace hostsim {
 namespace {
@@ -101,7 +102,7 @@ TEST(ScriptTest, KeysWithModifiers) {
 }
 
 TEST(ScriptTest, BadLinesNameTheLineAndTheExpectation) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"1 focus", "t.mis:1: expected 'focus VESSEL'"},
         {"1 focus A B", "t.mis:1: expected 'focus VESSEL'"},
         {"-1 focus A", "t.mis:1: expected a time"},
@@ -120,7 +121,11 @@ TEST(ScriptTest, BadLinesNameTheLineAndTheExpectation) {
         {"1 generic A 1", "t.mis:1: expected 'generic VESSEL MSG PARAM [TEXT]'"},
         {"1 generic A 99999999999 0", "t.mis:1: expected a whole message number"},
         {"1 generic A 1 2.5", "t.mis:1: expected a whole parameter"},
-        {"1 accel 0", "t.mis:1: expected a time acceleration above 0"},
+        {"1 accel 0", "t.mis:1: expected a time acceleration from 0.001 to 100000"},
+        {"1 accel 1e6", "t.mis:1: expected a time acceleration from 0.001 to 100000"},
+        {"1e11 hud", "t.mis:1: time 1e11 lies beyond the longest run"},
+        {"1e10 hud\n+1 hud", "t.mis:2: time +1 lies beyond the longest run"},
+        {"1 type " + std::string(70000, 'x'), "t.mis:1: line of 70007 characters; expected at most 65536"},
         {"1 hud A B", "t.mis:1: expected 'hud' or 'hud VESSEL'"},
         {"1 save", "t.mis:1: expected 'save FILE'"},
         {"1 key ALT+", "t.mis:1: expected a key"},
@@ -291,6 +296,29 @@ TEST(RunnerPathsTest, ModulesFolderIsFoundOrNamed) {
     }
     EXPECT_THROW(ResolveModulesDir((tmp / "none").string(), "", ""), InputError);
     std::filesystem::remove_all(tmp);
+}
+
+}  // namespace
+}  // namespace hostsim
+
+namespace hostsim {
+namespace {
+
+// A key is matched by whole leading words, without regard to case; the first
+// line that has it gives the rest of the line.
+TEST(TelemetryStateTest, KeysPickTheRestOfTheirLine) {
+    const std::vector<std::string> lines = {"  STATUS Orbiting Earth", "  BATTERY CHARGE 3200",
+                                            "  BATTERYX 1",            "  ANIMATION 0 0 0.25",
+                                            "  ANIMATION 1 3 0.5",     "  LAUNCH_MODE"};
+    EXPECT_EQ(StateValue(lines, "battery charge"), "3200");
+    EXPECT_EQ(StateValue(lines, "BATTERY"), "CHARGE 3200");
+    EXPECT_EQ(StateValue(lines, "ANIMATION"), "0 0 0.25");
+    EXPECT_EQ(StateValue(lines, " ANIMATION 1 "), "3 0.5");
+    EXPECT_EQ(StateValue(lines, "LAUNCH_MODE"), "");
+    EXPECT_EQ(StateValue(lines, "ANIM"), std::nullopt) << "a key is whole words";
+    EXPECT_EQ(StateValue(lines, "TRACK SUN"), std::nullopt);
+    EXPECT_EQ(ParseStateKeys("BATTERY CHARGE, XE135"), (std::vector<std::string>{"BATTERY CHARGE", "XE135"}));
+    EXPECT_THROW(ParseStateKeys("XE135,"), InputError);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
     // topped up to full); Tank-2 is untouched.
     const double mainLeft = p->GetPropellantMass(p->mainTank);
     const double tank1Left = flight::FirstTank(s.t1);
-    EXPECT_NEAR(mainLeft, 59400.0, 1e-6);
+    EXPECT_NEAR(mainLeft, 59400.0, 1e-3);  // less the hydrogen boiled off since the last top-up
     EXPECT_NEAR(tank1Left, 69900.0 - 960.0 - mtot, 15.0);
     EXPECT_EQ(flight::FirstTank(s.t2), 69900.0);
     std::printf("1000 m/s burn: host dV %.3f m/s, module dV %.3f m/s; burn %.2f s against planned %.2f s; "
@@ -166,7 +166,8 @@ TEST(DepletionScenario, TheDefaultMissionBurnsBothTanksDryAndLeavesTheEarth) {
     ASSERT_NE(t1, nullptr);
     ASSERT_NE(t2, nullptr);
     world.RunUntil(10.0);
-    ASSERT_NEAR(p->GetStackMass(), flight::kPelmarinFull + 2 * flight::kTankFull, 1e-6);
+    // Full, less a few grams of hydrogen boiled off the main tank.
+    ASSERT_NEAR(p->GetStackMass(), flight::kPelmarinFull + 2 * flight::kTankFull, 0.01);
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     world.RunUntil(5300.0);
 

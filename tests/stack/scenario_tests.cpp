@@ -35,7 +35,7 @@ TEST(Scenarios, PelmarinAloneInOrbit) {
     EXPECT_EQ(StackNames(*p), std::vector<std::string>{"Pelmarin-1"});
     EXPECT_NEAR(world.Interface(h)->GetAltitude(), 400000.0, 50.0);
     EXPECT_NEAR(p->missionTime, 30.0, 1e-6);
-    EXPECT_DOUBLE_EQ(world.Interface(h)->GetFuelMass(), 63000.0);
+    EXPECT_NEAR(world.Interface(h)->GetFuelMass(), 63000.0, 0.01);  // less the hydrogen boiled off
 }
 
 #ifdef HAVE_BRANTOVELMISAR

@@ -356,7 +356,7 @@ TEST_F(PelmarinStack, ChangesFurtherOutInTheStackAreNoticed) {
     world.Undock(a, 0);
     world.Frame();
     EXPECT_EQ(Names(p->stackList), (std::vector<std::string>{"Pelmarin-1", "A"}));
-    EXPECT_DOUBLE_EQ(p->GetStackMass(), 96700.0 + 2000.0);
+    EXPECT_NEAR(p->GetStackMass(), 96700.0 + 2000.0, 1e-3);  // less the hydrogen boiled off
 }
 
 TEST_F(PelmarinStack, ARaisedErrorAbandonsTheRestOfThePreStepOnly) {

@@ -1,5 +1,6 @@
 // The tank's scenario lines: modes, ANIMATION validation, the core vessel's
 // RATE_DAP, and a save/load round trip through the host.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,18 @@ TEST_F(TankScenario, AnimationLinesAreValidatedAndApplied) {
                   "ANIMATION 2 1 0",      // no third wing
                   "ANIMATION 0 1 1.5",    // beyond deployed
                   "ANIMATION 1 4 0.5",    // no such state
-                  "ANIMATION 1 1"});      // incomplete
+                  "ANIMATION 1 1",        // incomplete
+                  "ANIMATION 4294967296 2 0.5",  // an index beyond 32 bits is no index 0
+                  "ANIMATIONS 1 1 0.5",   // the key matches by its first nine letters
+                  "ANIMATION 1 1 nan"});
     EXPECT_EQ(OwnLines("T1"), (std::vector<std::string>{"ANIMATION 0 3 0.5", "ANIMATION 1 2 0.75"}));
+    // Each refused line is told once in the log, whole.
+    for (const char* refused : {"ANIMATION 2 1 0", "ANIMATION 0 1 1.5", "ANIMATION 1 4 0.5", "ANIMATION 1 1",
+                                "ANIMATION 4294967296 2 0.5", "ANIMATIONS 1 1 0.5", "ANIMATION 1 1 nan"}) {
+        const std::string want = std::string("T1: scenario line ignored, expected ANIMATION with an index of 0 or 1, "
+                                             "a state of 0 to 3 and a position of 0 to 1: ") + refused;
+        EXPECT_EQ(std::count(W().Log().begin(), W().Log().end(), want), 1) << want;
+    }
     // Rejected lines are the tank's: none is handed to the host to keep.
     for (const std::string& l : SavedBlock("T1")) {
         if (l.rfind("ANIMATION", 0) == 0 || l.rfind("animation", 0) == 0) {

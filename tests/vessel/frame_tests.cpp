@@ -284,7 +284,9 @@ TEST_F(FrameCycle, DrawdownOnlyWhileTheEnginesThrust) {
         world.Frame();
         // What the engines burnt in the physics step comes off before the transfer.
         const double burnt = v->GetPropellantFlowrate(p->mainTank) * world.Step();
-        EXPECT_NEAR(v->GetPropellantMass(p->mainTank), 59300.0 - burnt + row.moved, 1e-9) << "state " << row.state;
+        const double boiled = p->boiloffRate / 86400.0 * world.Step();
+        EXPECT_NEAR(v->GetPropellantMass(p->mainTank), 59300.0 - burnt + row.moved - boiled, 1e-9)
+            << "state " << row.state;
         EXPECT_NEAR(keg->GetPropellantMass(kegTank), 500.0 - row.moved, 1e-9) << "state " << row.state;
     }
 }

@@ -36,9 +36,11 @@ TEST_F(MassProperties, InertiaAndCentreOfGravityBetweenEmptyAndFull) {
         const VECTOR3 expected{16.91 + f * (53.58 - 16.91), 16.91 + f * (53.58 - 16.91), 8.25 + f * (9.31 - 8.25)};
         EXPECT_TRUE(spine::Near(pmi, expected, 1e-9)) << "f = " << f << ": " << pmi;
         EXPECT_NEAR(v->GetCOG_elev(), (1.0 - f) * 2.0 + f * cogFull, 1e-9) << "f = " << f;
-        // Unchanged load: the next step's shift is zero and nothing moves.
+        // Unchanged load (but for the hydrogen boiled off): the next step's
+        // shift is zero and nothing moves.
+        const double fNow = (v->GetPropellantMass(p->mainTank) + v->GetPropellantMass(p->secondTank)) / 63000.0;
         world.Frame();
-        EXPECT_NEAR(v->GetCOG_elev(), (1.0 - f) * 2.0 + f * cogFull, 1e-9) << "f = " << f;
+        EXPECT_NEAR(v->GetCOG_elev(), (1.0 - fNow) * 2.0 + fNow * cogFull, 1e-9) << "f = " << f;
     }
     // f = 3600 / 63000 for an empty main tank and a full second tank.
     v->SetPropellantMass(p->mainTank, 0.0);

@@ -1,0 +1,41 @@
+#include "rate_command.h"
+
+#include <cmath>
+
+#include "math/pmath.h"
+
+namespace attitude {
+
+double RateSchedule(double e, double db, double steadyRate, double slowRate) {
+    const double a = std::fabs(e);
+    if (a < db - 0.044 * 0.3) return 0.0;
+    if (a > 20.0 * db) return e > 0.0 ? -steadyRate : steadyRate;
+    if (a > 5.0 * db) return e > 0.0 ? -slowRate : slowRate;
+    const double k = (0.001 - slowRate) / (4.0 * db);
+    const double b = 1.2 * (slowRate / 10.0) - 0.25 * slowRate;
+    return k * e + b;
+}
+
+bool AttitudeRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& omega,
+                         const SlewSettings& s, VECTOR3& rates) {
+    pmath::AxisAngle turn;
+    try {
+        turn = pmath::RelativeRotationEuler(A, T);
+    } catch (const pmath::MathError&) {
+        // No eigen-axis this step: the rates commanded last stay in force.
+        return false;
+    }
+    const VECTOR3 zAxis{0.0, 0.0, 1.0};
+    const double zError =
+        pmath::AngleBetween(pmath::RotateEuler(zAxis, A), pmath::RotateEuler(zAxis, T)) * pmath::kDegPerRad;
+    if (turn.angle * pmath::kDegPerRad > 5.0 && zError > 5.0) {
+        rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis));
+        return true;
+    }
+    rates = {RateSchedule(err.x * pmath::kDegPerRad, s.attDeadband[0], s.steadyRate, s.slowRate),
+             RateSchedule(err.y * pmath::kDegPerRad, s.attDeadband[1], s.steadyRate, s.slowRate),
+             RateSchedule(omega.z, s.attDeadband[2], s.steadyRate, s.slowRate)};
+    return true;
+}
+
+}  // namespace attitude

@@ -1,0 +1,34 @@
+// The autopilot's attitude layer: commanded body rates from a target attitude
+// and the pointing errors toward it. Rates in degrees per second, attitude
+// deadbands in degrees, attitudes as Euler triples in radians.
+#pragma once
+
+#include "hostapi.h"
+
+namespace attitude {
+
+// The slew settings the attitude layer reads from the vessel.
+struct SlewSettings {
+    double steadyRate = 0.2;                     // [deg/s] slew rate
+    double slowRate = 0.05;                      // [deg/s] approach rate
+    double attDeadband[3] = {0.05, 0.05, 0.05};  // [deg] pitch, yaw, roll
+};
+
+// Commanded rate for one axis from its error e and deadband db (degrees, or
+// degrees per second for roll): 0 inside db - 0.0132, the steady rate beyond
+// 20 db, the slow rate beyond 5 db, else a line through the deadband band
+// whose offset does not change sign with e (so the band is not symmetric).
+// The rate always opposes a large error.
+double RateSchedule(double e, double db, double steadyRate, double slowRate);
+
+// Commanded rates toward target T from present attitude A, with err the
+// pointing errors of the reference stage (radians) and omega the measured
+// rates [deg/s]. An eigen-axis slew at the steady rate while both the whole
+// turn and the z-axis error exceed 5 deg; else the per-axis schedule on the
+// pitch and yaw errors and, for roll, on the roll rate alone. Returns false,
+// writing nothing, when the eigen-axis of the turn cannot be computed (the
+// failure is already in the host log).
+bool AttitudeRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& omega,
+                         const SlewSettings& s, VECTOR3& rates);
+
+}  // namespace attitude

@@ -1,0 +1,42 @@
+// The timed command queue (a binary min-heap of TimedCommand by time over a
+// growable array, with the standard heap algorithms) and the commands file
+// that fills it: lines of a Modified Julian Date and a command.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "timed_command.h"
+
+namespace commands {
+
+// Longest command line (and commands-file line) taken, in characters.
+inline constexpr std::size_t kMaxCommandLength = 1022;
+
+using CommandQueue = std::vector<TimedCommand>;
+
+// Adds a command; logarithmic in the queue's length.
+void PushCommand(CommandQueue& queue, TimedCommand command);
+
+// Takes out the earliest command when its time is at or before mjd: true and
+// the command in out; otherwise false and the queue unchanged (a constant-time
+// look at the top).
+bool PopDueCommand(CommandQueue& queue, double mjd, TimedCommand& out);
+
+// The command of one commands-file line (without its line break): true when
+// the line holds one. Comments (";" first), and lines without a finite time
+// or without text after it, hold none.
+bool ParseCommandLine(const char* line, TimedCommand& out);
+
+// Reads a commands file's lines into the queue. Lines longer than
+// kMaxCommandLength are skipped; each skipped line adds one message to
+// problems naming source and line number. Returns the number of commands
+// added.
+int ReadCommands(std::FILE* in, const std::string& source, CommandQueue& queue, std::vector<std::string>& problems);
+
+// Opens and reads a commands file. False when it cannot be opened (the queue
+// is then unchanged).
+bool LoadCommandsFile(const std::string& path, CommandQueue& queue, std::vector<std::string>& problems);
+
+}  // namespace commands

@@ -1,0 +1,187 @@
+#include "sunlight.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <strings.h>
+
+#include "rotations.h"
+#include "vector_ops.h"
+
+namespace power {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+using pmath::ClampUnit;
+using pmath::Dot;
+using pmath::Length;
+
+// asin of a ratio that rounding may carry just past 1 (a point on the surface).
+double SafeAsin(double x) { return std::asin(ClampUnit(x)); }
+double SafeAcos(double x) { return std::acos(ClampUnit(x)); }
+
+// 1 - cos x without the cancellation for the small angles of distant disks.
+double OneMinusCos(double x) {
+    const double s = std::sin(0.5 * x);
+    return 2.0 * s * s;
+}
+
+struct AlbedoEntry {
+    const char* name;
+    size_t compared;  // leading characters that must match
+    double albedo;
+};
+
+constexpr AlbedoEntry kAlbedoTable[] = {
+    {"Earth", 5, 0.3},     {"Venus", 5, 0.8},     {"Mars", 4, 0.29},
+    {"Moon", 4, 0.073},    {"Mercury", 7, 0.12},  {"Jupiter", 7, 0.343},
+    {"Saturn", 6, 0.342},  {"Uranus", 6, 0.343},  {"Neptune", 7, 0.282},
+};
+constexpr double kDefaultAlbedo = 0.1;
+
+}  // namespace
+
+double ProjectedArea(double angle, double L, double D) {
+    return std::fabs(std::cos(angle)) * kPi * D * D / 4.0 + std::fabs(std::cos(angle + kQuarterTurn)) * L * D;
+}
+
+double PlanetAlbedo(const char* name) {
+    if (name == nullptr) return kDefaultAlbedo;
+    for (const AlbedoEntry& e : kAlbedoTable) {
+        if (strncasecmp(name, e.name, e.compared) == 0) return e.albedo;
+    }
+    return kDefaultAlbedo;
+}
+
+double IlluminationFromGeometry(double Rs, double Rp, const VECTOR3& starFromVessel,
+                                const VECTOR3& planetFromVessel, double planetStarDistance) {
+    const double Dvs = Length(starFromVessel);
+    const double Dvp = Length(planetFromVessel);
+    const double Dps = planetStarDistance;
+    const double as = SafeAsin(Rs / Dvs);
+    const double ap = SafeAsin(Rp / Dvp);
+    const double theta = pmath::AngleBetween(-starFromVessel, -planetFromVessel);
+    // A planet as large as its star or larger casts a shadow that never ends.
+    const double Lu = Rs > Rp ? Dps * Rp / (Rs - Rp) : std::numeric_limits<double>::infinity();
+
+    const bool behind = Dvs > Dps;  // only then can the planet stand in front of the star
+    if (behind && std::fabs(ap - as) < theta && theta < ap + as) {
+        // The three angles of the overlap are acos((cp - ct ca)/(st sa)),
+        // acos((ca - ct cp)/(st sp)) and acos((ct - cp ca)/(sp sa)). Near a
+        // tangency those arguments sit at +-1, where rounding would swing the
+        // acos by 1e-7 or carry it past 1 into NaN; written in half-angle form,
+        // acos x = 2 atan2(sqrt(1 - x), sqrt(1 + x)), each 1 +- x becomes a
+        // product of sines of the half-sums below, accurate to rounding.
+        const double p = 0.5 * (ap + as + theta);
+        const double q1 = std::sin(0.5 * (ap + as - theta));  // 0 at the outer tangency
+        const double q2 = std::sin(0.5 * (theta + ap - as));
+        const double q3 = std::sin(0.5 * (theta + as - ap));  // q2 or q3 is 0 at the inner one
+        const double sinP = std::sin(p);
+        auto halfAcos = [](double oneMinus, double onePlus) {
+            return 2.0 * std::atan2(std::sqrt(std::max(0.0, oneMinus)), std::sqrt(std::max(0.0, onePlus)));
+        };
+        const double A1 = halfAcos(q2 * q1, sinP * q3);
+        const double A2 = halfAcos(q3 * q1, sinP * q2);
+        const double A3 = halfAcos(q2 * q3, sinP * q1);
+        const double ca = std::cos(as), cp = std::cos(ap);
+        const double overlap = 2.0 * (kPi - A3 - ca * A1 - cp * A2);
+        return std::clamp(1.0 - overlap / (2.0 * kPi * OneMinusCos(as)), 0.0, 1.0);
+    }
+    if (behind && Dvs < Dps + Lu && theta < ap - as) return 0.0;
+    if (Dvs > Dps + Lu && theta < as - ap) return 1.0 - OneMinusCos(ap) / OneMinusCos(as);
+    return 1.0;
+}
+
+double IlluminationFraction(OBJHANDLE vessel, OBJHANDLE planet, OBJHANDLE star) {
+    VECTOR3 planetFromStar, planetFromVessel, starFromVessel;
+    oapiGetRelativePos(planet, star, &planetFromStar);
+    oapiGetRelativePos(planet, vessel, &planetFromVessel);
+    oapiGetRelativePos(star, vessel, &starFromVessel);
+    return IlluminationFromGeometry(oapiGetSize(star), oapiGetSize(planet), starFromVessel, planetFromVessel,
+                                    Length(planetFromStar));
+}
+
+double EclipseFraction(double R, double h, double beta) {
+    const double betaStar = SafeAsin(R / (R + h));
+    if (std::fabs(beta) >= betaStar) return 0.0;
+    return SafeAcos(std::sqrt(std::max(0.0, 2.0 * R * h + h * h)) / (std::cos(beta) * (R + h))) / kPi;
+}
+
+double BetaAngle(const VESSEL& v, OBJHANDLE star) {
+    const OBJHANDLE ref = v.GetGravityRef();
+    if (ref == star) return 0.0;
+    VECTOR3 p, w, s;
+    oapiGetRelativePos(v.GetHandle(), ref, &p);
+    oapiGetRelativeVel(v.GetHandle(), ref, &w);
+    oapiGetRelativePos(star, ref, &s);
+    const VECTOR3 h = pmath::Cross(p, w);
+    return kQuarterTurn - SafeAcos(Dot(pmath::Unit(h), pmath::Unit(s)));
+}
+
+double EclipseDurationEstimate(const VESSEL& v, OBJHANDLE star) {
+    const OBJHANDLE ref = v.GetGravityRef();
+    if (ref == star) return 0.0;
+    ELEMENTS el{};
+    ORBITPARAM prm{};
+    v.GetElements(ref, el, &prm, 0.0, FRAME_EQU);
+    if (el.e >= 0.5) return 0.0;
+    const double R = oapiGetSize(ref);
+    return EclipseFraction(R, el.a - R, BetaAngle(v, star)) * prm.T;
+}
+
+SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
+    SolarInput out;
+    VECTOR3 starGlobal, s;
+    oapiGetGlobalPos(star, &starGlobal);
+    v.Global2Local(starGlobal, s);
+    const double d = Length(s);
+    const double dAU = d / kAstronomicalUnit;
+    const VECTOR3 u = s / d;
+    const double S = kSolarConstant / (dAU * dAU);
+
+    const OBJHANDLE ref = v.GetGravityRef();
+    const bool aboutStar = ref == star;
+    const double f = aboutStar ? 1.0 : IlluminationFraction(v.GetHandle(), ref, star);
+    out.illumination = f;
+
+    const double c = u.z;
+    const double theta = SafeAcos(std::fabs(c));
+    const double cArray = c >= 0.0 ? c : kBackFaceFactor * std::fabs(c);
+    double Q = kSolarAbsorptance * ProjectedArea(theta, kBodyLength, kBodyDiameter) * S * f;
+    double P = kArrayArea * kArrayEfficiency * S * f * cArray;
+
+    if (!aboutStar) {
+        VECTOR3 r, z;
+        v.GetRelativePos(ref, r);
+        const double R = Length(r);
+        v.GlobalRot(_V(0, 0, 1), z);
+        const double c2 = Dot(z, -r) / R;
+        const double theta2 = SafeAcos(std::fabs(c2));
+        const double c2Array = c2 >= 0.0 ? c2 : kBackFaceFactor * std::fabs(c2);
+        char name[256];
+        oapiGetObjectName(ref, name, sizeof name);
+        const double a = PlanetAlbedo(name);
+        const double Rp = oapiGetSize(ref);
+        const double view = std::min(1.0, std::pow((Rp + kAtmosphereAllowance) / R, 2));
+        const double A2 = ProjectedArea(theta2, kBodyLength, kBodyDiameter);
+        Q += kSolarAbsorptance * a * A2 * view * S * f + kInfraredAbsorptance * (1.0 - a) * A2 * view * S;
+
+        // Day-side factor: how much of the planet below is sunlit. Both
+        // directions are compared in global axes, so the factor follows the
+        // orbit alone; the array's attitude toward the planet is already in
+        // c2Array. The lit side is the hemisphere under the star: over the
+        // subsolar point (position along the star's direction) the planet
+        // shines fully, over the night side not at all.
+        VECTOR3 starFromVessel;
+        oapiGetRelativePos(star, v.GetHandle(), &starFromVessel);
+        const double g = std::max(0.0, Dot(pmath::Unit(starFromVessel), r) / R);
+        P += kArrayArea * kArrayEfficiency * a * view * S * f * c2Array * g;
+    }
+    out.arrayPower = P;
+    out.heatLoad = Q;
+    return out;
+}
+
+}  // namespace power

@@ -1,0 +1,27 @@
+// Thrust vector control: gimbal angles of the main engines as thrust
+// directions in the vessel frame. Angles in degrees unless named otherwise.
+#pragma once
+
+#include "hostapi.h"
+
+namespace propulsion {
+
+constexpr double kGimbalLimit = 5.0;  // [deg] in pitch and in yaw, inclusive
+
+// True when both angles lie inside the gimbal box.
+bool GimbalAccepted(double pitchDeg, double yawDeg);
+
+// Returns (0, 0, 1) turned about x by -pitch, then about y by -yaw:
+// (sin yaw cos pitch, -sin pitch, cos yaw cos pitch). A positive pitch tilts
+// the thrust toward -y, a positive yaw toward +x.
+VECTOR3 GimbalDirection(double pitchDeg, double yawDeg);
+
+// Whether a cant amplitude (the sine of the cant angle) is small enough:
+// strictly below sin 5 deg.
+bool CantAccepted(double amplitude);
+
+// Thrust direction of engine 0..2 canted tangentially: with
+// theta = 120 i + phase, (a sin theta, a cos theta, sqrt(1 - x^2 - y^2)).
+VECTOR3 CantDirection(int engine, double amplitude, double phaseDeg);
+
+}  // namespace propulsion

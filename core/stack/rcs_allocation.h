@@ -1,0 +1,70 @@
+// Stack-wide RCS allocation: the stack's thrusters and tanks in the core's
+// frame, and for each role the cheapest set of thruster levels that gives the
+// wanted torque (rotations) or the wanted force with no torque (translations),
+// found by a linear program.
+#pragma once
+
+#include <vector>
+
+#include "hostapi.h"
+#include "rcs_types.h"
+#include "stack_model.h"
+
+namespace stack {
+
+constexpr int kFirstRcsRole = ROLE_FORWARD;    // 4
+constexpr int kLastRcsRole = ROLE_BANK_RIGHT;  // 15
+// Status of a role that no program was solved for.
+constexpr int kRcsNotSolved = -100;
+
+// Fills thrusters and tanks from list (the core first) and returns the stack's
+// centre of mass, all in the core's frame. Records whose vessel no longer
+// exists are left out. With an empty list both tables are emptied and the
+// centre of mass is the origin.
+VECTOR3 BuildStackTables(const std::vector<VesselInfo>& list, std::vector<StackThruster>& thrusters,
+                         std::vector<StackTank>& tanks);
+
+// True when className begins with "Brantovelmisar", ignoring case; false for
+// a null name.
+bool IsInlineTankClass(const char* className);
+
+// True while t's owner still exists (its handle resolves to the stored interface).
+bool ThrusterOwnerExists(const StackThruster& t);
+
+// Candidates of every role: the thrusters with some role but none of main,
+// retro or hover, not on an inline tank, each as an entry with its owner's
+// current name, its index and its stack index (level 0).
+std::vector<RcsEntry> RcsCandidates(const std::vector<StackThruster>& thrusters);
+
+// Target of role (4..15) at level: (force, torque) with one non-zero
+// component; rotation roles are 10..15.
+void RcsTarget(int role, double level, VECTOR3& force, VECTOR3& torque);
+
+// Solves role's program on candidates in place: each keeps its level of the
+// solution, limited to 0..1, and candidates at zero are removed. com is the
+// stack's centre of mass; each candidate's thruster is thrusters[stackIndex].
+// Returns lp_solve's status; when it is neither OPTIMAL nor SUBOPTIMAL the
+// candidates are emptied (there is no solution to keep). Raises (after
+// logging) "Cannot create LP record", "Cannot allocate memory for value row",
+// "Cannot add constraint" or "Cannot set objective function"; the model is
+// freed on every path.
+int SolveRcsString(int role, std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
+                   const VECTOR3& com, double level, bool rotation);
+
+// True for the statuses whose variables are a solution.
+bool RcsSolved(int status);
+
+// lp_solve's name of a status ("OPTIMAL", "INFEASIBLE", ...), "NOT SOLVED"
+// for kRcsNotSolved, "UNKNOWN" for anything else.
+const char* RcsStatusText(int status);
+
+// Net force and torque about com (both in the core's frame, torque by the
+// right-handed cross product as the programs use it) of string fired at full
+// level; entries whose stack index is outside thrusters are skipped.
+void RcsStringEffect(const std::vector<RcsEntry>& string, const std::vector<StackThruster>& thrusters,
+                     const VECTOR3& com, VECTOR3& force, VECTOR3& torque);
+
+// Propellant flow of string at full level [kg/s]: the programs' objective.
+double RcsStringCost(const std::vector<RcsEntry>& string, const std::vector<StackThruster>& thrusters);
+
+}  // namespace stack

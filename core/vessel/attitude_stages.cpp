@@ -1,0 +1,167 @@
+// The vessel's attitude references, autopilot and engine steering, wired from
+// core/attitude and core/propulsion/tvc to the host.
+#include <cmath>
+
+#include "Pelmarin.h"
+#include "attitude/rate_command.h"
+#include "attitude/references.h"
+#include "math/pmath.h"
+#include "propulsion/tvc.h"
+
+namespace {
+
+constexpr double kDapTimeAccelerationCap = 10.0;
+
+// Indices into pidControllers, in the order the HUD lists them.
+enum Controller { TVC_PITCH = 0, TVC_YAW = 1, RCS_PITCH = 2, RCS_YAW = 3, RCS_ROLL = 4 };
+
+VECTOR3 MeasuredRates(const VESSEL& v) {
+    VECTOR3 w;
+    v.GetAngularVel(w);
+    return pmath::Scale(pmath::kDegPerRad, w);  // [deg/s]
+}
+
+attitude::SlewSettings Settings(const Pelmarin& p) {
+    attitude::SlewSettings s;
+    s.steadyRate = p.steadyRate;
+    s.slowRate = p.slowRate;
+    for (int i = 0; i < 3; ++i) s.attDeadband[i] = p.attDeadband[i];
+    return s;
+}
+
+// One RCS channel: the level u fires the positive group, -u the negative one,
+// unless the channel is off or the error lies inside the rate deadband.
+void FireChannel(Pelmarin& p, bool enabled, double error, double deadband, double u, int positive, int negative) {
+    if (!enabled || std::fabs(error) <= deadband) return;
+    if (u > 0.0) {
+        p.FireRcsGroup(positive, u);
+    } else {
+        p.FireRcsGroup(negative, -u);
+    }
+}
+
+}  // namespace
+
+// --- tracking selection ---
+
+void Pelmarin::SetSunTracking(bool on) {
+    trackSun = on;
+    if (on) trackPoint = false;
+    commandedRates = {0.0, 0.0, 0.0};
+}
+
+void Pelmarin::ToggleSunTracking() { SetSunTracking(!trackSun); }
+
+void Pelmarin::ClearPointTracking() { trackPoint = false; }
+
+bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
+    if (vessel == nullptr) return true;
+    auto* p = static_cast<Pelmarin*>(vessel);
+    p->trackSun = false;
+    p->trackTarget = attitude::ParseEulerTarget(text);
+    p->trackPoint = true;
+    return true;
+}
+
+bool Pelmarin::TrackQuaternionBox(void*, char* text, void* vessel) {
+    if (vessel == nullptr) return true;
+    auto* p = static_cast<Pelmarin*>(vessel);
+    VECTOR3 target;
+    if (!attitude::ParseQuaternionTarget(text, target)) return true;
+    p->trackTarget = target;
+    p->trackPoint = true;
+    p->trackSun = false;
+    return true;
+}
+
+bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
+    if (vessel == nullptr) return true;
+    auto* p = static_cast<Pelmarin*>(vessel);
+    p->trackTarget = attitude::ParseRaDecTarget(text);
+    p->trackPoint = true;
+    p->trackSun = false;
+    return true;
+}
+
+// --- autopilot ---
+
+void Pelmarin::SwitchAutopilot() {
+    if (!dapActive) {
+        dapActive = true;
+        RecomputeStack();
+    } else {
+        dapActive = false;
+        commandedRates = {0.0, 0.0, 0.0};
+    }
+}
+
+void Pelmarin::UpdateAttitudeReference() {
+    if (!trackSun && !trackPoint) return;
+    dapActive = true;
+    const VECTOR3 omega = MeasuredRates(*this);
+    VECTOR3 present;
+    GetGlobalOrientation(present);
+    if (trackSun) {
+        // Without a star the rates commanded last stay in force.
+        const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;
+        if (sun == nullptr) return;
+        const attitude::PointingTarget ref = attitude::SunPointingTarget(*this, sun);
+        attitude::AttitudeRateCommand(present, ref.target, ref.errors, omega, Settings(*this), commandedRates);
+    } else {
+        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, trackTarget);
+        attitude::AttitudeRateCommand(present, trackTarget, errors, omega, Settings(*this), commandedRates);
+    }
+}
+
+void Pelmarin::UpdateAutopilot(double dt) {
+    if (!dapActive) return;
+    if (oapiGetTimeAcceleration() > kDapTimeAccelerationCap) oapiSetTimeAcceleration(kDapTimeAccelerationCap);
+    const VECTOR3 omega = MeasuredRates(*this);
+    const double eP = commandedRates.x - omega.x;
+    const double eY = commandedRates.y - omega.y;
+    const double eR = commandedRates.z - omega.z;
+
+    const double uR = pidControllers[RCS_ROLL].Update(eR, dt);
+    FireChannel(*this, dapChannels[2], eR, rateDeadband[2], uR, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BANKLEFT);
+
+    if (!EnginesThrusting(engineState)) {
+        const double uP = pidControllers[RCS_PITCH].Update(eP, dt);
+        const double uY = pidControllers[RCS_YAW].Update(eY, dt);
+        FireChannel(*this, dapChannels[0], eP, rateDeadband[0], uP, THGROUP_ATT_PITCHUP, THGROUP_ATT_PITCHDOWN);
+        FireChannel(*this, dapChannels[1], eY, rateDeadband[1], uY, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT);
+        return;
+    }
+    // Main thrust: all three engines take the controller outputs, whatever
+    // their manual selection.
+    const double uP = dapChannels[0] ? pidControllers[TVC_PITCH].Update(eP, dt) : 0.0;
+    const double uY = dapChannels[1] ? pidControllers[TVC_YAW].Update(eY, dt) : 0.0;
+    for (int i = 0; i < 3; ++i) SetEngineGimbal(i, uP, uY);
+}
+
+// --- thrust vector control ---
+
+bool Pelmarin::SetEngineGimbal(int engine, double pitchDeg, double yawDeg) {
+    if (engine < 0 || engine > 2 || engineThrusters[engine] == nullptr) return false;
+    if (!propulsion::GimbalAccepted(pitchDeg, yawDeg)) {
+        // Refused: the engine straightens, its stored angles stay the last accepted.
+        SetThrusterDir(engineThrusters[engine], {0.0, 0.0, 1.0});
+        return false;
+    }
+    tvcPitch[engine] = pitchDeg;
+    tvcYaw[engine] = yawDeg;
+    SetThrusterDir(engineThrusters[engine], propulsion::GimbalDirection(pitchDeg, yawDeg));
+    return true;
+}
+
+bool Pelmarin::CantEngines(double amplitude, double phaseDeg) {
+    if (!propulsion::CantAccepted(amplitude)) return false;
+    for (int i = 0; i < 3; ++i) {
+        const VECTOR3 d = propulsion::CantDirection(i, amplitude, phaseDeg);
+        // The columns then hold the angles in radians, as they come.
+        const VECTOR3 angles = pmath::DirectionAngles(d, {0.0, 0.0, 0.0});
+        tvcPitch[i] = angles.x;
+        tvcYaw[i] = angles.y;
+        if (engineThrusters[i] != nullptr) SetThrusterDir(engineThrusters[i], d);
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+// The vessel's keyboard: the key table's effect applied to the vessel, and the
+// three input boxes the keys open.
+#include "Pelmarin.h"
+#include "crew/keys.h"
+
+int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
+    crew::KeyContext context;
+    context.launchMode = launchMode;
+    context.checkoutMode = checkoutMode;
+    context.dapActive = dapActive;
+    context.trackPoint = trackPoint;
+    context.engineState = engineState;
+    const crew::KeyCommand k = crew::DecodeKey(key, down, kstate, context);
+
+    switch (k.effect) {
+        case crew::KeyEffect::NONE:
+            return 0;
+        case crew::KeyEffect::TOGGLE_DEPLOYABLES:
+            for (DeployState& s : deployState) {
+                if (s == STOWED) s = DEPLOYING;
+                else if (s == DEPLOYED) s = STOWING;
+            }
+            break;
+        case crew::KeyEffect::ADJUST_RATE:
+            (k.index == 0 ? commandedRates.x : k.index == 1 ? commandedRates.y : commandedRates.z) += k.amount;
+            break;
+        case crew::KeyEffect::STEP_GIMBALS:
+            for (int i = 0; i < 3; ++i) {
+                if (tvcSelected[i]) SetEngineGimbal(i, tvcPitch[i] + k.pitch, tvcYaw[i] + k.yaw);
+            }
+            break;
+        case crew::KeyEffect::OPEN_DV_BOX:
+            oapiOpenInputBox(crew::kDvBoxTitle, PlanBurnBox, nullptr, crew::kDvBoxWidth, this);
+            break;
+        case crew::KeyEffect::OPEN_COMMAND_BOX:
+            oapiOpenInputBox(crew::kCommandBoxTitle, CommandBox, nullptr, crew::kCommandBoxWidth, this);
+            break;
+        case crew::KeyEffect::TOGGLE_SUN_TRACKING:
+            ToggleSunTracking();
+            break;
+        case crew::KeyEffect::CLEAR_POINT_TRACKING:
+            ClearPointTracking();
+            break;
+        case crew::KeyEffect::OPEN_RADEC_BOX:
+            oapiOpenInputBox(crew::kRaDecBoxTitle, TrackRaDecBox, nullptr, crew::kRaDecBoxWidth, this);
+            break;
+        case crew::KeyEffect::TOGGLE_TVC:
+            tvcSelected[k.index] = !tvcSelected[k.index];
+            break;
+        case crew::KeyEffect::DESELECT_TVC:
+            for (bool& s : tvcSelected) s = false;
+            break;
+        case crew::KeyEffect::RESET_TVC:
+            for (int i = 0; i < 3; ++i) {
+                tvcSelected[i] = false;
+                SetEngineGimbal(i, 0.0, 0.0);
+            }
+            break;
+        case crew::KeyEffect::CANT_ENGINES:
+            CantEngines(crew::kCantAmplitude, k.amount);
+            break;
+        case crew::KeyEffect::SWITCH_AUTOPILOT:
+            SwitchAutopilot();
+            break;
+        case crew::KeyEffect::REQUEST_SHUTDOWN:
+            RequestShutdown();
+            break;
+        case crew::KeyEffect::NEXT_PAGE:
+            hudPage = crew::NextPage(hudPage);
+            break;
+        case crew::KeyEffect::TOGGLE_DAP_CHANNEL:
+            dapChannels[k.index] = !dapChannels[k.index];
+            break;
+    }
+    return 1;
+}

@@ -1,0 +1,54 @@
+// The vessel's power and thermal stages: sunlight on the array and the body,
+// the electrical bus, and the heat balance that boils hydrogen off the main
+// tank, wired from core/power to the host.
+#include <algorithm>
+
+#include "Pelmarin.h"
+#include "power/electrical.h"
+#include "power/sunlight.h"
+#include "power/thermal.h"
+
+void Pelmarin::UpdateSolarInput() {
+    const power::SolarInput in = power::ComputeSolarInput(*this, celestialBodies->GetStar());
+    solarArrayPower = in.arrayPower;
+    heatLoad = in.heatLoad;
+}
+
+void Pelmarin::UpdatePower(double dt) {
+    power::PowerState s;
+    s.solarArrayPower = solarArrayPower;
+    s.netPower = netPower;
+    s.batteryState = batteryState;
+    s.batteryCharge = batteryCharge;
+    s.batteryCapacity = batteryCapacity;
+    s.dischargeThreshold = dischargeThreshold;
+    s.batteryCycles = batteryCycles;
+    s.heatLoad = heatLoad;
+    s.cryocoolerPower = cryocoolerPower;
+    power::StepPower(s, deployState[0] == DEPLOYED && deployState[1] == DEPLOYED, dt);
+    solarArrayPower = s.solarArrayPower;
+    netPower = s.netPower;
+    batteryState = s.batteryState;
+    batteryCharge = s.batteryCharge;
+    batteryCycles = s.batteryCycles;
+    heatLoad = s.heatLoad;
+    cryocoolerPower = s.cryocoolerPower;
+    // The two entries are made on the first step and only assigned after.
+    unitSwitches[power::kCdhUnit] = s.cdhOn;
+    unitSwitches[power::kCryocoolerUnit] = s.cryocoolerOn;
+}
+
+void Pelmarin::UpdateThermal(double dt) {
+    surfaceTemperature = power::SurfaceTemperature(heatLoad);
+    const double rate = power::BoiloffRate(surfaceTemperature, tankTemperature, cryocoolerPower);  // [kg/s]
+    boiloffRate = rate * power::kSecondsPerDay;
+    // A step that would boil off more than is left empties the tank, no more.
+    const double mass = GetPropellantMass(mainTank);
+    SetPropellantMass(mainTank, std::max(0.0, mass - rate * dt));
+}
+
+double Pelmarin::BetaAngle() const { return power::BetaAngle(*this, celestialBodies->GetStar()); }
+
+double Pelmarin::EclipseDurationEstimate() const {
+    return power::EclipseDurationEstimate(*this, celestialBodies->GetStar());
+}

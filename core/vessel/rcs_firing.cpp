@@ -1,0 +1,34 @@
+// Firing a rotation or translation group of the core for one step, or the
+// stack's RCS string that replaces it.
+#include "Pelmarin.h"
+
+void Pelmarin::FireRcsGroup(int group, double level) {
+    // Strings replace only the rotation groups, and only over a docked stack.
+    if (DockingStatus(0) == 1 && !rcsStringTable.empty() && rcsStringsEnabled && group >= THGROUP_ATT_PITCHUP &&
+        group <= THGROUP_ATT_BANKRIGHT) {
+        auto it = rcsStringTable.find(group + 7);
+        if (it != rcsStringTable.end()) {
+            FireRcsString(it->second, level);
+            return;
+        }
+    }
+    const THGROUP_TYPE type = static_cast<THGROUP_TYPE>(group);
+    const UINT n = GetGroupThrusterCount(type);
+    for (UINT k = 0; k < n; ++k) {
+        THRUSTER_HANDLE th = GetGroupThruster(type, k);
+        if (th != nullptr) SetThrusterLevel_SingleStep(th, level);
+    }
+}
+
+void Pelmarin::FireRcsString(const std::vector<stack::RcsEntry>& entries, double level) {
+    // Looked up by name every step: an entry acts on whatever vessel now has that name.
+    for (const stack::RcsEntry& e : entries) {
+        if (e.thrusterIndex < 0) continue;
+        OBJHANDLE h = oapiGetObjectByName(e.vesselName.c_str());
+        VESSEL* v = h != nullptr ? oapiGetVesselInterface(h) : nullptr;
+        if (v == nullptr) continue;
+        THRUSTER_HANDLE th = v->GetThrusterHandleByIndex(static_cast<UINT>(e.thrusterIndex));
+        if (th == nullptr) continue;
+        v->SetThrusterLevel_SingleStep(th, e.level * level);
+    }
+}

@@ -1,0 +1,151 @@
+// The plain pieces of the attitude layer: the rate schedule, the commanded
+// rates toward a target, and the parsers of the pilot's target texts, each
+// checked against values worked out by hand from the formulas' geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "attitude/rate_command.h"
+#include "attitude/references.h"
+#include "attitude_fixture.h"
+#include "math/pmath.h"
+
+namespace {
+
+using att::kDeg;
+
+TEST(RateSchedule, DefaultRatesAndDeadbandTable) {
+    struct Row {
+        double e, rate;
+    };
+    // steady 0.2, slow 0.05, deadband 0.05: inside 0.0368 nothing; the line
+    // k e + b with k = -0.245 and b = -0.0065 up to 0.25; slow rate to 1.0;
+    // steady rate beyond.
+    const Row rows[] = {{0.03, 0.0},      {0.0, 0.0},      {0.05, -0.01875}, {-0.05, 0.00575}, {0.1, -0.031},
+                        {0.25, -0.06775}, {0.3, -0.05},    {1.0, -0.05},     {-1.0, 0.05},     {1.1, -0.2},
+                        {-1.1, 0.2},      {-0.0368, 0.0},  {45.0, -0.2}};
+    for (const Row& r : rows) {
+        EXPECT_NEAR(attitude::RateSchedule(r.e, 0.05, 0.2, 0.05), r.rate, 1e-12) << "e = " << r.e;
+    }
+    // The rates and deadband are the vessel's settings, not constants.
+    EXPECT_DOUBLE_EQ(attitude::RateSchedule(1.5, 0.1, 0.5, 0.1), -0.1);
+    EXPECT_DOUBLE_EQ(attitude::RateSchedule(-2.5, 0.1, 0.5, 0.1), 0.5);
+}
+
+TEST(AttitudeRateCommand, LargeTurnSlewsAboutTheEigenAxisTowardTheTarget) {
+    // From the identity to a 30 deg turn about y the target's nose lies at
+    // (-sin 30, 0, cos 30): toward -x, which a positive yaw rate reaches (the
+    // nose moves as dn/dt = n x w). So the slew is +0.2 deg/s about y.
+    VECTOR3 rates{9, 9, 9};
+    attitude::SlewSettings s;
+    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {0, 30 * kDeg, 0}, {0, 0, 0}, {0, 0, 0}, s, rates));
+    EXPECT_NEAR(rates.x, 0.0, 1e-12);
+    EXPECT_NEAR(rates.y, 0.2, 1e-12);
+    EXPECT_NEAR(rates.z, 0.0, 1e-12);
+
+    // A pitch turn: target nose at (0, sin 40, cos 40), reached by +w.x.
+    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {40 * kDeg, 0, 0}, {0, 0, 0}, {0, 0, 0}, s, rates));
+    EXPECT_NEAR(rates.x, 0.2, 1e-12);
+    EXPECT_NEAR(att::Norm(rates), 0.2, 1e-12) << "the slew runs at the steady rate";
+}
+
+TEST(AttitudeRateCommand, NearTargetOrRollOnlyUsesThePerAxisSchedule) {
+    attitude::SlewSettings s;
+    VECTOR3 rates;
+    // A 10 deg turn about z with the z axes aligned: no slew, the errors and
+    // the roll rate go through the schedule.
+    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {0, 0, 10 * kDeg}, {0.1 * kDeg, -0.25 * kDeg, 3.0},
+                                              {0, 0, 0.05}, s, rates));
+    EXPECT_NEAR(rates.x, -0.031, 1e-12);
+    EXPECT_NEAR(rates.y, 0.05475, 1e-12);  // -0.245 (-0.25) - 0.0065
+    EXPECT_NEAR(rates.z, -0.01875, 1e-12) << "roll from the measured roll rate, not the roll error";
+
+    // 4 deg off in pitch: below the 5 deg slew threshold, so the schedule's
+    // steady rate on that axis alone.
+    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {4 * kDeg, 0, 0}, {-4 * kDeg, 0.5 * kDeg, 0}, {0, 0, 0}, s,
+                                              rates));
+    EXPECT_NEAR(rates.x, 0.2, 1e-12);
+    EXPECT_NEAR(rates.y, -0.05, 1e-12);
+}
+
+TEST(AttitudeRateCommand, FailedEigenAxisKeepsTheLastCommand) {
+    host::World world(att::Config());  // the failure is logged to the host
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    VECTOR3 rates{0.01, 0.02, 0.03};
+    EXPECT_FALSE(attitude::AttitudeRateCommand({nan, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {}, rates));
+    EXPECT_EQ(rates.x, 0.01);
+    EXPECT_EQ(rates.y, 0.02);
+    EXPECT_EQ(rates.z, 0.03);
+    EXPECT_TRUE(world.LogContains("arccos argument modulus greater than unity"));
+}
+
+// Nose of the frame of an Euler triple, from the column formula of its matrix.
+VECTOR3 EulerNose(const VECTOR3& e) {
+    return {-std::sin(e.y), std::sin(e.x) * std::cos(e.y), std::cos(e.x) * std::cos(e.y)};
+}
+
+TEST(TargetParsers, EulerAnglesInDegreesWithMissingNumbersZero) {
+    const VECTOR3 t = attitude::ParseEulerTarget("10 -20 30.5");
+    EXPECT_NEAR(t.x, 10 * kDeg, 1e-7);
+    EXPECT_NEAR(t.y, -20 * kDeg, 1e-7);
+    EXPECT_NEAR(t.z, 30.5 * kDeg, 1e-7);
+    const VECTOR3 one = attitude::ParseEulerTarget("12");
+    EXPECT_NEAR(one.x, 12 * kDeg, 1e-7);
+    EXPECT_EQ(one.y, 0.0);
+    EXPECT_EQ(one.z, 0.0);
+    const VECTOR3 none = attitude::ParseEulerTarget("no numbers");
+    EXPECT_TRUE(none.x == 0.0 && none.y == 0.0 && none.z == 0.0);
+}
+
+TEST(TargetParsers, QuaternionNoseIsTheRotatedZAxis) {
+    for (const char* text : {"1 0 0 0", "2 0 0 0", "1"}) {
+        VECTOR3 t{9, 9, 9};
+        ASSERT_TRUE(attitude::ParseQuaternionTarget(text, t)) << text;
+        EXPECT_TRUE(t.x == 0.0 && t.y == 0.0 && t.z == 0.0) << text;
+    }
+    VECTOR3 kept{1, 2, 3};
+    EXPECT_FALSE(attitude::ParseQuaternionTarget("0 0 0 0", kept));
+    EXPECT_FALSE(attitude::ParseQuaternionTarget("", kept));
+    EXPECT_TRUE(kept.x == 1 && kept.y == 2 && kept.z == 3);
+
+    // r (0, 0, 1) for the normalised quaternion: (2(xz + wy), 2(yz - wx), 1 - 2(x^2 + y^2)).
+    struct Q {
+        double w, x, y, z;
+    };
+    for (Q q : {Q{0.9, 0.1, 0.3, -0.2}, Q{0.2, -0.7, 0.1, 0.6}, Q{-0.5, 0.5, 0.5, 0.5}, Q{0.1, 0.0, 0.99, 0.0}}) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%g %g %g %g", q.w, q.x, q.y, q.z);
+        const double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+        const double w = q.w / n, x = q.x / n, y = q.y / n, z = q.z / n;
+        const VECTOR3 nose{2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)};
+        VECTOR3 t;
+        ASSERT_TRUE(attitude::ParseQuaternionTarget(text, t));
+        EXPECT_LT(att::AngleDeg(EulerNose(t), nose), 1e-4) << text;
+    }
+}
+
+TEST(TargetParsers, RightAscensionAndDeclinationPointTheNose) {
+    const double eps = 23.439291 * kDeg;
+    struct Row {
+        const char* text;
+        double ra, dec;
+    };
+    for (Row r : {Row{"0 90", 0, 90}, Row{"45 30", 45, 30}, Row{"200 -60", 200, -60}, Row{"90", 90, 0}}) {
+        const double a = r.ra * kDeg, d = r.dec * kDeg;
+        // Equatorial direction turned about the equinox axis by the obliquity
+        // into the host's axes (x equinox, y ecliptic north, z longitude 90).
+        const VECTOR3 sky{std::cos(a) * std::cos(d), std::cos(eps) * std::sin(d) - std::sin(eps) * std::cos(d) * std::sin(a),
+                          std::sin(eps) * std::sin(d) + std::cos(eps) * std::cos(d) * std::sin(a)};
+        const VECTOR3 t = attitude::ParseRaDecTarget(r.text);
+        EXPECT_LT(att::AngleDeg(EulerNose(t), sky), 1e-4) << r.text;
+        EXPECT_EQ(t.z, 0.0);
+    }
+    // The celestial north pole lies 23.44 deg from the ecliptic north pole.
+    const VECTOR3 pole = EulerNose(attitude::ParseRaDecTarget("0 90"));
+    EXPECT_NEAR(pole.x, 0.0, 1e-7);
+    EXPECT_NEAR(pole.y, std::cos(eps), 1e-7);
+    EXPECT_NEAR(pole.z, std::sin(eps), 1e-7);
+}
+
+}  // namespace

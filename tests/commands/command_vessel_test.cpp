@@ -1,0 +1,294 @@
+// Commands carried out by a Pelmarin in the host: typed into the command box,
+// sent as generic message 11604, or taken from a commands file at their time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Pelmarin.h"
+#include "world.h"
+
+namespace {
+
+constexpr double kEarthGM = 3.986004418e14;
+constexpr double kEarthRadius = 6371000.0;
+
+host::WorldConfig Config(double mjd = 51982.0, double step = 0.1) {
+    host::WorldConfig cfg;
+    cfg.modulesDir = TEST_MODULES_DIR;
+    cfg.mjd = mjd;
+    cfg.step = step;
+    return cfg;
+}
+
+struct Fixture {
+    host::World world;
+    OBJHANDLE h = nullptr;
+    Pelmarin* p = nullptr;
+    explicit Fixture(const host::WorldConfig& cfg = Config()) : world(cfg) {
+        host::VesselSpawn s;
+        s.name = "Pelmarin-1";
+        s.className = "Pelmarin";
+        host::CircularOrbit(kEarthGM, kEarthRadius, 400000.0, s.rpos, s.rvel);
+        h = world.CreateVessel(s);
+        p = static_cast<Pelmarin*>(world.Interface(h));
+    }
+    bool Type(const std::string& line) {
+        std::vector<char> text(line.begin(), line.end());
+        text.push_back('\0');
+        return Pelmarin::CommandBox(nullptr, text.data(), p);
+    }
+    int LogCount(const std::string& fragment) const {
+        int n = 0;
+        for (const std::string& l : world.Log()) n += l.find(fragment) != std::string::npos;
+        return n;
+    }
+};
+
+// A file in the test's temporary folder with the given text.
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = testing::TempDir() + "cmd_" + std::to_string(getpid()) + "_" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(CommandEffects, MemberWritesWithTheirFloors) {
+    struct Row {
+        std::vector<std::string> lines;
+        std::function<void(Fixture&)> check;
+    };
+    const std::vector<Row> rows = {
+        {{"pdot 0.1", "YDOT -0.2", "RDOT0.3"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->commandedRates.x, 0.1);
+             EXPECT_EQ(f.p->commandedRates.y, -0.2);
+             EXPECT_EQ(f.p->commandedRates.z, 0.3);
+         }},
+        {{"PDOT 1", "PDOTx"}, [](Fixture& f) { EXPECT_EQ(f.p->commandedRates.x, 0.0); }},
+        {{"DISCHARGE THRESHOLD 5"}, [](Fixture& f) { EXPECT_EQ(f.p->dischargeThreshold, 7.0); }},
+        {{"DISCHARGE THRESHOLD 1800"}, [](Fixture& f) { EXPECT_EQ(f.p->dischargeThreshold, 1800.0); }},
+        {{"RECOMPUTE RCS MANUAL"}, [](Fixture& f) { EXPECT_FALSE(f.p->rcsAutoRecompute); }},
+        {{"RECOMPUTE RCS MANUAL", "RECOMPUTE RCS AUTO"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcsAutoRecompute); }},
+        {{"AUTO RCS ENABLE"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcsStringsEnabled); }},
+        {{"AUTO RCS ENABLE", "AUTO RCS INHIBIT"}, [](Fixture& f) { EXPECT_FALSE(f.p->rcsStringsEnabled); }},
+        {{"AUTO XYZ ENABLE", "AUTO RCS ENABLEX"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcsStringsEnabled); }},
+        {{"RECOMPUTE RCS MANUAL", "AUTO RCS LEVEL 250"}, [](Fixture& f) { EXPECT_EQ(f.p->rcsLevel, 250.0); }},
+        {{"RECOMPUTE RCS MANUAL", "AUTO RCS LEVEL 250", "AUTO RCS LEVEL 0"},
+         [](Fixture& f) { EXPECT_EQ(f.p->rcsLevel, 1000.0); }},
+        {{"STEADY RATE -1", "SLOW RATE 0.01"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->steadyRate, 0.2);
+             EXPECT_EQ(f.p->slowRate, 0.01);
+         }},
+        {{"STEADY RATE 0.7", "SLOW RATE x"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->steadyRate, 0.7);
+             EXPECT_EQ(f.p->slowRate, 0.05);
+         }},
+        {{"ATT DB PITCH 0.1", "ATT DB YAW 0.2", "att db roll -3", "ATT DB  PITCH 0.9"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->attDeadband[0], 0.1) << "two blanks: the sub-word is not at its offset";
+             EXPECT_EQ(f.p->attDeadband[1], 0.2);
+             EXPECT_EQ(f.p->attDeadband[2], 0.05);
+         }},
+        {{"RATE DB PITCH 1e-5", "RATE DB YAW 0", "RATE DB ROLL 3e-6"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->rateDeadband[0], 1e-5);
+             EXPECT_EQ(f.p->rateDeadband[1], 1e-7);
+             EXPECT_EQ(f.p->rateDeadband[2], 3e-6);
+         }},
+        {{"DEADBANDS 1 1 1 1 1 1", "HELLO", ""},
+         [](Fixture& f) {
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(f.p->attDeadband[i], 0.05);
+                 EXPECT_EQ(f.p->rateDeadband[i], 1e-7);
+             }
+         }},
+        {{"PDOT 1", "YDOT 2", "RDOT 3", "TRACK SUN OFF"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->commandedRates.x, 0.0);
+             EXPECT_EQ(f.p->commandedRates.y, 0.0);
+             EXPECT_EQ(f.p->commandedRates.z, 0.0);
+             EXPECT_FALSE(f.p->trackSun);
+         }},
+        {{"BEACONS ON"},
+         [](Fixture& f) {
+             for (BEACONLIGHTSPEC* b : f.world.Beacons(f.h)) EXPECT_TRUE(b->active);
+         }},
+        {{"BEACONS ON", "BEACONS OFTEN"},
+         [](Fixture& f) {
+             for (BEACONLIGHTSPEC* b : f.world.Beacons(f.h)) EXPECT_FALSE(b->active);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lines.front());
+        Fixture f;
+        ASSERT_NE(f.p, nullptr);
+        for (const std::string& l : row.lines) EXPECT_TRUE(f.Type(l)) << "the box always closes";
+        row.check(f);
+    }
+}
+
+TEST(CommandEffects, GainsSetAndTheControllerRestarts) {
+    struct Row {
+        const char* line;
+        const char* controller;
+        double attitude::PidController::*gain;
+        double value;
+    };
+    const Row rows[] = {
+        {"TVC Pitch Prop 100.0", "TVC Pitch", &attitude::PidController::Kp, 100.0},
+        {"TVC YAW INT 0.5", "TVC Yaw", &attitude::PidController::Ki, 0.5},
+        {"RCS PITCH DERIV 0.25", "RCS Pitch", &attitude::PidController::Kd, 0.25},
+        {"RCS YAW PROP x", "RCS Yaw", &attitude::PidController::Kp, 0.0},
+        {"RCS ROLL DERIV 2", "RCS Roll", &attitude::PidController::Kd, 2.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        Fixture f;
+        for (attitude::PidController& pid : f.p->pidControllers) {
+            pid.previousError = 1.5;
+            pid.integral = 2.5;
+            pid.firstUpdate = false;
+        }
+        f.Type(r.line);
+        for (const attitude::PidController& pid : f.p->pidControllers) {
+            const bool target = pid.name == r.controller;
+            if (target) {
+                EXPECT_EQ(pid.*r.gain, r.value);
+            }
+            EXPECT_EQ(pid.previousError, target ? 0.0 : 1.5) << pid.name;
+            EXPECT_EQ(pid.integral, target ? 0.0 : 2.5) << pid.name;
+            EXPECT_EQ(pid.firstUpdate, target) << pid.name;
+        }
+    }
+    // A clause or axis that is not one of the words changes no controller.
+    Fixture f;
+    const std::vector<attitude::PidController> before = f.p->pidControllers;
+    for (const char* l : {"TVC ROLL PROP 9", "TVC PITCH GAIN 9", "RCS  ROLL PROP 9"}) f.Type(l);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(f.p->pidControllers[i].Kp, before[i].Kp);
+        EXPECT_EQ(f.p->pidControllers[i].Kd, before[i].Kd);
+        EXPECT_EQ(f.p->pidControllers[i].Ki, before[i].Ki);
+    }
+}
+
+TEST(CommandEffects, EngineCommands) {
+    Fixture f;
+    // Outside a running burn the cut-off is not taken.
+    f.Type("SHUTDOWN AT DV 50");
+    EXPECT_EQ(f.p->commandedDeltaV, 0.0);
+
+    f.Type("BURN FOR DV 100");
+    EXPECT_EQ(f.p->commandedDeltaV, 100.0);
+    EXPECT_GT(f.p->plannedBurnTime, 0.0);
+    EXPECT_EQ(f.p->GetThrusterGroupLevel(THGROUP_MAIN), 1.0) << "the start request for the next step";
+    f.world.Frame();
+    EXPECT_EQ(f.p->engineState, ULLAGE_BURN);
+    f.world.Frame();
+    EXPECT_EQ(f.p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0) << "the request lasts one step";
+
+    f.p->engineState = NOMINAL;
+    f.Type("SHUTDOWN AT DV 75");
+    EXPECT_EQ(f.p->commandedDeltaV, 75.0);
+    f.Type("SHUTDOWN NOW");
+    EXPECT_EQ(f.p->engineState, SHUTDOWN);
+}
+
+TEST(GenericMessages, FixedAnswersAndCommandText) {
+    Fixture f;
+    struct Row {
+        int msg, prm, result;
+    };
+    const Row rows[] = {{11597, 0, 2}, {11597, 1, 5}, {11597, 2, -1}, {11598, 0, 2}, {11598, 1, 8},
+                        {11598, -1, -1}, {11599, 1, 6}, {11599, 0, -1}, {11600, 0, -1}, {11601, 1, -1},
+                        {11602, 0, 0}, {11602, 77, 0}, {11603, 0, 3}, {11603, 1, -1}, {0, 0, -1},
+                        {11605, 0, -1}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(f.world.SendGeneric(f.h, r.msg, r.prm, nullptr), r.result) << r.msg << " " << r.prm;
+    }
+    const char text[] = "PDOT 0.3";
+    EXPECT_EQ(f.world.SendGeneric(f.h, 11604, 0, const_cast<char*>(text)), 1);
+    EXPECT_EQ(f.p->commandedRates.x, 0.3);
+    EXPECT_STREQ(text, "PDOT 0.3") << "the sender's text is left as it was";
+    EXPECT_EQ(f.world.SendGeneric(f.h, 11604, 5, nullptr), 1);
+}
+
+// Pitch rate commanded after each frame while a file's commands run: "PDOT k"
+// makes each one visible.
+std::vector<double> RatesPerFrame(Fixture& f, int frames) {
+    std::vector<double> out;
+    for (int i = 0; i < frames; ++i) {
+        f.world.Frame();
+        out.push_back(f.p->commandedRates.x);
+    }
+    return out;
+}
+
+TEST(CommandsFile, OneCommandPerStepInTimeOrderAndFilesThatLoadFiles) {
+    Fixture f;
+    const double t0 = f.world.MJD();
+    const double step = 0.1 / 86400.0;
+    char line[128];
+    // Due at the 5th frame's start: two commands at once (one per step), and
+    // a "LOAD COMMANDS" that brings a further file in.
+    std::snprintf(line, sizeof line, "%.12f PDOT 7\n%.12f PDOT 8\n", t0 + 10.5 * step, t0 + 3.5 * step);
+    const std::string secondPath = WriteFile("second.txt", line);
+    std::string first = "; pitch programme\n";
+    std::snprintf(line, sizeof line, "%.12f PDOT 3\n%.12f PDOT 2\n%.12f PDOT 1\n", t0 + 2.5 * step,
+                  t0 + 1.5 * step, t0 + 0.5 * step);
+    first += line;
+    std::snprintf(line, sizeof line, "%.12f LOAD COMMANDS ", t0 + 0.5 * step);
+    first += line + secondPath + "\r\n";
+    const std::string firstPath = WriteFile("first.txt", first);
+
+    f.Type("LOAD COMMANDS " + firstPath);
+    ASSERT_EQ(f.p->timedCommands.size(), 4u);
+    const std::vector<double> rates = RatesPerFrame(f, 13);
+    // Frames start at 0, 1, 2, ... steps; one command runs per frame, so
+    // PDOT 1 and the load (both due at 0.5) take frames 1 and 2, and every
+    // command of both files runs once, in time order.
+    EXPECT_EQ(rates[0], 0.0) << "nothing due at the first step";
+    std::vector<double> seen;
+    for (double r : rates)
+        if (seen.empty() || seen.back() != r) seen.push_back(r);
+    EXPECT_EQ(seen, (std::vector<double>{0, 1, 2, 3, 8, 7})) << ::testing::PrintToString(rates);
+    EXPECT_TRUE(f.p->timedCommands.empty());
+    EXPECT_EQ(rates[12], 7.0);
+    EXPECT_EQ(f.LogCount("failed to open commands file"), 0);
+}
+
+TEST(CommandsFile, TimesAreReadInDoublePrecision) {
+    // One-second steps from MJD 55000: 55000.0010 is 86.4 s in, where single
+    // precision would give 55000.0, the first step.
+    Fixture f(Config(55000.0, 1.0));
+    const std::string path = WriteFile("late.txt", "55000.0010 PDOT 1\n");
+    f.Type("LOAD COMMANDS " + path);
+    double ranAt = -1.0;
+    for (int i = 0; i < 120 && ranAt < 0; ++i) {
+        const double start = f.world.SimTime();
+        f.world.Frame();
+        if (f.p->commandedRates.x == 1.0) ranAt = start;
+    }
+    EXPECT_NEAR(ranAt, 87.0, 1e-6) << "the first step starting at or after 86.4 s";
+}
+
+TEST(CommandsFile, MissingFileAndLongLinesAreLogged) {
+    Fixture f;
+    f.Type("LOAD COMMANDS /nonexistent/dir/plan.txt");
+    f.Type("LOAD COMMANDS");
+    EXPECT_EQ(f.LogCount("failed to open commands file"), 2);
+    EXPECT_TRUE(f.p->timedCommands.empty());
+
+    const std::string path = WriteFile("long.txt", "1 PDOT 5\n1 " + std::string(2000, 'z') + "\n1 YDOT 5\n");
+    f.Type("LOAD COMMANDS " + path);
+    EXPECT_EQ(f.p->timedCommands.size(), 2u);
+    EXPECT_EQ(f.LogCount("commands file " + path + " line 2: longer than 1022 characters, skipped"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The command language by example: which command a line names, its argument
+// as read at its fixed offset, and the floors and defaults applied.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "commands/interpreter.h"
+
+namespace {
+
+using commands::Action;
+using commands::Gain;
+
+struct Row {
+    const char* line;
+    Action action;
+    double value = 0.0;
+    const char* text = nullptr;  // expected text argument; null: not checked
+    int axisOrController = -1;   // -1: not checked
+    Gain gain = Gain::KP;
+};
+
+TEST(CommandParse, TableOfLines) {
+    const Row rows[] = {
+        // Rates: the number right after the word, any case, 0 when missing.
+        {"PDOT 0.1", Action::PITCH_RATE, 0.1},
+        {"pdot 0.1", Action::PITCH_RATE, 0.1},
+        {"PDOTx", Action::PITCH_RATE, 0.0},
+        {"PDOT", Action::PITCH_RATE, 0.0},
+        {"PDOT-2.5", Action::PITCH_RATE, -2.5},
+        {"PDOT 0.1 and more", Action::PITCH_RATE, 0.1},
+        {"PDOT nan", Action::PITCH_RATE, 0.0},
+        {"PDOT 1e999", Action::PITCH_RATE, 0.0},
+        {"YDOT 1e-3", Action::YAW_RATE, 1e-3},
+        {"RDOT -0.3", Action::ROLL_RATE, -0.3},
+        // Text arguments at their offsets.
+        {"LOAD COMMANDS plan.txt", Action::LOAD_COMMANDS, 0.0, "plan.txt"},
+        {"load commands", Action::LOAD_COMMANDS, 0.0, ""},
+        {"LOAD COMMANDSX", Action::LOAD_COMMANDS, 0.0, ""},
+        {"BURN FOR DV 100", Action::BURN_FOR_DV, 0.0, " 100"},
+        {"SHUTDOWN NOW", Action::SHUTDOWN_NOW},
+        {"shutdown now, please", Action::SHUTDOWN_NOW},
+        {"SHUTDOWN AT DV 50", Action::SHUTDOWN_AT_DV, 0.0, " 50"},
+        {"SHUTDOWN", Action::NONE},
+        // Floors and defaults.
+        {"DISCHARGE THRESHOLD 5", Action::DISCHARGE_THRESHOLD, 7.0},
+        {"DISCHARGE THRESHOLD 3000", Action::DISCHARGE_THRESHOLD, 3000.0},
+        {"DISCHARGE THRESHOLD", Action::DISCHARGE_THRESHOLD, 7.0},
+        {"DISCHARGE THRESHOLD9", Action::DISCHARGE_THRESHOLD, 9.0},
+        {"STEADY RATE -1", Action::STEADY_RATE, 0.2},
+        {"STEADY RATE 0.5", Action::STEADY_RATE, 0.5},
+        {"SLOW RATE 0", Action::SLOW_RATE, 0.05},
+        {"SLOW RATE abc", Action::SLOW_RATE, 0.05},
+        {"SLOW RATE 0.01", Action::SLOW_RATE, 0.01},
+        {"RECOMPUTE RCS AUTO", Action::RECOMPUTE_RCS_AUTO},
+        {"RECOMPUTE RCS MANUAL", Action::RECOMPUTE_RCS_MANUAL},
+        {"RECOMPUTE RCS", Action::NONE},
+        // Only ten characters of the beacon words are compared.
+        {"BEACONS ON", Action::BEACONS_ON},
+        {"BEACONS OFF", Action::BEACONS_OFF},
+        {"beacons of!", Action::BEACONS_OFF},
+        {"BEACONS OFTEN", Action::BEACONS_OFF},
+        {"BEACONS", Action::NONE},
+        // AUTO RCS and its sub-words at offsets 5 and 9.
+        {"AUTO RCS ENABLE", Action::RCS_ENABLE},
+        {"auto rcs inhibit", Action::RCS_INHIBIT},
+        {"AUTO RCS LEVEL 500", Action::RCS_LEVEL, 500.0},
+        {"AUTO RCS LEVEL 0", Action::RCS_LEVEL, 1000.0},
+        {"AUTO RCS LEVEL -5", Action::RCS_LEVEL, 1000.0},
+        {"AUTO RCS LEVEL", Action::RCS_LEVEL, 1000.0},
+        {"AUTO RCS SET FW:Pelmarin-1:16:1.000", Action::RCS_SET, 0.0, "FW:Pelmarin-1:16:1.000"},
+        {"AUTO XYZ ENABLE", Action::NONE},
+        {"AUTO RCS STOP", Action::NONE},
+        {"AUTO RCS  LEVEL 5", Action::NONE},
+        {"AUTORCS LEVEL 5", Action::NONE},
+        {"RCS LEVEL 5", Action::NONE},
+        // Gains: the clause after the axis word and one blank.
+        {"TVC Pitch Prop 100.0", Action::SET_GAIN, 100.0, nullptr, 0, Gain::KP},
+        {"TVC YAW INT 0.5", Action::SET_GAIN, 0.5, nullptr, 1, Gain::KI},
+        {"TVC PITCH DERIV 3", Action::SET_GAIN, 3.0, nullptr, 0, Gain::KD},
+        {"TVC ROLL PROP 1", Action::NONE},
+        {"TVC PITCH GAIN 3", Action::NONE},
+        {"TVC  PITCH PROP 3", Action::NONE},
+        {"RCS ROLL DERIV 2", Action::SET_GAIN, 2.0, nullptr, 4, Gain::KD},
+        {"RCS PITCH PROP 3", Action::SET_GAIN, 3.0, nullptr, 2, Gain::KP},
+        {"rcs yaw int x", Action::SET_GAIN, 0.0, nullptr, 3, Gain::KI},
+        {"RCS ROLL PROP -1", Action::SET_GAIN, -1.0, nullptr, 4, Gain::KP},
+        // Tracking.
+        {"TRACK QUAT 1 0 0 0", Action::TRACK_QUAT, 0.0, "1 0 0 0"},
+        {"TRACK EULER 10 20 30", Action::TRACK_EULER, 0.0, "10 20 30"},
+        {"TRACK SUN ON", Action::TRACK_SUN_ON},
+        {"track sun off", Action::TRACK_SUN_OFF},
+        {"TRACK SUN", Action::NONE},
+        {"TRACK SUNSHINE", Action::NONE},
+        // Deadbands: the axis word at offset 7 (8), the number after it and one blank.
+        {"ATT DB PITCH 0.1", Action::ATT_DEADBAND, 0.1, nullptr, 0},
+        {"ATT DB YAW 0", Action::ATT_DEADBAND, 0.05, nullptr, 1},
+        {"att db roll 0.2", Action::ATT_DEADBAND, 0.2, nullptr, 2},
+        {"ATT DB PITCH0.3", Action::ATT_DEADBAND, 0.3, nullptr, 0},
+        {"ATT DB  PITCH 0.1", Action::NONE},
+        {"ATT DB SIDE 1", Action::NONE},
+        {"RATE DB PITCH 1e-5", Action::RATE_DEADBAND, 1e-5, nullptr, 0},
+        {"RATE DB YAW 2e-6", Action::RATE_DEADBAND, 2e-6, nullptr, 1},
+        {"RATE DB ROLL -1", Action::RATE_DEADBAND, 1e-7, nullptr, 2},
+        {"RATE DB", Action::NONE},
+        // Not commands.
+        {"DEADBANDS 0.1 0.1 0.1 1e-6 1e-6 1e-6", Action::NONE},
+        {"", Action::NONE},
+        {"HELLO", Action::NONE},
+        {" PDOT 1", Action::NONE},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        const commands::Command c = commands::ParseCommand(r.line);
+        ASSERT_EQ(c.action, r.action);
+        EXPECT_DOUBLE_EQ(c.value, r.value);
+        if (r.text != nullptr) {
+            ASSERT_NE(c.text, nullptr);
+            EXPECT_STREQ(c.text, r.text);
+            // The argument is the line's own text, not a copy.
+            EXPECT_GE(c.text, r.line);
+            EXPECT_LE(c.text, r.line + std::strlen(r.line));
+        }
+        if (r.axisOrController >= 0) {
+            if (r.action == Action::SET_GAIN) {
+                EXPECT_EQ(c.controller, r.axisOrController);
+                EXPECT_EQ(c.gain, r.gain);
+            } else {
+                EXPECT_EQ(c.axis, r.axisOrController);
+            }
+        }
+    }
+    EXPECT_EQ(commands::ParseCommand(nullptr).action, Action::NONE);
+}
+
+}  // namespace

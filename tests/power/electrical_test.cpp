@@ -1,0 +1,122 @@
+// The bus, step by step: the array gate, the battery around its threshold and
+// the two units fed by what is left.
+#include <gtest/gtest.h>
+
+#include "power/electrical.h"
+
+namespace {
+
+using power::PowerState;
+
+struct BusCase {
+    const char* name;
+    double array;          // [W] raw array output
+    bool deployed;
+    double charge;         // [W h] before the step
+    double threshold;      // [W]
+    int stateBefore;
+    double dt;             // [s]
+    // expected after the step
+    int state;
+    int cycles;            // from 0
+    double chargeAfter;    // [W h]
+    double netPower;       // [W]
+    double heat;           // [W] added to the heat load, cryocooler included
+    double cryocooler;     // [W]
+    bool cdh;
+};
+
+// Drain of a full battery holding the bus at 2600 W with no array: 2600/0.95.
+constexpr double kStowedDrain = 2736.842105263158;  // [W]
+
+const BusCase kCases[] = {
+    // Arrays stowed: the battery holds the bus at 2600 W, 2593 W after the
+    // 7 W unit is too little for the cryocooler.
+    {"stowed_battery_carries_bus", 5000, false, 3200, 2600, power::IDLE, 60,
+     power::DISCHARGING, 0, 3200 - kStowedDrain * 60 / 3600, 2593, 0.05 * 2600, 0, true},
+    // 4750 W after conditioning, battery full: idle; 4743 W to the cryocooler.
+    {"full_battery_idle", 5000, true, 3200, 2600, power::IDLE, 1,
+     power::IDLE, 0, 3200, 0, 237.5 + 4743, 4743, true},
+    // 9500 W charging a battery at 1000 W h: 7848.235 W before the units, the
+    // cryocooler capped at 7000 W.
+    {"charging_caps_cryocooler", 10000, true, 1000, 2600, power::IDLE, 3600,
+     power::CHARGING, 1, 2404, 841.235294117647, 210.6 + 0.05 * 7848.235294117647 + 7000, 7000, true},
+    // Already charging: no new cycle.
+    {"charging_continues", 10000, true, 1000, 2600, power::CHARGING, 1,
+     power::CHARGING, 0, 1000 + 1404.0 / 3600, 841.235294117647, 210.6 + 0.05 * 7848.235294117647 + 7000, 7000,
+     true},
+    // Threshold 7 W, 950 W available: charging takes more than the bus has.
+    {"charging_starves_bus", 1000, true, 3000, 7, power::IDLE, 1,
+     power::CHARGING, 1, 3000 + 1404.0 / 3600, 0, 210.6 + 0.05 * (950 - 1651.764705882353), 0, false},
+    // Charging stops at the capacity.
+    {"charge_capped", 10000, true, 3199.9, 2600, power::CHARGING, 3600,
+     power::CHARGING, 0, 3200, 841.235294117647, 210.6 + 0.05 * 7848.235294117647 + 7000, 7000, true},
+    // An empty battery leaves the bus with what the array gives.
+    {"empty_battery", 2000, true, 0, 2600, power::DISCHARGING, 1,
+     power::DISCHARGING, 0, 0, 1900 - 7, 0.05 * 1900, 0, true},
+    // A long step drains the battery to 0, not below.
+    {"drain_floors_at_zero", 0, true, 10, 2600, power::DISCHARGING, 3600,
+     power::DISCHARGING, 0, 0, 2593, 0.05 * 2600, 0, true},
+    // Threshold 7 W: 8 W of array (7.6 W on the bus) keeps off the battery.
+    {"low_threshold_no_discharge", 8, true, 3200, 7, power::IDLE, 1,
+     power::IDLE, 0, 3200, 0.6, 0.05 * 7.6, 0, true},
+};
+
+class BusStep : public testing::TestWithParam<BusCase> {};
+
+TEST_P(BusStep, FollowsTheBatteryAndUnitRules) {
+    const BusCase& c = GetParam();
+    PowerState s;
+    s.solarArrayPower = c.array;
+    s.batteryCharge = c.charge;
+    s.dischargeThreshold = c.threshold;
+    s.batteryState = c.stateBefore;
+    s.heatLoad = 100.0;
+    power::StepPower(s, c.deployed, c.dt);
+    EXPECT_EQ(s.batteryState, c.state);
+    EXPECT_EQ(s.batteryCycles, c.cycles);
+    EXPECT_NEAR(s.batteryCharge, c.chargeAfter, 1e-9);
+    EXPECT_NEAR(s.netPower, c.netPower, 1e-9);
+    EXPECT_NEAR(s.heatLoad - 100.0, c.heat, 1e-9);
+    EXPECT_NEAR(s.cryocoolerPower, c.cryocooler, 1e-9);
+    EXPECT_EQ(s.cryocoolerOn, c.cryocooler > 0);
+    EXPECT_EQ(s.cdhOn, c.cdh);
+    if (!c.deployed) {
+        EXPECT_EQ(s.solarArrayPower, 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusStep, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<BusCase>& i) { return i.param.name; });
+
+// A full battery carrying the default 2600 W bus alone lasts 3200/2736.84 h,
+// about 70 minutes, and switches to discharging once, without new cycles.
+TEST(Battery, FullBatteryCarriesTheBusAboutSeventyMinutes) {
+    PowerState s;
+    const double life = 3200.0 / kStowedDrain * 3600.0;  // [s] 4209.2
+    EXPECT_NEAR(life / 60.0, 70.15, 0.01);
+    double t = 0.0;
+    while (s.batteryCharge > 0.0 && t < 2 * life) {
+        power::StepPower(s, false, 1.0);
+        t += 1.0;
+    }
+    EXPECT_NEAR(t, life, 1.0);
+    EXPECT_EQ(s.batteryCycles, 0);
+    power::StepPower(s, false, 1.0);
+    EXPECT_EQ(s.netPower, 0.0);  // nothing left for the bus: the unit is off too
+    EXPECT_FALSE(s.cdhOn);
+}
+
+// Cycles count entries into charging: sunlight, shadow, sunlight gives two.
+TEST(Battery, CyclesCountChargingPeriodsBegun) {
+    PowerState s;
+    s.batteryCharge = 1000.0;
+    for (double array : {8000.0, 8000.0, 0.0, 8000.0, 8000.0}) {
+        s.solarArrayPower = array;
+        power::StepPower(s, true, 1.0);
+    }
+    EXPECT_EQ(s.batteryCycles, 2);
+    EXPECT_EQ(s.batteryState, power::CHARGING);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The stack-wide RCS allocation: for the core alone and with one and two inline
+// tanks, every role's string gives its target torque (or force without torque)
+// about the stack's centre of mass, at the least propellant flow, checked
+// against the dual program and against hand-worked figures.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lp_lib.h"
+#include "rcs_fixture.h"
+#include "stack/rcs_allocation.h"
+#include "stack/rcs_format.h"
+
+namespace {
+
+using rcsfix::kRcsFlow;
+
+// Row k of role's program for each candidate: torque rows (r x F about com),
+// then, for translations, force rows; and the target of each row.
+struct Program {
+    std::vector<std::vector<double>> rows;  // rows[k][i]
+    std::vector<double> rhs;
+    std::vector<double> cost;
+};
+
+Program MakeProgram(int role, const std::vector<stack::RcsEntry>& cands, const std::vector<stack::StackThruster>& th,
+                    const VECTOR3& com, double level) {
+    const bool rotation = role >= 10;
+    Program prog;
+    prog.rows.assign(rotation ? 3 : 6, std::vector<double>(cands.size()));
+    for (std::size_t i = 0; i < cands.size(); ++i) {
+        const stack::StackThruster& t = th[static_cast<std::size_t>(cands[i].stackIndex)];
+        const VECTOR3 f = t.direction * t.maxThrustVac;
+        const VECTOR3 r = t.position - com;
+        const double tq[3] = {r.y * f.z - r.z * f.y, r.z * f.x - r.x * f.z, r.x * f.y - r.y * f.x};
+        const double fc[3] = {f.x, f.y, f.z};
+        for (int k = 0; k < 3; ++k) prog.rows[k][i] = tq[k];
+        if (!rotation) {
+            for (int k = 0; k < 3; ++k) prog.rows[3 + k][i] = fc[k];
+        }
+        prog.cost.push_back(t.massFlowVac * t.costWeight);
+    }
+    VECTOR3 force, torque;
+    stack::RcsTarget(role, level, force, torque);
+    prog.rhs = {torque.x, torque.y, torque.z};
+    if (!rotation) prog.rhs.insert(prog.rhs.end(), {force.x, force.y, force.z});
+    return prog;
+}
+
+// The dual of  min c.x, A x = b, 0 <= x <= 1:  max b.y - sum s, A'y - s <= c,
+// s >= 0, y free. Its optimum equals the primal's; it is unbounded exactly
+// when the primal has no solution (the dual always has y = 0, s = 0).
+struct Dual {
+    int status;
+    double value;
+};
+
+Dual SolveDual(const Program& prog) {
+    const int m = static_cast<int>(prog.rows.size());
+    const int n = static_cast<int>(prog.cost.size());
+    lprec* lp = make_lp(0, m + n);
+    set_verbose(lp, NEUTRAL);
+    set_add_rowmode(lp, TRUE);
+    for (int i = 0; i < n; ++i) {
+        std::vector<double> val;
+        std::vector<int> col;
+        for (int k = 0; k < m; ++k) {
+            val.push_back(prog.rows[k][i]);
+            col.push_back(k + 1);
+        }
+        val.push_back(-1.0);
+        col.push_back(m + 1 + i);
+        add_constraintex(lp, static_cast<int>(val.size()), val.data(), col.data(), LE, prog.cost[i]);
+    }
+    set_add_rowmode(lp, FALSE);
+    std::vector<double> obj;
+    std::vector<int> col;
+    for (int k = 0; k < m; ++k) {
+        set_unbounded(lp, k + 1);
+        obj.push_back(prog.rhs[k]);
+        col.push_back(k + 1);
+    }
+    for (int i = 0; i < n; ++i) {
+        obj.push_back(-1.0);
+        col.push_back(m + 1 + i);
+    }
+    set_obj_fnex(lp, static_cast<int>(obj.size()), obj.data(), col.data());
+    set_maxim(lp);
+    Dual d{solve(lp), 0.0};
+    d.value = get_objective(lp);
+    delete_lp(lp);
+    return d;
+}
+
+struct Case {
+    int tanks;
+    double level;  // [N m] or [N]
+};
+
+class RcsAllocation : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RcsAllocation, EveryRoleMeetsItsTargetAtTheLeastFlow) {
+    const Case c = GetParam();
+    host::World world(spine::TestConfig());
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, c.tanks);
+    Pelmarin* p = s.p;
+    ASSERT_EQ(p->stackList.size(), static_cast<std::size_t>(1 + c.tanks));
+    p->RecomputeRcs(c.level);
+
+    // Centre of mass by hand: the tanks' masses at their offsets ahead.
+    double moment = 0.0;
+    for (int k = 0; k < c.tanks; ++k) moment += rcsfix::kTankFull * rcsfix::TankOffset(k);
+    const double mass = rcsfix::kPelmarinFull + c.tanks * rcsfix::kTankFull;
+    EXPECT_NEAR(p->stackCentreOfMass.z, moment / mass, 1e-6);
+    EXPECT_NEAR(p->stackCentreOfMass.x, 0.0, 1e-6);
+    EXPECT_NEAR(p->stackCentreOfMass.y, 0.0, 1e-6);
+
+    // Only the core's eighteen RCS thrusters: not the main group's dummy, not
+    // the engines (no role), never an inline tank's.
+    ASSERT_EQ(p->stackThrusters.size(), 22u + 18u * c.tanks);
+    const std::vector<stack::RcsEntry> cands = stack::RcsCandidates(p->stackThrusters);
+    ASSERT_EQ(cands.size(), 18u);
+    for (const stack::RcsEntry& e : cands) {
+        EXPECT_EQ(e.vesselName, "Pelmarin-1");
+        EXPECT_GE(e.thrusterIndex, 4);
+    }
+
+    std::string report;
+    double residual = 0.0;  // largest deviation from a target [N m or N]
+    for (int role = 4; role <= 15; ++role) {
+        const char* code = stack::RcsRoleCode(role);
+        SCOPED_TRACE(code);
+        const Program prog = MakeProgram(role, cands, p->stackThrusters, p->stackCentreOfMass, c.level);
+        const Dual dual = SolveDual(prog);
+        auto it = p->rcsStringTable.find(role);
+        if (it == p->rcsStringTable.end()) {
+            EXPECT_EQ(dual.status, UNBOUNDED) << "no string although the program has a solution";
+            EXPECT_EQ(p->rcsSolveStatus[role - 4], INFEASIBLE);
+            EXPECT_TRUE(world.LogContains(std::string("RCS ") + code + ": no string (INFEASIBLE)"));
+            report += std::string(" ") + code + "=none";
+            continue;
+        }
+        ASSERT_EQ(dual.status, OPTIMAL);
+        EXPECT_EQ(p->rcsSolveStatus[role - 4], OPTIMAL);
+        const std::vector<stack::RcsEntry>& string = it->second;
+        ASSERT_FALSE(string.empty());
+        for (const stack::RcsEntry& e : string) {
+            EXPECT_GT(e.level, 0.0);
+            EXPECT_LE(e.level, 1.0);
+        }
+        VECTOR3 force, torque, wantForce, wantTorque;
+        stack::RcsStringEffect(string, p->stackThrusters, p->stackCentreOfMass, force, torque);
+        stack::RcsTarget(role, c.level, wantForce, wantTorque);
+        EXPECT_TRUE(spine::Near(torque, wantTorque, 1e-6)) << torque;
+        if (role < 10) {
+            EXPECT_TRUE(spine::Near(force, wantForce, 1e-6)) << force;
+        }
+        const VECTOR3 dt = torque - wantTorque, df = force - wantForce;
+        for (double d : {dt.x, dt.y, dt.z}) residual = std::max(residual, std::fabs(d));
+        if (role < 10) {
+            for (double d : {df.x, df.y, df.z}) residual = std::max(residual, std::fabs(d));
+        }
+        const double cost = stack::RcsStringCost(string, p->stackThrusters);
+        EXPECT_NEAR(cost, dual.value, 1e-9 * dual.value);
+        char item[48];
+        std::snprintf(item, sizeof item, " %s=%.9g", code, cost);
+        report += item;
+    }
+    std::printf("tanks %d level %g: largest residual %.3g; cost [kg/s]%s\n", c.tanks, c.level, residual,
+                report.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, RcsAllocation,
+                         ::testing::Values(Case{0, 1000.0}, Case{1, 1000.0}, Case{2, 1000.0}, Case{0, 100.0},
+                                           Case{1, 100.0}, Case{2, 100.0}),
+                         [](const auto& info) {
+                             return "Tanks" + std::to_string(info.param.tanks) + "Level" +
+                                    std::to_string(static_cast<int>(info.param.level));
+                         });
+
+// The core alone, by hand: every thruster gives at most 200 N x 4.5 m = 900 N m
+// about any axis through its centre, all at the same flow, so a rotation costs
+// L / 900 thrusters' flow; a translation L / 200 of them, and at 1000 N none is
+// possible (no axis has more than four thrusters pushing one way: 800 N).
+TEST(RcsAllocationByHand, CoreAlone) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = rcsfix::MakeStack(world, 0).p;
+    p->RecomputeRcs(1000.0);
+    for (int role = 10; role <= 15; ++role) {
+        ASSERT_EQ(p->rcsStringTable.count(role), 1u) << role;
+        EXPECT_NEAR(stack::RcsStringCost(p->rcsStringTable[role], p->stackThrusters), 1000.0 / 900.0 * kRcsFlow,
+                    1e-12);
+    }
+    for (int role = 4; role <= 9; ++role) EXPECT_EQ(p->rcsStringTable.count(role), 0u) << role;
+    EXPECT_EQ(p->RcsRolesWithoutString(), (std::vector<int>{4, 5, 6, 7, 8, 9}));
+
+    p->RecomputeRcs(100.0);
+    for (int role = 4; role <= 9; ++role) {
+        ASSERT_EQ(p->rcsStringTable.count(role), 1u) << role;
+        EXPECT_NEAR(stack::RcsStringCost(p->rcsStringTable[role], p->stackThrusters), 100.0 / 200.0 * kRcsFlow,
+                    1e-12);
+    }
+    EXPECT_TRUE(p->RcsRolesWithoutString().empty());
+    // Back at 1000 N the translations have no solution again: their strings go.
+    p->RecomputeRcs(1000.0);
+    EXPECT_EQ(p->RcsRolesWithoutString(), (std::vector<int>{4, 5, 6, 7, 8, 9}));
+}
+
+// With the list emptied, the tables are emptied and the strings stay.
+TEST(RcsAllocationByHand, EmptyStackListKeepsTheStrings) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = rcsfix::MakeStack(world, 2).p;
+    ASSERT_EQ(p->rcsStringTable.size(), 6u);
+    p->stackList.clear();
+    p->RecomputeRcs(500.0);
+    EXPECT_TRUE(p->stackThrusters.empty());
+    EXPECT_TRUE(p->stackTanks.empty());
+    EXPECT_EQ(p->rcsStringTable.size(), 6u);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Firing RCS strings: when a rotation group gives way to the stack's string,
+// entries whose vessel or thruster is gone, and flights of the two-tank stack
+// turned and pushed by strings and by the core's own groups.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "math/vector_ops.h"
+#include "rcs_fixture.h"
+#include "stack/rcs_allocation.h"
+
+namespace {
+
+using rcsfix::kRcsFlow;
+
+double Level(VESSEL* v, int index) { return v->GetThrusterLevel(v->GetThrusterHandleByIndex(index)); }
+
+class RcsFiring : public ::testing::Test {
+protected:
+    host::World world{spine::TestConfig()};
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, 1);
+    Pelmarin* p = s.p;
+    VESSEL* core = world.Interface(s.core);
+    VESSEL* tank = world.Interface(s.tanks[0]);
+};
+
+// Core thruster indices: R1..R18 are 4..21; the pitch-up group is R1, R3, R6, R8.
+constexpr int kPitchUp[4] = {4, 6, 9, 11};
+
+TEST_F(RcsFiring, RotationGroupGivesWayToItsString) {
+    p->SetRcsStringsEnabled(true);
+    p->ParseRcsString("P+:Tank-1:3:0.5:Pelmarin-1:9:0.25");
+    p->FireRcsGroup(THGROUP_ATT_PITCHUP, 0.8);
+    EXPECT_DOUBLE_EQ(Level(tank, 3), 0.4);
+    EXPECT_DOUBLE_EQ(Level(core, 9), 0.2);
+    EXPECT_EQ(Level(core, 4), 0.0) << "the core's own group gets no level";
+    EXPECT_EQ(Level(core, 6), 0.0);
+}
+
+TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
+    p->ParseRcsString("P+:Tank-1:3:0.5");
+    p->ParseRcsString("UP:Tank-1:4:0.5");
+    auto ownGroupFired = [&](int group, const int* members, int n, double level) {
+        p->FireRcsGroup(group, level);
+        bool all = true;
+        for (int i = 0; i < n; ++i) all = all && Level(core, members[i]) == level;
+        world.Frame();
+        return all && Level(tank, 3) == 0.0 && Level(tank, 4) == 0.0;
+    };
+    EXPECT_TRUE(ownGroupFired(THGROUP_ATT_PITCHUP, kPitchUp, 4, 0.3)) << "strings not enabled";
+    p->SetRcsStringsEnabled(true);
+    const int up[4] = {4, 8, 6, 10};  // R1, R5, R3, R7
+    EXPECT_TRUE(ownGroupFired(THGROUP_ATT_UP, up, 4, 0.6)) << "translations never use strings";
+    const int pitchDown[4] = {5, 7, 8, 10};  // R2, R4, R5, R7
+    p->rcsStringTable.erase(11);
+    EXPECT_TRUE(ownGroupFired(THGROUP_ATT_PITCHDOWN, pitchDown, 4, 0.7)) << "role without a string";
+    world.Undock(s.core, 0);
+    EXPECT_TRUE(ownGroupFired(THGROUP_ATT_PITCHUP, kPitchUp, 4, 0.9)) << "dock 0 free";
+}
+
+TEST_F(RcsFiring, AnEmptyStringFiresNothingAndGoneEntriesAreSkipped) {
+    p->SetRcsStringsEnabled(true);
+    p->ParseRcsString("P+");
+    p->FireRcsGroup(THGROUP_ATT_PITCHUP, 1.0);
+    for (int i = 0; i < 22; ++i) EXPECT_EQ(Level(core, i), 0.0) << i;
+    world.Frame();
+    // Entries of a vessel that no longer exists, or beyond its thrusters.
+    const std::vector<stack::RcsEntry> entries = {
+        {"Nobody", 3, -1, 1.0}, {"Tank-1", 99, -1, 1.0}, {"Tank-1", 2, 24, 0.5}};
+    p->FireRcsString(entries, 0.5);
+    EXPECT_DOUBLE_EQ(Level(tank, 2), 0.25);
+}
+
+// The stack's state as the host moves it: angular velocity in the core's axes,
+// the non-gravitational velocity change of the stack's centre in the core's
+// axes, and the core's RCS propellant.
+struct Motion {
+    VECTOR3 omega, dv;
+    double rcsPropellant;
+};
+Motion Measure(host::World& world, OBJHANDLE core, const Pelmarin& p) {
+    VESSEL* v = world.Interface(core);
+    Motion m;
+    v->GetAngularVel(m.omega);
+    MATRIX3 r;
+    v->GetRotationMatrix(r);
+    m.dv = pmath::TransposeMul(r, world.NonGravDeltaVVector(core));
+    m.rcsPropellant = v->GetPropellantMass(p.secondTank);
+    return m;
+}
+
+constexpr double kFlight = 10.0;  // [s]
+constexpr int kFrames = 100;      // of 0.1 s
+
+// Pitch up for 10 s, by the core's own group at full level and by the two-tank
+// stack's string at full level.
+Motion FlyPitch(bool strings, double& stackMass) {
+    host::World world(spine::TestConfig());
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
+    s.p->SetRcsStringsEnabled(strings);
+    stackMass = s.p->GetStackMass();
+    const Motion start = Measure(world, s.core, *s.p);
+    for (int i = 0; i < kFrames; ++i) {
+        s.p->FireRcsGroup(THGROUP_ATT_PITCHUP, 1.0);
+        world.Frame();
+    }
+    Motion end = Measure(world, s.core, *s.p);
+    end.rcsPropellant = start.rcsPropellant - end.rcsPropellant;
+    end.omega = end.omega - start.omega;
+    return end;
+}
+
+TEST(RcsFlight, PitchByStringTurnsTheStackOnLessPropellant) {
+    double mass = 0.0;
+    const Motion own = FlyPitch(false, mass);
+    const Motion string = FlyPitch(true, mass);
+    ASSERT_NEAR(mass, rcsfix::kPelmarinFull + 2 * rcsfix::kTankFull, 1.0);
+    std::printf("pitch 10 s: own group  omega.x %.6g rad/s, sideways dv %.3g m/s, RCS propellant %.4g kg\n",
+                own.omega.x, own.dv.y, own.rcsPropellant);
+    std::printf("pitch 10 s: string     omega.x %.6g rad/s, sideways dv %.3g m/s, RCS propellant %.4g kg\n",
+                string.omega.x, string.dv.y, string.rcsPropellant);
+
+    // The own group is a couple of 4 x 900 N m: it turns the stack and does not
+    // push it. The string gives 1000 N m about the stack's centre, so 1/3.6 of
+    // the own group's turn (same stack, same inertia).
+    EXPECT_GT(own.omega.x, 0.0) << "pitch up raises omega.x";
+    EXPECT_NEAR(string.omega.x / own.omega.x, 1000.0 / 3600.0, 0.01 * 1000.0 / 3600.0);
+    EXPECT_LT(std::fabs(own.dv.y), 1e-9);
+    // The string fires the two aft down-thrusters, 200 N x 24.35 m each about the
+    // centre 19.85 m ahead: 2 x 200 x 1000 / 9739.9 = 41.07 N downward.
+    const double centre = rcsfix::kTankFull * (rcsfix::TankOffset(0) + rcsfix::TankOffset(1)) / mass;
+    const double down = 1000.0 / (4.5 + centre);
+    EXPECT_NEAR(string.dv.y, -down * kFlight / mass, 0.02 * down * kFlight / mass);
+    EXPECT_LT(std::fabs(string.dv.x) + std::fabs(string.dv.z), 1e-6);
+    // Propellant per unit of turn: 4 thrusters for 3600 N m against 1000 /
+    // 4869.9 thrusters' flow for 1000 N m.
+    EXPECT_NEAR(own.rcsPropellant, 4.0 * kRcsFlow * kFlight, 1e-3);
+    EXPECT_NEAR(string.rcsPropellant, down / rcsfix::kRcsThrust * kRcsFlow * kFlight, 1e-3);
+}
+
+// Up at 100 N for 10 s. The core's own up group (R1, R3, R5, R7 at 1/8) pushes
+// at the core, 19.85 m behind the stack's centre, so it also turns the stack
+// (the host's torque F x r: 100 N x -19.85 m about x); the UP string solved at
+// 100 N pushes as hard with no torque.
+Motion FlyUp(bool string) {
+    host::World world(spine::TestConfig());
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
+    s.p->RecomputeRcs(100.0);
+    const std::vector<stack::RcsEntry> up = s.p->rcsStringTable.at(stack::ROLE_UP);
+    const Motion start = Measure(world, s.core, *s.p);
+    for (int i = 0; i < kFrames; ++i) {
+        if (string) {
+            s.p->FireRcsString(up, 1.0);
+        } else {
+            s.p->FireRcsGroup(THGROUP_ATT_UP, 100.0 / 800.0);
+        }
+        world.Frame();
+    }
+    Motion end = Measure(world, s.core, *s.p);
+    end.omega = end.omega - start.omega;
+    end.rcsPropellant = start.rcsPropellant - end.rcsPropellant;
+    return end;
+}
+
+TEST(RcsFlight, UpStringPushesTheStackWithoutTurningIt) {
+    const Motion own = FlyUp(false);
+    const Motion string = FlyUp(true);
+    std::printf("up 100 N 10 s: own group  omega %.3g %.3g %.3g rad/s, dv.y %.6g m/s, RCS propellant %.4g kg\n",
+                own.omega.x, own.omega.y, own.omega.z, own.dv.y, own.rcsPropellant);
+    std::printf("up 100 N 10 s: string     omega %.3g %.3g %.3g rad/s, dv.y %.6g m/s, RCS propellant %.4g kg\n",
+                string.omega.x, string.omega.y, string.omega.z, string.dv.y, string.rcsPropellant);
+    const double mass = rcsfix::kPelmarinFull + 2 * rcsfix::kTankFull;
+    for (const Motion& m : {own, string}) EXPECT_NEAR(m.dv.y, 100.0 * kFlight / mass, 0.01 * 100.0 * kFlight / mass);
+    EXPECT_LT(own.omega.x, 0.0);
+    EXPECT_LT(pmath::Length(string.omega), 1e-4 * std::fabs(own.omega.x));
+}
+
+}  // namespace
