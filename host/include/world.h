@@ -263,6 +263,10 @@ public:
 
     // --- time ---
     void Frame();                        // one frame: pre-step, physics, post-step, deletions
+    // A frame of dt seconds (at most Step() x TimeAcceleration()), as when a
+    // frame is shortened to land on a given time; the time acceleration the
+    // modules read stays the one that was set.
+    void Frame(double dt);
     void RunFrames(int n);
     void RunUntil(double simt);          // frames until the simulation time reaches simt
     double SimTime() const;
@@ -321,8 +325,9 @@ public:
     // Returns a copy of h's set-up; throws HostError when h is not a live
     // vessel of this world.
     VesselSetup Setup(OBJHANDLE h) const;
-    bool NavDisplayEnabled() const;
-    bool RcsDisplayEnabled() const;
+    // Whether h (default: the focus vessel) has the host's own HUD lines on.
+    bool NavDisplayEnabled(OBJHANDLE h = nullptr) const;
+    bool RcsDisplayEnabled(OBJHANDLE h = nullptr) const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -41,6 +41,9 @@ bool ValidVesselName(const std::string& s);
 // naming the file when it cannot be read or is larger.
 std::string ReadScenarioFile(const std::string& path);
 constexpr int kMaxBodies = 64;
+// Text a module receives (a scenario line, an input box answer) comes in a
+// zeroed buffer of at least this many bytes.
+constexpr size_t kLineBufferSize = 1024;
 // What the interface accepts; beyond these a vessel could not be flown.
 constexpr double kMaxLength = 1e6;             // [m] size, and positions in a vessel's frame
 constexpr double kMaxMass = 1e12;              // [kg] empty mass, a tank's capacity
@@ -284,6 +287,8 @@ struct VesselRec : Object {
 
     // Reports of the last physics step, vessel frame.
     VECTOR3 force{0, 0, 0}, weight{0, 0, 0}, torque{0, 0, 0};
+    bool navDisplay = false;    // the host's own HUD lines, set by oapiSetDefNavDisplay/oapiSetDefRCSDisplay
+    bool rcsDisplay = false;
     double ngdv = 0;            // path integral of the non-gravitational acceleration [m/s]
     VECTOR3 ngdvVec{0, 0, 0};   // the same as a vector, global axes
 
@@ -368,8 +373,7 @@ struct World::Impl {
     std::ofstream logFile;
     std::function<void(const std::string&)> listener;
 
-    bool navDisplay = false;
-    bool rcsDisplay = false;
+    VesselRec* calling = nullptr;  // the vessel whose callback is running, if any
     InputBoxState inputBox;
 
     // --- world.cpp ---
@@ -485,12 +489,17 @@ struct World::Impl {
 
 template <class F>
 bool World::Impl::Guard(VesselRec* v, const char* what, F&& f) {
+    VesselRec* outer = calling;
+    calling = v;
     try {
         f();
+        calling = outer;
         return true;
     } catch (const std::exception& e) {
+        calling = outer;
         WriteLog("Exception in " + (v ? v->className : std::string("?")) + " " + what + ": " + e.what());
     } catch (...) {
+        calling = outer;
         WriteLog("Exception in " + (v ? v->className : std::string("?")) + " " + what + ": unknown exception");
     }
     return false;

@@ -783,12 +783,12 @@ bool VESSEL3::clbkDrawHUD(int, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
     if (!v || !hps || !skp) return true;
     World::Impl& w = *v->world;
     char buf[256];
-    if (w.navDisplay) {
+    if (v->navDisplay) {
         VECTOR3 vr = w.RelVel(v, v->stack->ref);
         int n = std::snprintf(buf, sizeof buf, "NAV alt %.1f km  vel %.1f m/s", w.Altitude(v) / 1000.0, Len(vr));
         if (n > 0) skp->Text(10, hps->H - 40, buf, std::min<int>(n, sizeof buf - 1));
     }
-    if (w.rcsDisplay) {
+    if (v->rcsDisplay) {
         auto lvl = [&](THGROUP_TYPE a, THGROUP_TYPE b) {
             return GetThrusterGroupLevel(a) - GetThrusterGroupLevel(b);
         };

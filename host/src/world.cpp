@@ -302,12 +302,26 @@ void World::Impl::CreateVisual(VesselRec* v) {
 void World::Impl::DestroyNow(VesselRec* v, bool dockEvents) {
     if (!v->alive) return;
     v->deletePending = true;
-    for (size_t i = 0; i < v->docks.size(); ++i)
-        if (v->docks[i]->mate) UndockPort(v, static_cast<int>(i), dockEvents);
+    // Every vessel joined to this one learns that its stack changed: a dock
+    // mate by clbkDockEvent(port, nullptr), any other (attached, or joined
+    // further along) by clbkDockEvent(-1, nullptr).
+    std::vector<VesselRec*> others;
+    if (dockEvents && v->stack)
+        for (VesselRec* m : v->stack->members)
+            if (m != v) others.push_back(m);
+    for (size_t i = 0; i < v->docks.size(); ++i) {
+        if (VesselRec* mate = v->docks[i]->mate) {
+            others.erase(std::remove(others.begin(), others.end(), mate), others.end());
+            UndockPort(v, static_cast<int>(i), dockEvents);
+        }
+    }
     for (auto& a : v->attachParent)
         if (a->mate) DetachAttachment(a.get(), 0);
     for (auto& a : v->attachChild)
         if (a->mate) DetachAttachment(a.get(), 0);
+    for (VesselRec* m : others)
+        if (m->alive && m->iface && !m->deletePending)
+            Guard(m, "clbkDockEvent", [&] { m->iface->clbkDockEvent(-1, nullptr); });
     if (v->visualLive && v->iface) {
         VISHANDLE vis = v->visual.get();
         Guard(v, "clbkVisualDestroyed", [&] { v->iface->clbkVisualDestroyed(vis, 1); });
@@ -476,10 +490,13 @@ std::vector<OBJHANDLE> World::Bodies() const {
 // One frame: every pre-step, the physics step, every post-step, then the
 // deletions asked for during the frame. A change of time acceleration made
 // during the frame takes effect with the next one.
-void World::Frame() {
+void World::Frame() { Frame(impl_->step * impl_->accel); }
+
+void World::Frame(double dt) {
     ActiveWorld active(this);
     Impl& w = *impl_;
-    double dt = w.step * w.accel;
+    if (!(dt > 0) || !std::isfinite(dt)) throw HostError("a frame must last a positive time");
+    dt = std::min(dt, w.step * w.accel);
     w.lastDt = dt;
     w.inFrame = true;
     // A run stopped by an error in the frame leaves a world that can still be
@@ -564,7 +581,7 @@ bool World::AnswerInputBox(const std::string& text) {
     if (!w.inputBox.open) throw HostError("no input box is open");
     InputBoxState box = w.inputBox;
     // The callback may write into the text; give it room beyond the answer.
-    std::vector<char> buf(std::max<size_t>(text.size() + 1, 1024), '\0');
+    std::vector<char> buf(std::max(text.size() + 1, kLineBufferSize), '\0');
     std::memcpy(buf.data(), text.data(), text.size());
     w.inputBox.open = false;  // a box the callback opens replaces this one
     bool result = false;
@@ -679,8 +696,14 @@ std::vector<OBJHANDLE> World::Superstructure(OBJHANDLE h) const {
         if (m != v) out.push_back(m);
     return out;
 }
-bool World::NavDisplayEnabled() const { return impl_->navDisplay; }
-bool World::RcsDisplayEnabled() const { return impl_->rcsDisplay; }
+bool World::NavDisplayEnabled(OBJHANDLE h) const {
+    VesselRec* v = impl_->AsVessel(h ? h : impl_->focus);
+    return v && v->navDisplay;
+}
+bool World::RcsDisplayEnabled(OBJHANDLE h) const {
+    VesselRec* v = impl_->AsVessel(h ? h : impl_->focus);
+    return v && v->rcsDisplay;
+}
 
 void World::LoadScenario(const std::string& path) {
     std::string text = ReadScenarioFile(path);
