@@ -6,18 +6,30 @@ packages=(
   liblpsolve55-dev libsuitesparse-dev   # lp_solve 5.5 (static) and the colamd it links against
   libgtest-dev libgmock-dev             # GoogleTest
   libbenchmark-dev                      # Google Benchmark
+  clang-14 libclang-rt-14-dev           # libFuzzer targets (fuzz/)
   libcli11-dev                          # command line of hostsim
+  libncurses-dev                        # the terminal screen of hostsim fly
+  tmux                                  # the test that flies hostsim fly by keys
   colord-data                           # CIE 1931 colour-matching table used to generate the glow table
+  nodejs                                # npm installs the flight report's plotting library (report/)
+  chromium                              # the report test opens the page headless
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# Some builds of nodejs bring npm with them; Debian's own has it apart.
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -ne 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+# The flight report embeds uPlot from the npm project in report/, pinned by its
+# package-lock.json; installed into report/node_modules only.
+cd "$(dirname "$0")/../report"
+if [ ! -f node_modules/uplot/dist/uPlot.iife.min.js ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi

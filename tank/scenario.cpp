@@ -37,9 +37,8 @@ void Brantovelmisar::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 deployPosition[a.index] = a.position;
             } else {
                 // The wings keep their state; the log tells which line was refused.
-                oapiWriteLog((std::string(GetName()) +
-                              ": scenario line ignored, expected ANIMATION with an index of 0 or 1, a state of 0 to "
-                              "3 and a position of 0 to 1: " + line)
+                oapiWriteLog((std::string(GetName()) + ": scenario line \"" + line +
+                              "\" ignored: an index of 0 or 1, a state of 0 to 3 and a position of 0 to 1 expected")
                                  .c_str());
             }
         } else {

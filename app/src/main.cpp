@@ -6,6 +6,8 @@
 #include <exception>
 #include <tuple>
 
+#include "fly.h"
+#include "report.h"
 #include "runner.h"
 #include "script.h"
 #include "telemetry.h"
@@ -98,10 +100,49 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"auto", "always", "never"}));
 
+    hostsim::FlyOptions flyOpt;
+    CLI::App* fly = app.add_subcommand("fly", "Fly SCENARIO by hand in this terminal (see the README's keys)");
+    fly->add_option("SCENARIO", flyOpt.scenario, "Scenario file")->required();
+    fly->add_option("--script", flyOpt.script, "Mission script played alongside the pilot");
+    fly->add_option("--dt", flyOpt.dt, "Base step [s]")
+        ->capture_default_str()
+        ->check(Number(hostsim::kMinStep, true, hostsim::kMaxStep));
+    fly->add_option("--accel", flyOpt.accel, "Time acceleration at the start")
+        ->capture_default_str()
+        ->check(Number(hostsim::kMinAccel, true, hostsim::kMaxAccel));
+    fly->add_option("--save", flyOpt.save, "Where the save key writes the state (default fly-save.scn)");
+    fly->add_option("--log", flyOpt.log, "Host log (default: beside --save, else hostsim.log)");
+    fly->add_option("--modules", flyOpt.modules, "Folder of the vessel modules lib<Class>.so");
+
+    hostsim::ReportOptions rep;
+    CLI::App* report = app.add_subcommand("report", "Write a flight report (an HTML page of plots) from telemetry");
+    report->add_option("TELEMETRY", rep.telemetry, "Telemetry CSV written by hostsim run --telemetry")->required();
+    report->add_option("-o,--output", rep.output, "The page to write (default: the telemetry's name with .html)");
+    report->add_option("--events", rep.events, "A run's printed output; its timed log lines become the events");
+    report->add_option("--vessel", rep.vessel, "The vessel to plot (default: the first in the telemetry)");
+    report->add_option("--title", rep.title, "The page's title");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    if (fly->parsed()) {
+        try {
+            return hostsim::Fly(flyOpt);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hostsim: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (report->parsed()) {
+        try {
+            std::printf("Report: %s\n", hostsim::WriteReport(rep).c_str());
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hostsim: %s\n", e.what());
+            return 1;
+        }
     }
     if (untilOpt->count()) opt.until = until;
     if (hudEveryOpt->count()) opt.hudEvery = hudEvery;

@@ -144,7 +144,6 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
     const OBJHANDLE ref = v.GetGravityRef();
     const bool aboutStar = ref == star;
     const double f = aboutStar ? 1.0 : IlluminationFraction(v.GetHandle(), ref, star);
-    out.illumination = f;
 
     const double c = u.z;
     const double theta = SafeAcos(std::fabs(c));

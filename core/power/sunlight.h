@@ -50,7 +50,6 @@ double EclipseDurationEstimate(const VESSEL& v, OBJHANDLE star);
 struct SolarInput {
     double arrayPower = 0.0;    // [W] converted by the array, before any gating
     double heatLoad = 0.0;      // [W] absorbed by the body from outside
-    double illumination = 1.0;  // part of the star's disk visible, 0..1
 };
 
 // Sunlight on the vessel v now, with the star of its solar system.

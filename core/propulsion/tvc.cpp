@@ -20,7 +20,7 @@ VECTOR3 GimbalDirection(double pitchDeg, double yawDeg) {
 bool CantAccepted(double amplitude) { return std::fabs(amplitude) < std::sin(kGimbalLimit * pmath::kRadPerDeg); }
 
 VECTOR3 CantDirection(int engine, double amplitude, double phaseDeg) {
-    const double theta = (120.0 * engine + phaseDeg) * pmath::kRadPerDeg;
+    const double theta = (phaseDeg - 120.0 * engine) * pmath::kRadPerDeg;
     const double x = amplitude * std::sin(theta), y = amplitude * std::cos(theta);
     return {x, y, std::sqrt(1.0 - x * x - y * y)};
 }

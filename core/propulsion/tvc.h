@@ -21,7 +21,12 @@ VECTOR3 GimbalDirection(double pitchDeg, double yawDeg);
 bool CantAccepted(double amplitude);
 
 // Thrust direction of engine 0..2 canted tangentially: with
-// theta = 120 i + phase, (a sin theta, a cos theta, sqrt(1 - x^2 - y^2)).
+// theta = phase - 120 i, (a sin theta, a cos theta, sqrt(1 - x^2 - y^2)).
+// The engines sit 120 deg apart going from +x toward +y (ALICE at -y, BETTY
+// at +x+y, CLARA at -x+y), and (sin theta, cos theta) turns the other way as
+// theta grows, so the step runs against the engine index: each engine is
+// tilted across its own radius and the three give one roll torque (phase
+// -90 raises the roll rate, +90 lowers it).
 VECTOR3 CantDirection(int engine, double amplitude, double phaseDeg);
 
 }  // namespace propulsion

@@ -52,16 +52,13 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::SHUTDOWN_NOW: v.RequestShutdown(); break;
         case Action::SHUTDOWN_AT_DV: v.ShutdownAtDv(arg); break;
         case Action::DISCHARGE_THRESHOLD: v.dischargeThreshold = c.value; break;
-        case Action::RECOMPUTE_RCS_AUTO: v.rcsAutoRecompute = true; break;
-        case Action::RECOMPUTE_RCS_MANUAL: v.rcsAutoRecompute = false; break;
+        case Action::RECOMPUTE_RCS_AUTO: v.SetRcsAutoRecompute(true); break;
+        case Action::RECOMPUTE_RCS_MANUAL: v.SetRcsAutoRecompute(false); break;
         case Action::BEACONS_ON: v.SetBeaconsActive(true); break;
         case Action::BEACONS_OFF: v.SetBeaconsActive(false); break;
-        case Action::RCS_ENABLE: v.rcsStringsEnabled = true; break;
-        case Action::RCS_INHIBIT: v.rcsStringsEnabled = false; break;
-        case Action::RCS_LEVEL:
-            v.rcsLevel = c.value;
-            if (v.rcsAutoRecompute) v.RecomputeRcs(v.rcsLevel);
-            break;
+        case Action::RCS_ENABLE: v.SetRcsStringsEnabled(true); break;
+        case Action::RCS_INHIBIT: v.SetRcsStringsEnabled(false); break;
+        case Action::RCS_LEVEL: v.SetRcsLevel(c.value); break;  // recomputes when automatic
         case Action::RCS_SET: v.ParseRcsString(arg); break;
         case Action::SET_GAIN: SetGain(v, c); break;
         case Action::STEADY_RATE: v.steadyRate = c.value; break;

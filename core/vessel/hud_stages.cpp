@@ -5,6 +5,7 @@
 #include "Pelmarin.h"
 #include "attitude/references.h"
 #include "math/angles.h"
+#include "power/thermal.h"
 #include "crew/hud_pages.h"
 #include "hud_text.h"
 #include "propulsion/burn.h"
@@ -55,6 +56,10 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.deployState[1] = p.deployState[1];
     v.solarArrayPower = p.solarArrayPower;
     v.batteryCharge = p.batteryCharge;
+    if (p.celestialBodies && p.celestialBodies->GetStar() != nullptr) {
+        v.betaAngleDeg = p.BetaAngle() * pmath::kDegPerRad;
+        v.eclipseSeconds = p.EclipseDurationEstimate();
+    }
     p.GetTorqueVector(v.torque);
     v.dapActive = p.dapActive;
     for (int i = 0; i < 3; ++i) v.dapChannels[i] = p.dapChannels[i];
@@ -117,6 +122,8 @@ crew::PowerControlView PowerControlView(const Pelmarin& p) {
     v.cryocoolerOn = UnitOn(p.unitSwitches, 16);
     v.cryocoolerPower = p.cryocoolerPower;
     v.boiloffRate = p.boiloffRate;
+    const double m = p.mainTank ? p.GetPropellantMass(p.mainTank) : 0.0;
+    v.ullagePercent = 100.0 * (power::kTankVolume - m / power::Lh2Density(p.tankTemperature)) / power::kTankVolume;
     v.cdhOn = UnitOn(p.unitSwitches, 0);
     v.drawdownNames.reserve(p.drawdownSequence.size());
     for (const stack::DrawdownSource& s : p.drawdownSequence) {

@@ -1,7 +1,8 @@
 // The vessel's block of the scenario file: its own lines after the host's
 // standard ones, read back by key; every other line goes to the host.
+#include <cerrno>
+#include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,40 +15,47 @@
 
 namespace {
 
-// A number read the way the scenario is written: atof from the character after
-// the key. Text that is no number, and "nan" or "inf", reads as 0.
-double Number(const char* text) {
-    const double x = std::atof(text);
+// A value in the fewest digits that read back as the same double, so that a
+// mission resumed from a save flies on exactly as it would have.
+std::string Exact(double x) {
+    char text[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, x);
+        if (!std::isfinite(x) || std::strtod(text, nullptr) == x) break;
+    }
+    return text;
+}
+
+// A number read the way the scenario is written: from the character after
+// the key, either form of notation. Text that is no number, and "nan" or
+// "inf", reads as 0; end (if given) is where the number stopped.
+double Number(const char* text, const char** end = nullptr) {
+    char* stop = nullptr;
+    const double x = std::strtod(text, &stop);
+    if (end != nullptr) *end = stop;
     return std::isfinite(x) ? x : 0.0;
 }
 
-int Integer(const char* text) { return std::atoi(text); }
-
-// Reads up to n floats into out (single precision, as the values are kept);
-// missing or non-finite ones read as 0.
-void Floats(const char* text, float* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = 0.0f;
-    if (n == 3) {
-        std::sscanf(text, "%f %f %f", &out[0], &out[1], &out[2]);
-    } else if (n == 6) {
-        std::sscanf(text, "%f %f %f %f %f %f", &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]);
-    }
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(out[i])) out[i] = 0.0f;
-    }
+// Reads n numbers one after the other (missing ones read as 0).
+void Numbers(const char* text, double* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = Number(text, &text);
 }
 
-bool AllPositive(const float* v) { return v[0] > 0.0f && v[1] > 0.0f && v[2] > 0.0f; }
+bool AllPositive(const double* v) { return v[0] > 0.0 && v[1] > 0.0 && v[2] > 0.0; }
 
-void WriteLine(FILEHANDLE scn, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void WriteLine(FILEHANDLE scn, const char* fmt, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    oapiWriteLine(scn, line);
+// An integer as the scenario writes it: 0 when the text holds none. False
+// when it holds one outside the range of int, which would otherwise wrap.
+bool Integer(const char* text, int& out, const char** end = nullptr) {
+    char* stop = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &stop, 10);
+    if (end != nullptr) *end = stop;
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
 }
+
+void WriteLine(FILEHANDLE scn, const std::string& line) { oapiWriteLine(scn, line.c_str()); }
 
 }  // namespace
 
@@ -60,31 +68,35 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         if (rcsStringsEnabled) oapiWriteLine(scn, "  AUTORCS ON");
         oapiWriteLine(scn, rcsAutoRecompute ? "  RECOMPUTE RCS AUTO" : "  RECOMPUTE RCS MANUAL");
         switch (engineState) {
-            case ULLAGE_BURN: WriteLine(scn, "  ULLAGE_BURN %g", ullageTimer); break;
+            case ULLAGE_BURN: WriteLine(scn, "  ULLAGE_BURN " + Exact(ullageTimer)); break;
             case STARTUP: oapiWriteLine(scn, "  STARTUP"); break;
             case NOMINAL: oapiWriteLine(scn, "  NOMINAL"); break;
             case SHUTDOWN: oapiWriteLine(scn, "  SHUTDOWN"); break;
             case MELTDOWN: oapiWriteLine(scn, "  MELTDOWN"); break;
             case OFF: break;
         }
-        WriteLine(scn, "  THRUST %g", reactorThrust);
-        WriteLine(scn, "  XE135 %g", xenonLevel);
-        WriteLine(scn, "  INITMASS %g", burnStartMass);
-        WriteLine(scn, "  AUTORCS LEVEL %g", rcsLevel);
-        WriteLine(scn, "  DEADBANDS %g %g %g %g %g %g", attDeadband[0], attDeadband[1], attDeadband[2],
-                  rateDeadband[0], rateDeadband[1], rateDeadband[2]);
-        WriteLine(scn, "  DAP CHANNELS %c %c %c", dapChannels[0] ? '+' : '-', dapChannels[1] ? '+' : '-',
-                  dapChannels[2] ? '+' : '-');
-        WriteLine(scn, "  STEADY RATE %g", steadyRate);
-        WriteLine(scn, "  SLOW RATE %g", slowRate);
-        WriteLine(scn, "  COMMANDED_DV %g", commandedDeltaV);
-        WriteLine(scn, "  NTR_LIFETIME %g", engineLifetime);
-        WriteLine(scn, "  MISSION TIME %g", missionTime);
-        WriteLine(scn, "  BATTERY CHARGE %g", batteryCharge);
-        WriteLine(scn, "  BATTERY ACTIVATION %g", dischargeThreshold);
-        WriteLine(scn, "  BATTERY CYCLES %d", batteryCycles);
+        WriteLine(scn, "  THRUST " + Exact(reactorThrust));
+        WriteLine(scn, "  XE135 " + Exact(xenonLevel));
+        WriteLine(scn, "  INITMASS " + Exact(burnStartMass));
+        WriteLine(scn, "  AUTORCS LEVEL " + Exact(rcsLevel));
+        WriteLine(scn, "  DEADBANDS " + Exact(attDeadband[0]) + " " + Exact(attDeadband[1]) + " " +
+                           Exact(attDeadband[2]) + " " + Exact(rateDeadband[0]) + " " + Exact(rateDeadband[1]) +
+                           " " + Exact(rateDeadband[2]));
+        char channels[32];
+        std::snprintf(channels, sizeof channels, "  DAP CHANNELS %c %c %c", dapChannels[0] ? '+' : '-',
+                      dapChannels[1] ? '+' : '-', dapChannels[2] ? '+' : '-');
+        oapiWriteLine(scn, channels);
+        WriteLine(scn, "  STEADY RATE " + Exact(steadyRate));
+        WriteLine(scn, "  SLOW RATE " + Exact(slowRate));
+        WriteLine(scn, "  COMMANDED_DV " + Exact(commandedDeltaV));
+        WriteLine(scn, "  NTR_LIFETIME " + Exact(engineLifetime));
+        WriteLine(scn, "  MISSION TIME " + Exact(missionTime));
+        WriteLine(scn, "  BATTERY CHARGE " + Exact(batteryCharge));
+        WriteLine(scn, "  BATTERY ACTIVATION " + Exact(dischargeThreshold));
+        WriteLine(scn, "  BATTERY CYCLES " + std::to_string(batteryCycles));
         for (int i = 0; i < 3; ++i) {
-            WriteLine(scn, "  ANIMATION %d %d %g", i, static_cast<int>(deployState[i]), deployPosition[i]);
+            WriteLine(scn, "  ANIMATION " + std::to_string(i) + " " + std::to_string(static_cast<int>(deployState[i])) +
+                               " " + Exact(deployPosition[i]));
         }
         // In role order, so that a saved file does not depend on the table's
         // hashing; built whole, so that a long string is never cut.
@@ -92,10 +104,15 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
             auto it = rcsStringTable.find(role);
             std::string text;
             if (it == rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text)) continue;
-            oapiWriteLine(scn, ("  AUTORCS SET " + text).c_str());
+            WriteLine(scn, "  AUTORCS SET " + text);
         }
+        // Strings loaded but not yet applied (they wait for the first stack
+        // rebuild): written back as they came, so a save made before that
+        // step loses none.
+        for (const std::string& text : pendingRcsStrings) WriteLine(scn, "  AUTORCS SET " + text);
         if (trackPoint) {
-            WriteLine(scn, "  TRACK POINT %g %g %g", trackTarget.x, trackTarget.y, trackTarget.z);
+            WriteLine(scn, "  TRACK POINT " + Exact(trackTarget.x) + " " + Exact(trackTarget.y) + " " +
+                               Exact(trackTarget.z));
         } else if (trackSun) {
             oapiWriteLine(scn, "  TRACK SUN");
         }
@@ -108,6 +125,13 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         dapActive = false;
         rcsStringsEnabled = false;
         char* line = nullptr;
+        // One log line for a line whose value is not taken, naming the vessel
+        // and the line (cut to a readable length).
+        auto refuse = [&](const char* why) {
+            std::string text(line, std::min<std::size_t>(std::strlen(line), 200));
+            if (text.size() < std::strlen(line)) text += "...";
+            oapiWriteLog((std::string(GetName()) + ": scenario line \"" + text + "\" ignored: " + why).c_str());
+        };
         while (oapiReadScenario_nextline(scn, line)) {
             if (line == nullptr) continue;
             using shared::MatchesKey;
@@ -149,8 +173,12 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 const double a = Number(after(18));
                 dischargeThreshold = a > 0.0 ? a : 0.0;
             } else if (MatchesKey(line, "BATTERY CYCLES", 14)) {
-                const int n = Integer(after(14));
-                batteryCycles = n >= 0 ? n : 0;
+                int n = 0;
+                if (Integer(after(14), n)) {
+                    batteryCycles = n >= 0 ? n : 0;
+                } else {
+                    refuse("number of cycles out of range");
+                }
             } else if (MatchesKey(line, "AUTORCS LEVEL", 13)) {
                 const double l = Number(after(13));
                 rcsLevel = l > 0.0 ? l : 1000.0;
@@ -170,13 +198,18 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 const double t = Number(after(12));
                 engineLifetime = t >= 0.0 ? t : 0.0;
             } else if (MatchesKey(line, "DEADBANDS", 9)) {
-                float v[6];
-                Floats(after(9), v, 6);
+                double v[6];
+                Numbers(after(9), v, 6);
                 if (AllPositive(v)) {
                     for (int i = 0; i < 3; ++i) attDeadband[i] = v[i];
                 }
                 if (AllPositive(v + 3)) {
                     for (int i = 0; i < 3; ++i) rateDeadband[i] = v[3 + i];
+                }
+                if (!AllPositive(v) || !AllPositive(v + 3)) {
+                    refuse(AllPositive(v + 3)   ? "attitude deadbands kept (a value not above 0)"
+                           : AllPositive(v)     ? "rate deadbands kept (a value not above 0)"
+                                                : "deadbands kept (a value not above 0)");
                 }
             } else if (MatchesKey(line, "STEADY RATE", 11)) {
                 const double r = Number(after(11));
@@ -188,8 +221,8 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 trackSun = true;
                 trackPoint = false;
             } else if (MatchesKey(line, "TRACK POINT", 11)) {
-                float v[3];
-                Floats(after(11), v, 3);
+                double v[3];
+                Numbers(after(11), v, 3);
                 trackTarget = _V(v[0], v[1], v[2]);
                 trackPoint = true;
                 trackSun = false;
@@ -198,10 +231,28 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 const std::size_t at[3] = {13, 15, 17};
                 for (int i = 0; i < 3; ++i) dapChannels[i] = at[i] < len && line[at[i]] == '+';
             } else if (MatchesKey(line, "ANIMATION", 9)) {
-                int index = -1, state = -1;
-                float position = -1.0f;
-                if (std::sscanf(after(9), "%d %d %f", &index, &state, &position) == 3 && index >= 0 &&
-                    index <= 2 && state >= 0 && state <= 3 && position >= 0.0f && position <= 1.0f) {
+                // All three numbers must be there; an integer too large for
+                // int is out of range, never wrapped into it.
+                const char* p = after(9);
+                const char* start = p;
+                int index = 0, state = 0;
+                bool inRange = Integer(p, index, &p);
+                bool present = p != start;
+                start = p;
+                inRange = Integer(p, state, &p) && inRange;
+                present = present && p != start;
+                char* stop = nullptr;
+                const double position = std::strtod(p, &stop);
+                present = present && stop != p;
+                if (!present) {
+                    refuse("an index, a state and a position expected");
+                } else if (!inRange || index < 0 || index > 2) {
+                    refuse("deployable index out of range");
+                } else if (state < 0 || state > 3) {
+                    refuse("deployable state out of range");
+                } else if (!(position >= 0.0 && position <= 1.0)) {
+                    refuse("deployable position not within 0 to 1");
+                } else {
                     deployState[index] = static_cast<DeployState>(state);
                     deployPosition[index] = position;
                 }

@@ -289,6 +289,9 @@ public:
     // Answers the open input box with text (its callback runs). Throws
     // HostError when no box is open. Returns the callback's result.
     bool AnswerInputBox(const std::string& text);
+    // Closes the open input box without calling its callback (the pilot
+    // cancelled it); nothing happens when none is open.
+    void CancelInputBox();
     int SendGeneric(OBJHANDLE h, int msgid, int prm, void* context);
     // Docks port pa of a to port pb of b, moving b (and what is joined to it)
     // into alignment; both vessels get clbkDockEvent. Throws HostError on a

@@ -262,6 +262,7 @@ struct VesselRec : Object {
     bool transponder = false;
     DWORD transponderChannel = 0;
     double cogElev = 0;             // CoM offset along the vessel's z axis from its design origin [m]
+    VECTOR3 cogShift{0, 0, 0};      // the whole CoM offset from the design origin, vessel frame [m]
 
     std::vector<std::unique_ptr<Thruster>> thrusters;
     std::vector<std::unique_ptr<ThrusterGroup>> groups;
@@ -279,6 +280,11 @@ struct VesselRec : Object {
     std::unique_ptr<Visual> visual;
     bool visualLive = false;
     std::vector<std::string> unknownLines;  // scenario lines nobody knew, written back on save
+    // The POS, VEL, ATT and ANGVEL lines as read from a scenario ("" where the
+    // block had none) and as the state printed right after loading: while the
+    // state still prints the same, a save writes what was read, so that a
+    // loaded file saves back unchanged despite the rounding of rotations.
+    std::vector<std::string> motionAsRead, motionAsLoaded;
 
     // Place in the rigid body it belongs to.
     Stack* stack = nullptr;
@@ -480,6 +486,7 @@ struct World::Impl {
     std::vector<std::string> SavedStateLines(VesselRec* v);  // v's block as a save writes it
     void ApplyStatus(VesselRec* v, ScnStatus& st);
     void WriteStandardLines(VesselRec* v, ScenarioStream* out);
+    std::vector<std::string> MotionLines(const VesselRec* v) const;  // POS, VEL, ATT, ANGVEL as saved
     bool ParseStandardLine(const char* line, ScnStatus& st, std::string& err, bool& known);
 
     // --- orbit.cpp ---

@@ -83,10 +83,32 @@ bool ParseLink(const std::string& s, int& a, std::string& name, int& b) {
     return ParseIndex(s.substr(0, first), a) && !name.empty() && ParseIndex(s.substr(last + 1), b);
 }
 
+// Seventeen digits read back as the same double; + 0.0 writes -0 as 0.
 std::string Fmt3(const char* key, const VECTOR3& v) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "  %s %.17g %.17g %.17g", key, v.x, v.y, v.z);
+    std::snprintf(buf, sizeof buf, "  %s %.17g %.17g %.17g", key, v.x + 0.0, v.y + 0.0, v.z + 0.0);
     return buf;
+}
+
+// What the POS, VEL, ATT and ANGVEL lines say of a vessel: its design
+// origin's position and velocity relative to its reference body (where its
+// centre of mass is depends on the module's shifts, which start afresh on
+// loading), its attitude and its angular velocity.
+struct Motion {
+    VECTOR3 pos, vel, att, angvel;
+    MATRIX3 R;
+};
+
+Motion MotionOf(const World::Impl& w, const VesselRec* v) {
+    const Stack& s = *v->stack;
+    const VECTOR3 shift = Mul(v->Q, v->cogShift);
+    Motion m;
+    m.pos = w.RelPos(v, s.ref) - Mul(s.R, shift);
+    m.vel = w.RelVel(v, s.ref) - Mul(s.R, Cross(shift, s.omega));
+    m.R = w.VesselR(v);
+    m.att = EulerFromMatrix(m.R);
+    m.angvel = w.VesselOmega(v);
+    return m;
 }
 
 struct Block {
@@ -193,10 +215,12 @@ void ApplyStateOnly(World::Impl& w, VesselRec* v, ScnStatus& st) {
     if (!body) throw HostError(where(st.blockLine) + "vessel " + v->name + " has no reference body");
     if (st.hasStatus || st.hasPos || st.hasVel || st.hasAtt || st.hasAngVel) {
         Stack& s = *v->stack;
-        VECTOR3 rpos = st.hasPos ? st.pos : w.RelPos(v, body);
-        VECTOR3 rvel = st.hasVel ? st.vel : w.RelVel(v, body);
         MATRIX3 R = st.hasAtt ? EulerMatrix(st.att) : w.VesselR(v);
         VECTOR3 om = st.hasAngVel ? st.angvel : w.VesselOmega(v);
+        // POS and VEL are those of the vessel's design origin; its centre of
+        // mass sits wherever the module has shifted it to.
+        VECTOR3 rpos = st.hasPos ? st.pos + Mul(R, v->cogShift) : w.RelPos(v, body);
+        VECTOR3 rvel = st.hasVel ? st.vel + Mul(R, Cross(v->cogShift, om)) : w.RelVel(v, body);
         w.SetVesselState(v, body, rpos, rvel, R, om);
         if (st.hasStatus && st.landed) w.PlaceLanded(s, body, st.hasPos ? st.pos : VECTOR3{1, 0, 0});
     }
@@ -461,6 +485,28 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
         if (m.v->alive && m.v->iface) Guard(m.v, "clbkPostCreation", [&] { m.v->iface->clbkPostCreation(); });
     for (Made& m : made)
         if (m.v->alive && m.v->iface) CreateVisual(m.v);
+    for (Made& m : made) {
+        if (!m.v->alive) continue;
+        const ScnStatus& st = *m.st;
+        // Only what the state holds up to rounding is kept: a position the
+        // docking or the ground replaced is written as it now is.
+        const Motion now = MotionOf(*this, m.v);
+        auto close = [](const VECTOR3& a, const VECTOR3& b) {
+            for (int i = 0; i < 3; ++i) {
+                const double x = (&a.x)[i], y = (&b.x)[i];
+                if (!(std::fabs(x - y) <= 1e-12 * std::max({1.0, std::fabs(x), std::fabs(y)}))) return false;
+            }
+            return true;
+        };
+        const MATRIX3 Rread = EulerMatrix(st.att);
+        bool sameR = true;
+        for (int i = 0; i < 9; ++i) sameR = sameR && std::fabs((&Rread.m11)[i] - (&now.R.m11)[i]) <= 1e-12;
+        m.v->motionAsRead = {st.hasPos && close(st.pos, now.pos) ? Fmt3("POS", st.pos) : "",
+                             st.hasVel && close(st.vel, now.vel) ? Fmt3("VEL", st.vel) : "",
+                             st.hasAtt && sameR ? Fmt3("ATT", st.att) : "",
+                             st.hasAngVel && close(st.angvel, now.angvel) ? Fmt3("ANGVEL", st.angvel) : ""};
+        m.v->motionAsLoaded = MotionLines(m.v);
+    }
     if (!focus)
         for (Made& m : made)
             if (m.v->alive) {
@@ -469,16 +515,22 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
             }
 }
 
+std::vector<std::string> World::Impl::MotionLines(const VesselRec* v) const {
+    const Motion m = MotionOf(*this, v);
+    return {Fmt3("POS", m.pos), Fmt3("VEL", m.vel), Fmt3("ATT", m.att), Fmt3("ANGVEL", m.angvel)};
+}
+
 void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
     if (!out || !out->out) return;
     auto& o = *out->out;
     Stack& s = *v->stack;
     Body* ref = s.ref;
     o.push_back(std::string("  STATUS ") + (s.landed ? "Landed " : "Orbiting ") + (ref ? ref->name : "?"));
-    o.push_back(Fmt3("POS", RelPos(v, ref)));
-    o.push_back(Fmt3("VEL", RelVel(v, ref)));
-    o.push_back(Fmt3("ATT", EulerFromMatrix(VesselR(v))));
-    o.push_back(Fmt3("ANGVEL", VesselOmega(v)));
+    std::vector<std::string> motion = MotionLines(v);
+    if (v->motionAsRead.size() == motion.size() && v->motionAsLoaded == motion)
+        for (size_t i = 0; i < motion.size(); ++i)
+            if (!v->motionAsRead[i].empty()) motion[i] = v->motionAsRead[i];
+    o.insert(o.end(), motion.begin(), motion.end());
     if (!v->tanks.empty()) {
         std::string line = "  FUEL";
         char buf[64];

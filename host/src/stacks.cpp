@@ -106,6 +106,7 @@ void World::Impl::ShiftCoM(VesselRec* v, const VECTOR3& shift) {
         if (e->custom) e->pos -= shift;
     for (auto& e : v->streams) e->pos -= shift;
     v->cogElev += shift.z;
+    v->cogShift += shift;
     Stack& s = *v->stack;
     v->o += Mul(v->Q, shift);
     if (s.members.front() == v) {
@@ -142,6 +143,11 @@ void World::Impl::Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const
     Stack* SA = a->stack;
     Stack* SB = b->stack;
     if (SA == SB) return;
+    // A stack resting on the ground holds still: the other side comes to it.
+    if (SB->landed && !SA->landed) {
+        Join(b, pB, dB, rB, a, pA, dA, rA, dock, conserve, rotate);
+        return;
+    }
     // Positions relative to a's reference body, where precision is kept.
     const Body* ref = SA->ref;
     MATRIX3 Ra = VesselR(a), Rb = VesselR(b);
@@ -184,6 +190,12 @@ void World::Impl::Join(VesselRec* a, const VECTOR3& pA, const VECTOR3& dA, const
     SB->members.clear();
     RemoveStack(SB);
 
+    if (SA->landed) {
+        // The ground takes up the momentum; the whole stack rests on it, its
+        // lowest point on the surface.
+        PlaceLanded(*SA, SA->ref, SA->landedUp);
+        return;
+    }
     if (conserve) {
         double M = mA.M + mB.M;
         if (M > 0) {

@@ -593,6 +593,8 @@ bool World::AnswerInputBox(const std::string& text) {
     return ok && result;
 }
 
+void World::CancelInputBox() { impl_->inputBox = InputBoxState{}; }
+
 int World::SendGeneric(OBJHANDLE h, int msgid, int prm, void* context) {
     ActiveWorld active(this);
     VesselRec* v = impl_->AsVessel(h);

@@ -179,6 +179,12 @@ std::vector<BadInput> Cases() {
          "ok.scn --script /dev/zero PROBE",
          {"/dev/zero: the mission script is larger than 16 MiB"}},
 
+        // A state driven out of the numbers by a module is never a result.
+        {"non_finite_state_stops_the_run",
+         {{"m.scn", Ships("M1:Marker\n  POS 6771000 0 0\n  VEL 0 0 7672.598\n  MARKER_SPIN 1e300\nEND\n")}},
+         "m.scn --until 1 MARKER",
+         {"vessel 'M1': its ", " is no longer a finite number at t = 0.100 s; the run stops, nothing saved"}},
+
         // Runs that would never end.
         {"script_times_summing_to_infinity",
          {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n+1e308 hud\n+1e308 hud\n"}},

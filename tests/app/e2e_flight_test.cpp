@@ -332,6 +332,38 @@ TEST_F(FlightTest, SaveIsNeverHalfWritten) {
     EXPECT_NE(ReadFile(Path("end.scn")).find("Probe-59:Probe"), std::string::npos);
 }
 
+// Docking an orbiting vessel to a landed one gives one stack resting on the
+// ground, whichever side the script names first: the landed probe keeps its
+// place (r = 6371000 m + 1 m for its touchdown points below it), the other is
+// brought to it port to port (the ports are 2 m ahead of and behind each
+// probe: 4 m apart along z), and nothing of the stack moves, then or later.
+TEST_F(FlightTest, DockingToALandedVesselGivesOneRestingStack) {
+    Write("s.scn", Scenario("Probe-1:Probe\n  STATUS Landed Earth\n  POS 1 0 0\nEND\n" + ProbeInOrbit("Probe-2", 50.0)));
+    for (const char* dock : {"0 dock Probe-1 0 Probe-2 1\n", "0 dock Probe-2 1 Probe-1 0\n"}) {
+        SCOPED_TRACE(dock);
+        Write("s.mis", dock);
+        ASSERT_EQ(Hostsim("run s.scn --script s.mis --until 3 --save a.scn --quiet " + Probes()).status, 0);
+        ASSERT_EQ(Hostsim("run a.scn --until 10 --save b.scn --quiet " + Probes()).status, 0);
+        for (const char* file : {"a.scn", "b.scn"}) {
+            const std::string saved = ReadFile(Path(file));
+            for (const char* v : {"Probe-1:Probe\n", "Probe-2:Probe\n"}) {
+                std::size_t at = saved.find(v);
+                ASSERT_NE(at, std::string::npos) << saved;
+                const std::string block = saved.substr(at, saved.find("END\n", at) - at);
+                EXPECT_NE(block.find("  STATUS Landed Earth\n"), std::string::npos) << block;
+                EXPECT_NE(block.find("  VEL 0 0 0\n"), std::string::npos) << block;
+                EXPECT_NE(block.find("  ANGVEL 0 0 0\n"), std::string::npos) << block;
+                const std::string pos = block.substr(block.find("  POS ") + 6);
+                double x = NAN, y = NAN, z = NAN;
+                std::sscanf(pos.c_str(), "%lf %lf %lf", &x, &y, &z);
+                EXPECT_NEAR(x, kEarthRadius + 1.0, 1e-6) << block;
+                EXPECT_NEAR(y, 0.0, 1e-6) << block;
+                EXPECT_NEAR(z, std::string(v) == "Probe-1:Probe\n" ? 0.0 : 4.0, 1e-6) << block;
+            }
+        }
+    }
+}
+
 // A save, the telemetry or a script's save whose name is a FIFO or a device
 // is written into, never replaced by a regular file; a symbolic link stays a
 // link while the file it points at is replaced.

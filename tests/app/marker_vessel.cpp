@@ -3,6 +3,7 @@
 // log in a fixed form, and its HUD is a fixed layout, so that a test can tell
 // exactly what the runner passed on and how it laid the HUD out.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,7 @@ public:
         while (oapiReadScenario_nextline(scn, line)) {
             if (std::strncmp(line, "MARKER_NOTE ", 12) == 0) note = line + 12;
             else if (std::strcmp(line, "MARKER_BLANK") == 0) blank = true;
+            else if (std::strncmp(line, "MARKER_SPIN ", 12) == 0) spin = std::atof(line + 12);
             else ParseScenarioLineEx(line, status);
         }
     }
@@ -41,6 +43,13 @@ public:
     void clbkSaveState(FILEHANDLE scn) override {
         VESSEL3::clbkSaveState(scn);
         if (!note.empty()) oapiWriteLine(scn, ("MARKER_NOTE " + note).c_str());
+    }
+
+    // MARKER_SPIN: a spin set in the first frame, finite but as large as the
+    // test wants, so that the physics can be driven out of the numbers.
+    void clbkPreStep(double, double, double) override {
+        if (spin != 0.0) SetAngularVel(_V(spin, 0, 0));
+        spin = 0.0;
     }
 
     int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override {
@@ -91,6 +100,7 @@ public:
 
     std::string note;
     bool blank = false;  // MARKER_BLANK: draws no HUD text
+    double spin = 0.0;   // [rad/s]
 };
 
 }  // namespace

@@ -190,3 +190,44 @@ TEST(SteeredBurn, GimbalsHoldPitchAndYawWhileTheRcsHoldsRoll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CantedEngines, ThrustGivesARollTorqueOfTheChosenSense) {
+    host::World world(att::Config(0.1));
+    OBJHANDLE h = world.CreateVessel(att::Orbiting());
+    Pelmarin* p = att::AsPelmarin(world, h);
+    const host::VesselSetup setup = world.Setup(h);
+    double radii = 0;  // sum of the engines' distances from the roll axis [m]
+    for (const auto& t : setup.thrusters)
+        for (THRUSTER_HANDLE e : p->engineThrusters)
+            if (t.handle == e) radii += std::hypot(t.pos.x, t.pos.y);
+    p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    while (p->engineState != STARTUP) {
+        ASSERT_LT(world.SimTime(), 30.0);
+        world.Frame();
+    }
+    world.RunFrames(600);  // a minute of start-up: thrust about 5.5 kN per engine
+    for (double phase : {-90.0, 90.0}) {
+        ASSERT_TRUE(p->CantEngines(0.01, phase));
+        VECTOR3 w0;
+        p->GetAngularVel(w0);
+        world.Frame();
+        // Each engine's side force 0.01 T acts across its radius r: T.z = 0.01 T sum r,
+        // positive (bank right) for phase -90.
+        const double thrust = world.AppliedThrusterLevel(h, p->engineThrusters[0]) * 111000.0;
+        VECTOR3 tau, w1;
+        p->GetTorqueVector(tau);
+        p->GetAngularVel(w1);
+        const double expected = (phase < 0 ? 1.0 : -1.0) * 0.01 * thrust * radii;
+        std::printf("cant phase %+.0f: thrust %.0f N per engine, roll torque %.2f N m (expected %.2f)\n", phase, thrust,
+                    tau.z, expected);
+        EXPECT_GT(thrust, 1000.0);
+        EXPECT_NEAR(tau.z, expected, 0.01 * std::fabs(expected)) << phase;
+        EXPECT_NEAR(tau.x, 0.0, 0.01 * std::fabs(expected));
+        EXPECT_NEAR(tau.y, 0.0, 0.01 * std::fabs(expected));
+        EXPECT_GT((w1.z - w0.z) * expected, 0.0) << "the roll rate follows the torque";
+    }
+}
+
+}  // namespace

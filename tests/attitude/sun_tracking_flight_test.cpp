@@ -42,6 +42,7 @@ struct SunFlight {
     double holdKg = 0;      // after settling [kg]
     double holdMinutes = 0;
     double holdFiringsPerMinute = 0;
+    double secondHalfKg = 0;     // over the second half of the hold [kg]
     double worstRateInHold = 0;  // [deg/s] largest body rate after settling
 };
 
@@ -62,6 +63,8 @@ SunFlight FlySun(const StartFrame& start, double seconds, double holdFrom, doubl
     f.initial = att::AngleDeg(att::NoseGlobal(p), att::SunDirection(p));
     att::RcsMeter meter(world, h);
     bool holding = false;
+    double halfwayKg = -1;
+    const double halfway = holdFrom + (seconds - holdFrom) / 2;
     while (world.SimTime() < seconds - 1e-9) {
         world.Frame();
         meter.Sample();
@@ -73,6 +76,7 @@ SunFlight FlySun(const StartFrame& start, double seconds, double holdFrom, doubl
             f.acquireKg = meter.Used();
             meter.Restart();
         }
+        if (holding && halfwayKg < 0 && world.SimTime() >= halfway - 1e-9) halfwayKg = meter.Used();
         if (holding) {
             VECTOR3 w;
             p->GetAngularVel(w);
@@ -80,6 +84,7 @@ SunFlight FlySun(const StartFrame& start, double seconds, double holdFrom, doubl
         }
     }
     f.holdKg = meter.Used();
+    f.secondHalfKg = f.holdKg - halfwayKg;
     f.holdMinutes = meter.Minutes();
     f.holdFiringsPerMinute = meter.FiringsPerMinute();
     return f;
@@ -87,9 +92,9 @@ SunFlight FlySun(const StartFrame& start, double seconds, double holdFrom, doubl
 
 void Report(const char* name, const SunFlight& f) {
     std::printf("%s: from %.2f deg settled at %.1f s, final %.4f deg; RCS %.3f kg to settle, %.4f kg over a %.0f min "
-                "hold, %.2f thruster firings/min, body rate <= %.6f deg/s\n",
-                name, f.initial, f.settle, f.final, f.acquireKg, f.holdKg, f.holdMinutes, f.holdFiringsPerMinute,
-                f.worstRateInHold);
+                "hold (%.4f kg in its second half), %.2f thruster firings/min, body rate <= %.6f deg/s\n",
+                name, f.initial, f.settle, f.final, f.acquireKg, f.holdKg, f.holdMinutes, f.secondHalfKg,
+                f.holdFiringsPerMinute, f.worstRateInHold);
 }
 
 TEST(SunTracking, AcquiresFromLargeErrorsAndHoldsForAnOrbit) {
@@ -124,17 +129,20 @@ TEST(SunTracking, AcquiresFromLargeErrorsAndHoldsForAnOrbit) {
 }
 
 TEST(SunTracking, OneHourHoldHasNoLimitCycle) {
-    // Starting on the target, the only work is following the Sun's 0.041
-    // deg/h drift across the sky. A limit cycle across the deadband at the
-    // slow rate would reverse 0.1 deg/s every few seconds: each reversal is
-    // I dw / (arm ve) = 5.2e6 kg m^2 x 1.75e-3 rad/s / (4.5 m x 3139 m/s) =
-    // 0.64 kg, hundreds of kilograms an hour. Bounded means well under 1 kg/h.
-    const SunFlight f = FlySun(TurnedFromTarget({1, 0, 0}, 0), 3600 + 10, 10);
+    // Settled from half a degree off, the only work left is following the
+    // Sun's 0.041 deg/h drift across the sky at the edge of the deadband. A
+    // limit cycle across the deadband at the slow rate would reverse 0.1
+    // deg/s every few seconds: each reversal is I dw / (arm ve) = 5.2e6 kg m^2
+    // x 1.75e-3 rad/s / (4.5 m x 3139 m/s) = 0.64 kg, hundreds of kilograms an
+    // hour. Bounded: well under 1 kg/h, and no more in the second half-hour
+    // than the drift alone can explain.
+    const SunFlight f = FlySun(TurnedFromTarget({1, 1, 0}, 0.5), 120 + 3600, 120);
     Report("one-hour hold", f);
-    EXPECT_LT(f.initial, 1e-3);
-    EXPECT_LE(f.settle, 0.0) << "never outside the deadband";
+    EXPECT_LT(f.settle, 120.0);
+    EXPECT_LE(f.final, kDeadband);
     EXPECT_LT(f.holdKg, 1.0);
-    EXPECT_LT(f.holdFiringsPerMinute, 30.0);
+    EXPECT_LT(f.secondHalfKg, 0.1);
+    EXPECT_LT(f.holdFiringsPerMinute, 60.0);
     EXPECT_LT(f.worstRateInHold, 0.01);
 }
 

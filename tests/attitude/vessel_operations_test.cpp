@@ -3,6 +3,8 @@
 // host created; thrust directions read back from the host.
 #include <cmath>
 
+#include "attitude/references.h"
+#include "math/pmath.h"
 #include "attitude_fixture.h"
 
 namespace {
@@ -20,6 +22,58 @@ struct LonePelmarin : ::testing::Test {
         return d;
     }
 };
+
+TEST(PointingErrors, TargetAxesSeenFromTheVessel) {
+    host::World world(att::Config());
+    // At rest in the global axes, a target pitched up by 10 deg lies at +y:
+    // a pitch error of -10 deg, which the schedule answers with +w.x, the
+    // rate that moves the nose toward +y.
+    OBJHANDLE h = world.CreateVessel(att::Orbiting());
+    const VESSEL* v = world.Interface(h);
+    VECTOR3 e = attitude::TargetAttitudeErrors(*v, {10 * kDeg, 0, 0});
+    EXPECT_NEAR(e.x, -10 * kDeg, 1e-12);
+    EXPECT_NEAR(e.y, 0.0, 1e-12);
+    // Yawed by 10 deg about y the target's nose is at -x: yaw error -10 deg.
+    e = attitude::TargetAttitudeErrors(*v, {0, 10 * kDeg, 0});
+    EXPECT_NEAR(e.y, -10 * kDeg, 1e-12);
+    // A vessel already in the target attitude has no error at all.
+    const VECTOR3 target{0.4, -0.7, 2.1};
+    host::VesselSpawn s = att::Orbiting(400000.0, target);
+    s.name = "Pelmarin-2";
+    const VESSEL* w = world.Interface(world.CreateVessel(s));
+    const VECTOR3 zero = attitude::TargetAttitudeErrors(*w, target);
+    EXPECT_LT(att::Norm(zero), 1e-12) << zero;
+}
+
+TEST(PointingErrors, SunTargetTakesItsSideAxisFromTheRadiusNearTheVelocityLine) {
+    host::World world(att::Config());
+    VECTOR3 sun, earth;
+    oapiGetGlobalPos(oapiGetGbodyByIndex(0), &sun);
+    oapiGetGlobalPos(oapiGetGbodyByName("Earth"), &earth);
+    for (double offDeg : {3.0, 30.0}) {
+        host::VesselSpawn s = att::Orbiting();
+        s.name = offDeg < 5 ? "Near" : "Far";
+        s.rpos = VECTOR3{std::cos(0.5), std::sin(0.5), 0.0} * 6771000.0;  // out of the Sun's plane
+        const VECTOR3 toSun = att::Unit(sun - (earth + s.rpos));
+        // Velocity offDeg away from the Sun direction, turned about a side axis.
+        const VECTOR3 side = att::Unit(VECTOR3{toSun.z, 0, -toSun.x});
+        s.rvel = (toSun * std::cos(offDeg * kDeg) + side * std::sin(offDeg * kDeg)) * 7000.0;
+        const VESSEL* v = world.Interface(world.CreateVessel(s));
+        const attitude::PointingTarget t = attitude::SunPointingTarget(*v, oapiGetGbodyByIndex(0));
+        // The target frame's z (nose) and x (side) axes in global axes.
+        const MATRIX3 E = pmath::EulerMatrix(t.target);
+        const VECTOR3 nose{E.m13, E.m23, E.m33};
+        const VECTOR3 x{E.m11, E.m21, E.m31};
+        EXPECT_LT(att::AngleDeg(nose, att::SunDirection(v)), 1e-6) << offDeg;
+        const VECTOR3 d = sun - (earth + s.rpos);
+        auto cross = [](const VECTOR3& a, const VECTOR3& b) {
+            return VECTOR3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        };
+        const VECTOR3 fromRadius = cross(s.rpos, d), fromVelocity = cross(s.rvel, d);
+        ASSERT_GT(att::AngleDeg(fromRadius, fromVelocity), 10.0) << "the two choices differ";
+        EXPECT_LT(att::AngleDeg(x, offDeg < 5 ? fromRadius : fromVelocity), 1e-6) << offDeg;
+    }
+}
 
 TEST_F(LonePelmarin, SunTrackingSwitchesClearPointTrackingAndZeroTheRates) {
     ASSERT_NE(p, nullptr);
@@ -149,23 +203,32 @@ TEST_F(LonePelmarin, GimbalTiltsThrustWithinTheBoxAndStraightensBeyondIt) {
     EXPECT_NEAR(EngineDir(2).y, -std::sin(4.85 * kDeg), 1e-12);
 }
 
-TEST_F(LonePelmarin, CantTiltsTheEnginesTangentiallyAndStoresRadians) {
-    ASSERT_TRUE(p->CantEngines(0.01, -90.0));
-    VECTOR3 lateral{0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        const double th = (120.0 * i - 90.0) * kDeg;
-        const VECTOR3 d = EngineDir(i);
-        EXPECT_NEAR(d.x, 0.01 * std::sin(th), 1e-12);
-        EXPECT_NEAR(d.y, 0.01 * std::cos(th), 1e-12);
-        EXPECT_NEAR(att::Norm(d), 1.0, 1e-12);
-        // Elevation and signed azimuth of d, in radians.
-        EXPECT_NEAR(p->tvcPitch[i], std::asin(d.y), 1e-12);
-        EXPECT_NEAR(p->tvcYaw[i], std::copysign(std::acos(d.z / std::hypot(d.x, d.z)), d.x), 1e-12);
-        lateral += d;
+TEST_F(LonePelmarin, CantTiltsEachEngineAcrossItsRadiusAndStoresRadians) {
+    const host::VesselSetup setup = world.Setup(h);
+    for (double phase : {-90.0, 90.0}) {
+        ASSERT_TRUE(p->CantEngines(0.01, phase));
+        VECTOR3 lateral{0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            VECTOR3 pos{0, 0, 0};
+            for (const auto& t : setup.thrusters)
+                if (t.handle == p->engineThrusters[i]) pos = t.pos;
+            const VECTOR3 d = EngineDir(i);
+            EXPECT_NEAR(att::Norm(d), 1.0, 1e-12);
+            EXPECT_NEAR(std::hypot(d.x, d.y), 0.01, 1e-12);
+            // Tangential: across the engine's radius (the mounts are 120 deg
+            // apart to 0.05 deg), all in one sense of turn, chosen by the phase.
+            const double r = std::hypot(pos.x, pos.y);
+            EXPECT_NEAR(pos.x * d.x + pos.y * d.y, 0.0, 0.01 * r * 1e-3) << "engine " << i;
+            EXPECT_NEAR(pos.x * d.y - pos.y * d.x, (phase < 0 ? -0.01 : 0.01) * r, 1e-6)
+                << "engine " << i << " phase " << phase;
+            // Elevation and signed azimuth of d, in radians.
+            EXPECT_NEAR(p->tvcPitch[i], std::asin(d.y), 1e-12);
+            EXPECT_NEAR(p->tvcYaw[i], std::copysign(std::acos(d.z / std::hypot(d.x, d.z)), d.x), 1e-12);
+            lateral += d;
+        }
+        EXPECT_NEAR(lateral.x, 0.0, 1e-12) << "the side forces cancel";
+        EXPECT_NEAR(lateral.y, 0.0, 1e-12);
     }
-    EXPECT_NEAR(lateral.x, 0.0, 1e-12) << "the side forces cancel";
-    EXPECT_NEAR(lateral.y, 0.0, 1e-12);
-    EXPECT_NEAR(p->tvcYaw[0], -std::asin(0.01), 1e-9);
 
     // Beyond sin 5 deg nothing changes.
     const VECTOR3 d0 = EngineDir(0);

@@ -200,6 +200,58 @@ TEST(CommandEffects, EngineCommands) {
     EXPECT_EQ(f.p->engineState, SHUTDOWN);
 }
 
+TEST(CommandEffects, TrackingCommands) {
+    constexpr double kRad = 3.141592653589793 / 180.0;
+    Fixture f;
+    f.Type("PDOT 1");
+    f.Type("TRACK SUN ON");
+    EXPECT_TRUE(f.p->trackSun);
+    EXPECT_EQ(f.p->commandedRates.x, 0.0);
+    f.Type("TRACK EULER 10 20 30");
+    EXPECT_TRUE(f.p->trackPoint);
+    EXPECT_FALSE(f.p->trackSun);
+    EXPECT_NEAR(f.p->trackTarget.x, 10 * kRad, 1e-6);
+    EXPECT_NEAR(f.p->trackTarget.z, 30 * kRad, 1e-6);
+    // A zero quaternion is refused and leaves the target; a unit one replaces it.
+    f.Type("TRACK QUAT 0 0 0 0");
+    EXPECT_NEAR(f.p->trackTarget.y, 20 * kRad, 1e-6);
+    f.Type("TRACK QUAT 1 0 0 0");
+    EXPECT_TRUE(f.p->trackPoint);
+    EXPECT_NEAR(f.p->trackTarget.y, 0.0, 1e-9);
+    f.Type("TRACK SUN ON");
+    EXPECT_TRUE(f.p->trackSun);
+    EXPECT_FALSE(f.p->trackPoint);
+    f.Type("TRACK SUN OFF");
+    EXPECT_FALSE(f.p->trackSun);
+}
+
+TEST(CommandEffects, RcsStringCommands) {
+    Fixture f;
+    host::VesselSpawn t;
+    t.name = "Tank-1";
+    t.className = "Brantovelmisar";
+    host::CircularOrbit(kEarthGM, kEarthRadius, 400000.0, t.rpos, t.rvel);
+    f.world.Dock(f.h, 0, f.world.CreateVessel(t), 1);
+    f.world.Frame();  // the stack and its strings are built in the first step
+    ASSERT_FALSE(f.p->rcsStringTable.empty());
+    // Manual: a new level is kept but nothing is solved again.
+    f.Type("RECOMPUTE RCS MANUAL");
+    f.p->rcsStringTable.clear();
+    f.Type("AUTO RCS LEVEL 500");
+    EXPECT_EQ(f.p->rcsLevel, 500.0);
+    EXPECT_TRUE(f.p->rcsStringTable.empty());
+    f.Type("RECOMPUTE RCS AUTO");
+    f.Type("AUTO RCS LEVEL 0");
+    EXPECT_EQ(f.p->rcsLevel, 1000.0);
+    EXPECT_FALSE(f.p->rcsStringTable.empty()) << "solved again at the new level";
+    // A string in its text form replaces that role's string.
+    f.Type("AUTO RCS SET FW:Pelmarin-1:16:0.500");
+    ASSERT_EQ(f.p->rcsStringTable.count(4), 1u);
+    ASSERT_EQ(f.p->rcsStringTable[4].size(), 1u);
+    EXPECT_EQ(f.p->rcsStringTable[4][0].thrusterIndex, 16);
+    EXPECT_EQ(f.p->rcsStringTable[4][0].level, 0.5);
+}
+
 TEST(GenericMessages, FixedAnswersAndCommandText) {
     Fixture f;
     struct Row {

@@ -132,3 +132,37 @@ TEST(EclipseFlight, TwoOrbitsThroughTheShadow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Orbits whose shadow the estimate leaves out: one seen face-on from the Sun
+// (beta 90 degrees, above asin(R / (R + h)) = 70.2 degrees) and one of
+// eccentricity 0.5625 (1.25 times the circular speed at 400 km).
+TEST(EclipseEstimate, NoneFaceOnToTheSunNorForEccentricOrbits) {
+    powerflight::World w(1.0);
+    const VECTOR3 s = pmath::Unit(Rel(w.sun, w.earth));
+    const double r = 6771000.0, vc = std::sqrt(powerflight::kEarthGM / r);
+    const VECTOR3 across = pmath::Unit(pmath::Cross({0, 1, 0}, s));  // in the ecliptic, square to the Sun
+    const struct {
+        const char* name;
+        VECTOR3 rpos, rvel;
+        double betaDeg;
+    } cases[] = {
+        {"face-on", r * across, vc * VECTOR3{0, 1, 0}, 90.0},  // the plane square to the Sun's direction
+        {"eccentric", r * s, 1.25 * vc * across, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::VesselSpawn spawn;
+        spawn.name = c.name;
+        spawn.className = "Pelmarin";
+        spawn.rpos = c.rpos;
+        spawn.rvel = c.rvel;
+        Pelmarin* p = static_cast<Pelmarin*>(w.world->Interface(w.world->CreateVessel(spawn)));
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(std::fabs(p->BetaAngle()) * 180.0 / kPi, c.betaDeg, 1e-3);
+        EXPECT_EQ(p->EclipseDurationEstimate(), 0.0);
+    }
+}
+
+}  // namespace

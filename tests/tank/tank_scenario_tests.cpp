@@ -54,8 +54,8 @@ TEST_F(TankScenario, AnimationLinesAreValidatedAndApplied) {
     // Each refused line is told once in the log, whole.
     for (const char* refused : {"ANIMATION 2 1 0", "ANIMATION 0 1 1.5", "ANIMATION 1 4 0.5", "ANIMATION 1 1",
                                 "ANIMATION 4294967296 2 0.5", "ANIMATIONS 1 1 0.5", "ANIMATION 1 1 nan"}) {
-        const std::string want = std::string("T1: scenario line ignored, expected ANIMATION with an index of 0 or 1, "
-                                             "a state of 0 to 3 and a position of 0 to 1: ") + refused;
+        const std::string want = std::string("T1: scenario line \"") + refused +
+                                 "\" ignored: an index of 0 or 1, a state of 0 to 3 and a position of 0 to 1 expected";
         EXPECT_EQ(std::count(W().Log().begin(), W().Log().end(), want), 1) << want;
     }
     // Rejected lines are the tank's: none is handed to the host to keep.

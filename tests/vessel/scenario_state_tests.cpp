@@ -1,6 +1,7 @@
 // The vessel's own scenario lines: what a saved block holds, what loading a
 // block sets, the corrections applied on loading, and lines passed to the host.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -105,7 +106,7 @@ TEST(ScenarioSave, ConditionalLinesAndTheirValues) {
     EXPECT_EQ(lines[3], "  AUTORCS ON");
     EXPECT_EQ(lines[4], "  RECOMPUTE RCS MANUAL");
     EXPECT_EQ(lines[5], "  ULLAGE_BURN 12.5");
-    EXPECT_TRUE(has("  MISSION TIME 1.23457e+06"));
+    EXPECT_TRUE(has("  MISSION TIME 1234567.89")) << "every digit that reads back exactly";
     EXPECT_TRUE(has("  DAP CHANNELS + - +"));
     EXPECT_TRUE(has("  ANIMATION 2 3 0.25"));
     EXPECT_TRUE(has("  TRACK POINT 0.5 -1.25 3")) << "point tracking takes precedence";
@@ -170,9 +171,9 @@ TEST(ScenarioLoad, SetsWhatTheLinesSay) {
     EXPECT_EQ(p->xenonLevel, 0.25);
     EXPECT_EQ(p->burnStartMass, 150000.0);
     EXPECT_EQ(p->rcsLevel, 500.0);
-    EXPECT_EQ(p->attDeadband[0], 0.1f);
-    EXPECT_EQ(p->attDeadband[2], 0.3f);
-    EXPECT_EQ(p->rateDeadband[1], 2e-6f);
+    EXPECT_EQ(p->attDeadband[0], 0.1);
+    EXPECT_EQ(p->attDeadband[2], 0.3);
+    EXPECT_EQ(p->rateDeadband[1], 2e-6);
     EXPECT_TRUE(p->dapChannels[0]);
     EXPECT_FALSE(p->dapChannels[1]);
     EXPECT_TRUE(p->dapChannels[2]);
@@ -227,7 +228,7 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
          [](const Pelmarin& p) {
              for (int i = 0; i < 3; ++i) {
                  EXPECT_EQ(p.attDeadband[i], 0.05);
-                 EXPECT_EQ(p.rateDeadband[i], 1e-6f);
+                 EXPECT_EQ(p.rateDeadband[i], 1e-6);
              }
          },
          "deadbands in threes"},
@@ -261,7 +262,7 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
          [](const Pelmarin& p) {
              EXPECT_TRUE(p.trackPoint);
              EXPECT_FALSE(p.trackSun);
-             EXPECT_EQ(p.trackTarget.y, 0.2f);
+             EXPECT_EQ(p.trackTarget.y, 0.2);
          },
          "point after sun"},
         {{"LAUNCH_MODE", "CHECKOUT_MODE"},
@@ -328,7 +329,234 @@ TEST(ScenarioLoad, RoundTripThroughASavedScenario) {
     EXPECT_TRUE(b->dapChannels[1]);
     EXPECT_EQ(b->missionTime, 42.5);
     EXPECT_TRUE(b->trackPoint);
-    EXPECT_NEAR(b->trackTarget.z, 0.3, 1e-6);
+    EXPECT_EQ(b->trackTarget.z, 0.3);
+}
+
+TEST(ScenarioLoad, RefusedLinesKeepTheValueAndAreLogged) {
+    struct Row {
+        const char* line;
+        const char* why;  // null: taken, no log line
+    };
+    const Row rows[] = {
+        {"BATTERY CYCLES 99999999999", "number of cycles out of range"},
+        {"BATTERY CYCLES -99999999999", "number of cycles out of range"},
+        {"ANIMATION 4294967296 2 0.5", "deployable index out of range"},
+        {"ANIMATION 5 0 0.5", "deployable index out of range"},
+        {"ANIMATIONS 1 1 0.5", "an index, a state and a position expected"},
+        {"ANIMATION 1 4 0.5", "deployable state out of range"},
+        {"ANIMATION 1 1 nan", "deployable position not within 0 to 1"},
+        {"ANIMATION 1 1", "an index, a state and a position expected"},
+        {"ANIMATION 2 1 1.5", "deployable position not within 0 to 1"},
+        {"DEADBANDS 0.1 0.1 0 1e-6 1e-6 1e-6", "attitude deadbands kept (a value not above 0)"},
+        {"DEADBANDS 0.1 0.1 0.1", "rate deadbands kept (a value not above 0)"},
+        {"BATTERY CYCLES 12", nullptr},
+        {"ANIMATION 1 1 0.5", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        host::World world(spine::TestConfig());
+        Pelmarin* p = Load(world, {"BATTERY CYCLES 5", r.line});
+        const std::string expected = std::string("Pelmarin-1: scenario line \"") + r.line + "\" ignored: " + (r.why ? r.why : "");
+        const auto& log = world.Log();
+        const long lines = std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find("Pelmarin-1: scenario line") != std::string::npos;
+        });
+        if (r.why == nullptr) {
+            EXPECT_EQ(lines, 0);
+            continue;
+        }
+        EXPECT_EQ(lines, 1);
+        EXPECT_TRUE(world.LogContains(expected)) << expected;
+        if (std::strncmp(r.line, "BATTERY", 7) == 0) {
+            EXPECT_EQ(p->batteryCycles, 5) << "value kept";
+        }
+        if (std::strncmp(r.line, "ANIMATION", 9) == 0) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(p->deployState[i], DEPLOYED);
+                EXPECT_EQ(p->deployPosition[i], 1.0);
+            }
+        }
+    }
+}
+
+// States that between them write every key with values that need all their
+// digits; each must save, load and save again to the same scenario text.
+TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
+    struct Row {
+        const char* what;
+        std::function<void(Pelmarin&)> set;
+    };
+    const std::vector<Row> rows = {
+        {"constructor values", [](Pelmarin&) {}},
+        {"launch mode, ullage, every value in full digits",
+         [](Pelmarin& p) {
+             p.launchMode = true;
+             p.dapActive = true;
+             p.rcsStringsEnabled = true;
+             p.rcsAutoRecompute = false;
+             p.engineState = ULLAGE_BURN;
+             p.ullageTimer = 12.345678901234567;
+             p.reactorThrust = 12345.678901234567;
+             p.xenonLevel = 0.12345678901234568;
+             p.burnStartMass = 150000.0 / 3.0;
+             p.rcsLevel = 1000.0 / 3.0;
+             p.attDeadband[0] = 0.1 / 3.0;
+             p.attDeadband[1] = 0.2;
+             p.attDeadband[2] = 1.0 / 7.0;
+             p.rateDeadband[0] = 1e-7 / 3.0;
+             p.rateDeadband[1] = 2e-6;
+             p.rateDeadband[2] = 3.3e-5;
+             p.dapChannels[0] = false;
+             p.dapChannels[2] = false;
+             p.steadyRate = 0.123456789;
+             p.slowRate = 1.0 / 30.0;
+             p.commandedDeltaV = 1000.0 / 3.0;
+             p.engineLifetime = 17999.999999999996;
+             p.missionTime = 1234567.8910111213;
+             p.batteryCharge = 3200.0 / 3.0;
+             p.dischargeThreshold = 2600.5;
+             p.batteryCycles = 123456;
+             p.deployState[0] = DEPLOYING;
+             p.deployPosition[0] = 1.0 / 3.0;
+             p.deployState[1] = STOWED;
+             p.deployPosition[1] = 0.0;
+             p.deployState[2] = STOWING;
+             p.deployPosition[2] = 2.0 / 3.0;
+             p.trackSun = true;
+             p.trackPoint = true;
+             p.trackTarget = {0.1, -2.0 / 3.0, 3.0};
+         }},
+        {"checkout mode, start-up, sun tracking",
+         [](Pelmarin& p) {
+             p.checkoutMode = true;
+             p.engineState = STARTUP;
+             p.trackSun = true;
+         }},
+        {"nominal", [](Pelmarin& p) { p.engineState = NOMINAL; }},
+        {"shutdown, tiny and huge values",
+         [](Pelmarin& p) {
+             p.engineState = SHUTDOWN;
+             p.reactorThrust = 1e-300;
+             p.xenonLevel = 5e-324;
+             p.burnStartMass = 1.7976931348623157e308;
+         }},
+        {"meltdown, channels off",
+         [](Pelmarin& p) {
+             p.engineState = MELTDOWN;
+             for (bool& c : p.dapChannels) c = false;
+         }},
+        {"RCS strings loaded and waiting for the stack",
+         [](Pelmarin& p) {
+             p.LoadRcsString("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
+             p.LoadRcsString("B+:Pelmarin-1:2:0.333");
+         }},
+        {"RCS strings in the table",
+         [](Pelmarin& p) {
+             p.rcsStringTable[15] = {{"Pelmarin-1", 2, 2, 0.3333}};
+             p.rcsStringTable[5] = {{"Pelmarin-1", 17, 17, 1.0}, {"Tank-1", 4, 30, 0.25}};
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        host::World first(spine::TestConfig());
+        Pelmarin* a = AsPelmarin(first, first.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
+        row.set(*a);
+        const std::string saved = first.SaveScenarioText();
+        host::World second(spine::TestConfig());
+        second.LoadScenarioText(saved);
+        EXPECT_EQ(second.SaveScenarioText(), saved);
+        // And the values came back whole, not merely in the same digits.
+        const Pelmarin& b = *AsPelmarin(second, second.VesselByName("Pelmarin-1"));
+        EXPECT_EQ(b.launchMode, a->launchMode);
+        EXPECT_EQ(b.checkoutMode, a->checkoutMode);
+        EXPECT_EQ(b.dapActive, a->dapActive);
+        EXPECT_EQ(b.rcsStringsEnabled, a->rcsStringsEnabled);
+        EXPECT_EQ(b.rcsAutoRecompute, a->rcsAutoRecompute);
+        EXPECT_EQ(b.engineState, a->engineState);
+        EXPECT_EQ(b.ullageTimer, a->ullageTimer);
+        EXPECT_EQ(b.reactorThrust, a->reactorThrust);
+        EXPECT_EQ(b.xenonLevel, a->xenonLevel);
+        EXPECT_EQ(b.burnStartMass, a->burnStartMass);
+        EXPECT_EQ(b.rcsLevel, a->rcsLevel);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(b.attDeadband[i], a->attDeadband[i]);
+            EXPECT_EQ(b.rateDeadband[i], a->rateDeadband[i]);
+            EXPECT_EQ(b.dapChannels[i], a->dapChannels[i]);
+            EXPECT_EQ(b.deployState[i], a->deployState[i]);
+            EXPECT_EQ(b.deployPosition[i], a->deployPosition[i]);
+        }
+        EXPECT_EQ(b.steadyRate, a->steadyRate);
+        EXPECT_EQ(b.slowRate, a->slowRate);
+        EXPECT_EQ(b.commandedDeltaV, a->commandedDeltaV);
+        EXPECT_EQ(b.engineLifetime, a->engineLifetime);
+        EXPECT_EQ(b.missionTime, a->missionTime);
+        EXPECT_EQ(b.batteryCharge, a->batteryCharge);
+        EXPECT_EQ(b.dischargeThreshold, a->dischargeThreshold);
+        EXPECT_EQ(b.batteryCycles, a->batteryCycles);
+        EXPECT_EQ(b.trackPoint, a->trackPoint);
+        EXPECT_EQ(b.trackSun, a->trackSun && !a->trackPoint) << "point tracking takes precedence";
+        if (a->trackPoint) {
+            EXPECT_EQ(b.trackTarget.x, a->trackTarget.x);
+            EXPECT_EQ(b.trackTarget.y, a->trackTarget.y);
+            EXPECT_EQ(b.trackTarget.z, a->trackTarget.z);
+        }
+        // Every string comes back, waiting for the stack as loaded strings do.
+        EXPECT_EQ(b.pendingRcsStrings.size(), a->pendingRcsStrings.size() + a->rcsStringTable.size());
+    }
+}
+
+// A mission resumed from a save flies on as the one flown straight through:
+// 1000 s, a save, a load and 1000 s more end where 2000 s flown straight do.
+// The vessel is busy at the save: xenon decaying, the mission clock running
+// and the vessel turning. (A burn through the save does not resume exactly
+// yet: the host saves the centre of mass, not how far it has been shifted.)
+TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
+    struct End {
+        VECTOR3 pos, vel, att, omega;
+        double mass, xenon, missionTime;
+    };
+    auto end = [](host::World& w) {
+        Pelmarin* p = AsPelmarin(w, w.VesselByName("Pelmarin-1"));
+        End e;
+        p->GetGlobalPos(e.pos);
+        p->GetGlobalVel(e.vel);
+        p->GetGlobalOrientation(e.att);
+        p->GetAngularVel(e.omega);
+        e.mass = p->GetMass();
+        e.xenon = p->xenonLevel;
+        e.missionTime = p->missionTime;
+        return e;
+    };
+    host::World straight(spine::TestConfig());
+    host::VesselSpawn spawn = spine::Orbiting("Pelmarin-1", "Pelmarin");
+    spawn.vrot = {0.001, -0.002, 0.0005};
+    spawn.scenarioLines = {"XE135 0.9"};
+    Pelmarin* p = AsPelmarin(straight, straight.CreateVessel(spawn));
+    straight.RunFrames(10000);
+    const std::string saved = straight.SaveScenarioText();
+    const double xenonAtSave = p->xenonLevel;
+    straight.RunFrames(10000);
+    const End a = end(straight);
+    ASSERT_LT(a.xenon, xenonAtSave) << "the xenon decays on after the save";
+    ASSERT_LT(xenonAtSave, 0.9);
+
+    host::World resumed(spine::TestConfig());
+    resumed.LoadScenarioText(saved);
+    resumed.RunFrames(10000);
+    const End b = end(resumed);
+    // Relative to the size of the value (of the whole vector for vectors).
+    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::fabs(x); };
+    auto nearV = [](const VECTOR3& x, const VECTOR3& y) {
+        const double d = std::sqrt((x.x - y.x) * (x.x - y.x) + (x.y - y.y) * (x.y - y.y) + (x.z - y.z) * (x.z - y.z));
+        return d <= 1e-9 * std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+    };
+    EXPECT_PRED2(nearV, a.pos, b.pos);
+    EXPECT_PRED2(nearV, a.vel, b.vel);
+    EXPECT_PRED2(nearV, a.att, b.att);
+    EXPECT_PRED2(nearV, a.omega, b.omega);
+    EXPECT_PRED2(near, a.mass, b.mass);
+    EXPECT_PRED2(near, a.xenon, b.xenon);
+    EXPECT_PRED2(near, a.missionTime, b.missionTime);
 }
 
 TEST(RcsText, FormatOfOneString) {

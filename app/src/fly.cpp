@@ -1,0 +1,583 @@
+#include "fly.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "fly_keys.h"
+#include "hud_screen.h"
+#include "runner.h"
+#include "script.h"
+#include "text_util.h"
+#include "vessel_state.h"
+#include "world.h"
+
+namespace hostsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t gFlySignal = 0;
+
+extern "C" void OnFlySignal(int sig) { gFlySignal = sig; }
+
+// A crash must not leave the terminal in raw mode behind it.
+extern "C" void OnFatalSignal(int sig) {
+    endwin();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Signals that end the flight are seen between frames; the handlers replaced
+// are put back when the flight ends.
+class FlySignals {
+public:
+    FlySignals() {
+        gFlySignal = 0;
+        Install(SIGINT, OnFlySignal, 0);
+        Install(SIGTERM, OnFlySignal, 1);
+        Install(SIGHUP, OnFlySignal, 2);
+        Install(SIGSEGV, OnFatalSignal, 3);
+        Install(SIGABRT, OnFatalSignal, 4);
+        Install(SIGBUS, OnFatalSignal, 5);
+        Install(SIGFPE, OnFatalSignal, 6);
+    }
+    ~FlySignals() {
+        for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    FlySignals(const FlySignals&) = delete;
+    FlySignals& operator=(const FlySignals&) = delete;
+
+private:
+    static constexpr int kCount = 7;
+    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+    void Install(int sig, void (*handler)(int), int slot) {
+        struct sigaction sa {};
+        sa.sa_handler = handler;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, &old_[slot]);
+    }
+    struct sigaction old_[kCount] {};
+};
+
+// ANSI SGR foreground codes of the HUD layout to curses colour pairs.
+int PairOfSgr(int code) {
+    if (code >= 30 && code <= 37) return 1 + (code - 30);
+    if (code >= 90 && code <= 97) return 9 + (code - 90);
+    return 0;
+}
+
+// The terminal, taken over for the flight and handed back whatever happens.
+class Screen {
+public:
+    Screen() {
+        std::setlocale(LC_ALL, "");
+        utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        term_ = newterm(nullptr, stdout, stdin);
+        if (term_ == nullptr) throw InputError("hostsim fly: cannot use this terminal (is TERM set?)");
+        raw();  // Ctrl-C, Ctrl-Y and the like arrive as keys
+        noecho();
+        keypad(stdscr, TRUE);
+        set_escdelay(25);
+        curs_set(0);
+        if (has_colors()) {
+            start_color();
+            use_default_colors();
+            const short base[8] = {COLOR_BLACK, COLOR_RED, COLOR_GREEN, COLOR_YELLOW,
+                                   COLOR_BLUE,  COLOR_MAGENTA, COLOR_CYAN, COLOR_WHITE};
+            for (short i = 0; i < 8; ++i) {
+                init_pair(static_cast<short>(1 + i), base[i], -1);
+                init_pair(static_cast<short>(9 + i), base[i], -1);
+            }
+        }
+    }
+    ~Screen() {
+        endwin();
+        delscreen(term_);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Text at (row, col), cut at the screen's edge; bytes are UTF-8 (the
+    // layout's Latin-1 characters), shown as '?' on a terminal without it.
+    void Put(int row, int col, const std::string& text, attr_t attr = A_NORMAL) const {
+        if (row < 0 || row >= LINES || col >= COLS) return;
+        attron(attr);
+        move(row, col);
+        int column = col;
+        for (std::size_t i = 0; i < text.size() && column < COLS; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c & 0xC0) == 0x80) {
+                if (utf8_) addch(c);
+                continue;
+            }
+            if (c >= 0x80 && !utf8_) {
+                addch('?');
+            } else {
+                addch(c);
+            }
+            ++column;
+        }
+        attroff(attr);
+    }
+
+    // One row of the HUD layout with its ANSI colours.
+    void PutHudLine(int row, int col, int width, const std::string& line) const {
+        attr_t attr = A_NORMAL;
+        std::string run;
+        int used = 0;
+        auto flush = [&] {
+            if (run.empty() || used >= width) return;
+            Put(row, col + used, run, attr);
+            for (unsigned char c : run)
+                if ((c & 0xC0) != 0x80) ++used;
+            run.clear();
+        };
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
+                flush();
+                std::size_t end = line.find('m', i);
+                if (end == std::string::npos) break;
+                const int code = std::atoi(line.substr(i + 2, end - i - 2).c_str());
+                const int pair = PairOfSgr(code);
+                attr = pair && has_colors() ? COLOR_PAIR(pair) | (code >= 90 ? A_BOLD : A_NORMAL) : A_NORMAL;
+                i = end;
+            } else {
+                run += line[i];
+            }
+        }
+        flush();
+    }
+
+private:
+    SCREEN* term_ = nullptr;
+    bool utf8_ = false;
+};
+
+std::string Fmt(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+std::string Km(const std::optional<double>& m) { return m ? Fmt("%.1f km", *m / 1000.0) : std::string("none"); }
+
+constexpr int kLogLines = 200;           // kept for the host panel
+constexpr double kMaxStepWall = 0.04;    // [s] of frames a tick may spend, so keys stay responsive
+constexpr double kMaxOwed = 0.5;         // [s] of real time the simulation may fall behind and catch up
+constexpr int kTickMs = 30;              // key wait per tick
+constexpr int kPanelWidth = 46;          // host panel beside the HUD
+constexpr int kHudColumns = 128;         // 1024 px / 8 px
+
+class Flight {
+public:
+    Flight(const FlyOptions& opt, std::string modules, std::string logPath)
+        : opt_(opt), modules_(std::move(modules)), logPath_(std::move(logPath)),
+          savePath_(opt.save.empty() ? "fly-save.scn" : opt.save) {}
+    // The terminal first; then the world, whose modules may still log while
+    // it ends, before the log lines they would be kept in.
+    ~Flight() {
+        screen_.reset();
+        if (world_) world_->SetLogListener(nullptr);
+        world_.reset();
+    }
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
+
+    int Run();
+
+private:
+    void Load();
+    void HandleKey(int ch);
+    void HandleBoxKey(int ch);
+    void Command(const FlyEvent& e);
+    void Execute(const Action& a);
+    void Advance(double wall);
+    void Draw() const;
+    std::vector<std::string> HostView() const;
+    void Say(const std::string& s) { message_ = s; }
+
+    const FlyOptions& opt_;
+    std::string modules_, logPath_, savePath_;
+    Script script_;
+    std::size_t next_ = 0;
+    std::unique_ptr<host::World> world_;
+    std::unique_ptr<Screen> screen_;
+    FlyKeyDecoder keys_;
+    std::deque<std::string> log_;
+    std::string message_;
+    std::string boxText_;
+    bool paused_ = false;
+    bool help_ = false;
+    bool quit_ = false;
+    double owed_ = 0.0;  // [s] simulated time due but not flown yet
+};
+
+void Flight::Load() {
+    if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
+    {
+        std::FILE* f = std::fopen(logPath_.c_str(), "w");
+        if (!f) throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
+        std::fclose(f);
+    }
+    host::WorldConfig cfg;
+    cfg.step = opt_.dt;
+    cfg.timeAcceleration = opt_.accel;
+    cfg.modulesDir = modules_;
+    cfg.logPath = logPath_;
+    world_ = std::make_unique<host::World>(cfg);
+    world_->SetLogListener([this](const std::string& line) {
+        char t[32];
+        std::snprintf(t, sizeof t, "[%8.1f] ", world_ ? world_->SimTime() : 0.0);
+        log_.push_back(t + TerminalSafe(line));
+        while (log_.size() > kLogLines) log_.pop_front();
+    });
+    world_->LoadScenario(opt_.scenario);
+    // A misspelt vessel in the script stops the flight now, not halfway.
+    for (const Action& a : script_.actions) {
+        for (const std::string* name : {&a.vessel, &a.vessel2}) {
+            const bool named = a.kind == ActionKind::FOCUS || a.kind == ActionKind::GENERIC ||
+                               a.kind == ActionKind::DOCK || a.kind == ActionKind::UNDOCK ||
+                               a.kind == ActionKind::DELETE;
+            if (named && !name->empty() && !world_->VesselByName(*name))
+                throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": no vessel named '" +
+                                 Printable(*name) + "'; expected the name of a vessel of the scenario");
+        }
+    }
+    // The first vessel has the focus until the pilot or the script moves it.
+    const std::vector<OBJHANDLE> vessels = world_->Vessels();
+    if (!vessels.empty()) world_->SetFocus(vessels.front());
+}
+
+void Flight::Execute(const Action& a) {
+    host::World& w = *world_;
+    const std::string where = Where(script_, a);
+    auto vessel = [&](const std::string& name) {
+        OBJHANDLE h = w.VesselByName(name);
+        if (!h || !w.Interface(h)) throw InputError(where + ": no vessel named '" + Printable(name) + "'");
+        return h;
+    };
+    switch (a.kind) {
+        case ActionKind::FOCUS:
+            w.SetFocus(vessel(a.vessel));
+            break;
+        case ActionKind::KEY: {
+            const int r = w.PressKey(a.key.code, a.key.ctrl, a.key.alt, a.key.shift);
+            Say("script: key " + a.text + (r ? " (consumed)" : " (not consumed)"));
+            break;
+        }
+        case ActionKind::TYPE:
+            if (!w.InputBoxOpen()) throw InputError(where + ": type: no input box is open");
+            w.AnswerInputBox(a.text);
+            Say("script: typed '" + a.text + "'");
+            break;
+        case ActionKind::THROTTLE:
+            if (VESSEL* v = w.Interface(w.Focus())) v->SetThrusterGroupLevel(a.group, a.value);
+            break;
+        case ActionKind::DOCK:
+            w.Dock(vessel(a.vessel), a.port, vessel(a.vessel2), a.port2);
+            break;
+        case ActionKind::UNDOCK:
+            w.Undock(vessel(a.vessel), a.port);
+            break;
+        case ActionKind::GENERIC: {
+            std::vector<char> text(std::max<std::size_t>(a.text.size() + 1, 1024), '\0');
+            std::copy(a.text.begin(), a.text.end(), text.begin());
+            w.SendGeneric(vessel(a.vessel), a.msg, a.prm, a.hasText ? text.data() : nullptr);
+            break;
+        }
+        case ActionKind::ACCEL:
+            w.SetTimeAcceleration(a.value);
+            break;
+        case ActionKind::HUD:
+            break;  // the HUD is on the screen all along
+        case ActionKind::SAVE:
+            WriteFileAtomic(a.text, w.SaveScenarioText());
+            Say("script: saved the state to " + a.text);
+            break;
+        case ActionKind::DELETE:
+            w.Delete(vessel(a.vessel));
+            break;
+    }
+    if (a.kind != ActionKind::HUD) w.WriteLog("hostsim fly: script line " + std::to_string(a.line) + ": " + ActionName(a.kind));
+}
+
+// Frames for wall seconds of real time at the present acceleration, running
+// the script's actions as they fall due.
+void Flight::Advance(double wall) {
+    host::World& w = *world_;
+    if (paused_) return;
+    owed_ = std::min(owed_ + wall * w.TimeAcceleration(), kMaxOwed * w.TimeAcceleration());
+    const auto start = std::chrono::steady_clock::now();
+    const double tol = 1e-3 * w.Step();
+    for (;;) {
+        while (next_ < script_.actions.size() && w.SimTime() >= script_.actions[next_].time - tol)
+            Execute(script_.actions[next_++]);
+        const double frame = w.Step() * w.TimeAcceleration();
+        if (owed_ < frame) break;
+        w.Frame();
+        owed_ -= frame;
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (spent > kMaxStepWall) {
+            owed_ = 0.0;  // too slow for this acceleration: fall behind rather than freeze the keys
+            break;
+        }
+    }
+}
+
+void Flight::Command(const FlyEvent& e) {
+    host::World& w = *world_;
+    switch (e.command) {
+        case FlyCommand::NONE:
+            break;
+        case FlyCommand::VESSEL_KEY: {
+            VESSEL* v = w.Interface(w.Focus());
+            if (v == nullptr) {
+                Say("no vessel has the focus");
+                break;
+            }
+            const int r = w.PressKey(e.key.code, e.key.ctrl, e.key.alt, e.key.shift);
+            Say(KeyName(e.key) + (r ? "" : ": not taken by " + TerminalSafe(v->GetName())));
+            if (w.InputBoxOpen()) boxText_.clear();
+            break;
+        }
+        case FlyCommand::QUIT:
+            quit_ = true;
+            break;
+        case FlyCommand::PAUSE:
+            paused_ = !paused_;
+            owed_ = 0.0;
+            break;
+        case FlyCommand::FASTER:
+        case FlyCommand::SLOWER: {
+            const double x = w.TimeAcceleration() * (e.command == FlyCommand::FASTER ? 10.0 : 0.1);
+            w.SetTimeAcceleration(std::clamp(x, kMinAccel, kMaxAccel));
+            owed_ = 0.0;
+            break;
+        }
+        case FlyCommand::NEXT_VESSEL: {
+            const std::vector<OBJHANDLE> vs = w.Vessels();
+            if (vs.empty()) break;
+            auto it = std::find(vs.begin(), vs.end(), w.Focus());
+            w.SetFocus(it == vs.end() || it + 1 == vs.end() ? vs.front() : *(it + 1));
+            break;
+        }
+        case FlyCommand::SAVE:
+            try {
+                WriteFileAtomic(savePath_, w.SaveScenarioText());
+                Say("saved the state to " + TerminalSafe(savePath_));
+            } catch (const std::exception& ex) {
+                Say(std::string("save failed: ") + TerminalSafe(ex.what()));
+            }
+            break;
+        case FlyCommand::HELP:
+            help_ = !help_;
+            break;
+    }
+}
+
+void Flight::HandleBoxKey(int ch) {
+    host::World& w = *world_;
+    if (ch == 3) {  // Ctrl-C quits from the prompt too
+        quit_ = true;
+    } else if (ch == '\n' || ch == '\r' || ch == KEY_ENTER) {
+        const std::string text = boxText_;
+        boxText_.clear();
+        const bool closed = w.AnswerInputBox(text);
+        Say("entered '" + TerminalSafe(text) + "'" + (closed ? "" : " (the box stays open)"));
+    } else if (ch == 27) {
+        w.CancelInputBox();
+        boxText_.clear();
+        Say("input cancelled");
+    } else if (ch == KEY_BACKSPACE || ch == 127 || ch == 8) {
+        if (!boxText_.empty()) boxText_.pop_back();
+    } else if (ch >= 32 && ch < 127 && boxText_.size() < 1023) {
+        boxText_ += static_cast<char>(ch);
+    }
+}
+
+void Flight::HandleKey(int ch) {
+    if (world_->InputBoxOpen()) {
+        HandleBoxKey(ch);
+        return;
+    }
+    switch (ch) {
+        case KEY_UP: Command(keys_.Special(SpecialKey::UP)); return;
+        case KEY_DOWN: Command(keys_.Special(SpecialKey::DOWN)); return;
+        case KEY_LEFT: Command(keys_.Special(SpecialKey::LEFT)); return;
+        case KEY_RIGHT: Command(keys_.Special(SpecialKey::RIGHT)); return;
+        case KEY_IC: Command(keys_.Special(SpecialKey::INSERT)); return;
+        case KEY_DC: Command(keys_.Special(SpecialKey::DELETE)); return;
+        case KEY_RESIZE: return;
+        default: break;
+    }
+    if (ch >= 0 && ch < 256) Command(keys_.Char(ch));
+}
+
+std::vector<std::string> Flight::HostView() const {
+    const host::World& w = *world_;
+    std::vector<std::string> out;
+    if (help_) {
+        return {
+            "Keys of hostsim fly",
+            "  q, Ctrl-C   quit",
+            "  p, Space    pause / resume",
+            "  + / -       time acceleration x10 / /10",
+            "  Tab         focus the next vessel",
+            "  w           save the state to",
+            "              " + TerminalSafe(savePath_),
+            "  h, ?        this list",
+            "Every other key goes to the vessel:",
+            "  Esc x       Alt-x (also Esc, then x)",
+            "  Ctrl-x      Ctrl-x for letters",
+            "  Ctrl-X x    Ctrl-x for any key (Ctrl-X 1)",
+            "  Esc Ctrl-K  Ctrl-Alt-K",
+            "Input box: type, Enter sends, Esc cancels.",
+        };
+    }
+    OBJHANDLE h = w.Focus();
+    const VESSEL* v = h ? w.Interface(h) : nullptr;
+    if (v == nullptr) {
+        out.push_back("No vessel has the focus.");
+    } else {
+        out.push_back("Host: " + TerminalSafe(v->GetName()) + " (" + TerminalSafe(v->GetClassNameA()) + ")");
+        const std::string ref = ObjectName(v->GetGravityRef());
+        if (v->GroundContact()) {
+            out.push_back("  landed on " + TerminalSafe(ref));
+        } else {
+            const OrbitAltitudes alt = Altitudes(*v);
+            out.push_back("  " + TerminalSafe(ref) + " alt " + Km(v->GetAltitude()));
+            out.push_back("  Pe " + Km(alt.pe) + "  Ap " + Km(alt.ap));
+        }
+        VECTOR3 rv{0, 0, 0};
+        if (v->GetGravityRef()) v->GetRelativeVel(v->GetGravityRef(), rv);
+        out.push_back("  speed " + Fmt("%.1f m/s", std::sqrt(rv.x * rv.x + rv.y * rv.y + rv.z * rv.z)));
+        out.push_back("  mass " + Fmt("%.1f kg", v->GetMass()) + "  fuel " + Fmt("%.1f kg", v->GetFuelMass()));
+        out.push_back("  main " + Fmt("%.2f", v->GetThrusterGroupLevel(THGROUP_MAIN)) + "  accel dV " +
+                      Fmt("%.2f m/s", w.NonGravDeltaV(h)));
+    }
+    out.push_back("");
+    out.push_back("Log:");
+    return out;
+}
+
+void Flight::Draw() const {
+    const host::World& w = *world_;
+    erase();
+    char status[256];
+    OBJHANDLE h = w.Focus();
+    const VESSEL* v = h ? w.Interface(h) : nullptr;
+    std::snprintf(status, sizeof status, " hostsim fly | t = %.1f s | MJD %.5f | x%g%s | %s ", w.SimTime(), w.MJD(),
+                  w.TimeAcceleration(), paused_ ? " | PAUSED" : "", v ? v->GetName() : "(no focus)");
+    screen_->Put(0, 0, TerminalSafe(status) + std::string(std::max(0, COLS), ' '), A_REVERSE);
+
+    // The HUD on the left; the host's view beside it, or under it on a
+    // narrow terminal.
+    const bool beside = COLS >= kHudColumns + kPanelWidth;
+    const int hudWidth = beside ? kHudColumns : COLS;
+    const int bottom = LINES - 2;  // rows above the message and prompt lines
+    // On a narrow terminal the key list takes the HUD's place while it is asked for.
+    std::vector<std::string> hud =
+        h && (beside || !help_) ? LayoutHud(world_->DrawHUD(h), true) : std::vector<std::string>{};
+    int row = 1;
+    for (const std::string& line : hud) {
+        if (row >= bottom) break;
+        screen_->PutHudLine(row++, 0, hudWidth, line);
+    }
+    std::vector<std::string> view = HostView();
+    int panelRow = beside ? 1 : row + 1;
+    const int panelCol = beside ? kHudColumns : 0;
+    for (const std::string& s : view) {
+        if (panelRow >= bottom) break;
+        screen_->Put(panelRow++, panelCol, s);
+    }
+    if (!help_) {
+        const int room = std::max(0, bottom - panelRow);
+        const int first = std::max(0, static_cast<int>(log_.size()) - room);
+        for (int i = first; i < static_cast<int>(log_.size()) && panelRow < bottom; ++i)
+            screen_->Put(panelRow++, panelCol, "  " + log_[static_cast<std::size_t>(i)]);
+    }
+
+    screen_->Put(LINES - 2, 0, message_);
+    if (w.InputBoxOpen()) {
+        const host::InputBox* box = w.PendingInputBox();
+        const std::string title = box ? TerminalSafe(box->title) : std::string();
+        // Only the last visible-width characters of a long entry are shown.
+        const std::size_t width = box && box->visibleWidth > 0 ? static_cast<std::size_t>(box->visibleWidth) : 20;
+        const std::string shown = boxText_.size() > width ? boxText_.substr(boxText_.size() - width) : boxText_;
+        screen_->Put(LINES - 1, 0, title + ": " + shown + "_", A_BOLD);
+    } else {
+        screen_->Put(LINES - 1, 0,
+                     keys_.Pending().empty() ? "q quit  p pause  +/- accel  Tab focus  w save  h keys  Esc=Alt  Ctrl-X=Ctrl"
+                                             : "next key: " + keys_.Pending() + "...",
+                     A_DIM);
+    }
+    refresh();
+}
+
+int Flight::Run() {
+    FlySignals signals;
+    Load();  // bad input is reported before the screen is taken over
+    screen_ = std::make_unique<Screen>();
+    timeout(kTickMs);
+    auto last = std::chrono::steady_clock::now();
+    while (!quit_ && !gFlySignal) {
+        Draw();
+        int ch = getch();
+        if (ch != ERR) {
+            timeout(0);
+            while (ch != ERR && !quit_) {
+                HandleKey(ch);
+                ch = getch();
+            }
+            timeout(kTickMs);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        Advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+    screen_.reset();
+    return gFlySignal ? 130 : 0;
+}
+
+}  // namespace
+
+int Fly(const FlyOptions& opt) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        throw InputError("hostsim fly needs a terminal; use 'hostsim run' to fly a scenario headless");
+    std::string exeDir;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) exeDir = exe.parent_path().string();
+#ifdef HOSTSIM_MODULES_DIR
+    const std::string builtIn = HOSTSIM_MODULES_DIR;
+#else
+    const std::string builtIn;
+#endif
+    const std::string modules = ResolveModulesDir(opt.modules, exeDir, builtIn);
+    {
+        std::ifstream in(opt.scenario);
+        if (!in || fs::is_directory(opt.scenario, ec))
+            throw InputError(opt.scenario + ": cannot read the scenario");
+    }
+    Flight flight(opt, modules, opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
+    return flight.Run();
+}
+
+}  // namespace hostsim

@@ -1,0 +1,311 @@
+// What a frame of the Pelmarin costs, on the default mission's stack (the
+// Pelmarin with two Brantovelmisar docked ahead of it), each figure a ratio
+// or a count measured in one run:
+//   - the Pelmarin's pre-step plus post-step against the host's own physics
+//     step for the stack, with the engines NOMINAL, the autopilot tracking
+//     the Sun and power and thermal running (target 1.0 or less, aim 0.5);
+//   - heap allocations per frame in that steady state (target 0), counted by
+//     this binary's own operator new, which the modules the host loads use too;
+//   - hostsim's throughput on a six-hour coast of the stack at 0.1 s steps, as
+//     times real time (target 50000 or more).
+// The frame is stepped here the way World::Frame steps it, with a clock
+// around each part; the last table says where each figure stands.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <optional>
+#include <unistd.h>
+#include <string>
+
+#include "internal.h"
+#include "runner.h"
+#include "world.h"
+
+// --- allocation counting ------------------------------------------------------
+
+namespace {
+std::size_t gAllocations = 0;  // the host runs on one thread
+
+void* Allocate(std::size_t n, std::size_t align = 0) {
+    ++gAllocations;
+    if (n == 0) n = 1;
+    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
+                                                 : std::malloc(n);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The default mission's stack in a circular 400 km orbit; pelmarinLines are
+// the Pelmarin's own state lines.
+std::string StackScenario(const std::string& pelmarinLines) {
+    return "BEGIN_ENVIRONMENT\n  SYSTEM Sol\n  DATE 51982.0\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
+           "Pelmarin-1:Pelmarin\n  STATUS Orbiting Earth\n  POS 6771000 0 0\n  VEL 0 0 7672.598\n"
+           "  ATT 0 0 0\n  ANGVEL 0 0 0\n  FUEL 0:59400 1:3600\n  DOCK 0:Tank-1:1\n" +
+           pelmarinLines +
+           "END\n"
+           "Tank-1:Brantovelmisar\n  STATUS Orbiting Earth\n  FUEL 0:69900 1:100\n  DOCK 1:Pelmarin-1:0\n"
+           "  DOCK 0:Tank-2:1\nEND\n"
+           "Tank-2:Brantovelmisar\n  STATUS Orbiting Earth\n  FUEL 0:69900 1:100\n  DOCK 1:Tank-1:0\nEND\n"
+           "END_SHIPS\n";
+}
+
+// Engines at full thrust, the autopilot on and tracking the Sun.
+const char* kBurning = "  NOMINAL\n  THRUST 111000\n  INITMASS 279500\n  RATE_DAP\n  TRACK SUN\n";
+// Engines off, the autopilot holding the Sun.
+const char* kCoasting = "  RATE_DAP\n  TRACK SUN\n";
+
+struct Times {
+    double pelmarin = 0;  // [s] its pre-step plus post-step
+    double physics = 0;   // [s] the host's step of every stack
+    double others = 0;    // [s] the tanks' callbacks
+    std::size_t pelmarinAllocs = 0;
+    std::size_t frameAllocs = 0;
+    long frames = 0;
+};
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// One frame as World::Frame runs it: every vessel's pre-step, the physics
+// step, every vessel's post-step, deletions; with the clock read between them.
+void TimedFrame(host::World& world, VESSEL* pelmarin, Times& t) {
+    host::World::Impl& w = world.impl();
+    std::size_t allocs0 = gAllocations;
+    double dt = w.step * w.accel;
+    w.lastDt = dt;
+    w.inFrame = true;
+    std::vector<host::VesselRec*>& list = w.frameList;
+    list.clear();
+    for (auto& v : w.vessels)
+        if (v->alive) list.push_back(v.get());
+    double t0 = w.simt, mjd0 = w.MJD();
+    for (host::VesselRec* v : list) {
+        if (!v->alive || !v->iface) continue;
+        bool mine = v->iface == pelmarin;
+        std::size_t a = gAllocations;
+        auto c0 = Clock::now();
+        v->iface->clbkPreStep(t0, dt, mjd0);
+        auto c1 = Clock::now();
+        (mine ? t.pelmarin : t.others) += Seconds(c0, c1);
+        if (mine) t.pelmarinAllocs += gAllocations - a;
+    }
+    auto p0 = Clock::now();
+    w.PhysicsStep(dt);
+    auto p1 = Clock::now();
+    t.physics += Seconds(p0, p1);
+    ++w.frames;
+    double t1 = w.simt, mjd1 = w.MJD();
+    for (host::VesselRec* v : list) {
+        if (!v->alive || !v->iface) continue;
+        bool mine = v->iface == pelmarin;
+        std::size_t a = gAllocations;
+        auto c0 = Clock::now();
+        v->iface->clbkPostStep(t1, dt, mjd1);
+        auto c1 = Clock::now();
+        (mine ? t.pelmarin : t.others) += Seconds(c0, c1);
+        if (mine) t.pelmarinAllocs += gAllocations - a;
+    }
+    w.inFrame = false;
+    w.ProcessDeletions();
+    t.frameAllocs += gAllocations - allocs0;
+    ++t.frames;
+}
+
+std::unique_ptr<host::World> MakeWorld(const char* pelmarinLines) {
+    host::WorldConfig cfg;
+    cfg.modulesDir = BENCH_MODULES_DIR;
+    cfg.step = 0.1;
+    auto world = std::make_unique<host::World>(cfg);
+    world->LoadScenarioText(StackScenario(pelmarinLines), "frame_bench");
+    return world;
+}
+
+// The Pelmarin's saved lines hold what it is doing; the run is worth its
+// numbers only if the stack is in the state it claims.
+std::string SteadyStateFault(host::World& world, OBJHANDLE pel) {
+    std::string missing;
+    auto lines = world.SavedStateLines(pel);
+    for (const char* key : {"NOMINAL", "RATE_DAP", "TRACK SUN"}) {
+        bool found = false;
+        for (const std::string& l : lines) found = found || l.find(key) != std::string::npos;
+        if (!found) missing += std::string(missing.empty() ? "" : ", ") + key;
+    }
+    if (world.Superstructure(pel).size() != 3) missing += " (the stack is not three vessels)";
+    return missing.empty() ? "" : "the Pelmarin is not in its steady state: no " + missing;
+}
+
+void BM_StackFrame(benchmark::State& state) {
+    constexpr int kWarmup = 200;         // first frames: stack rebuild and RCS allocation
+    constexpr int kFramesPerWorld = 3000;  // 300 s of full thrust, well before the tanks run dry
+    std::unique_ptr<host::World> world;
+    VESSEL* pel = nullptr;
+    Times t, scratch;
+    int framesInWorld = 0;
+    auto fresh = [&] {
+        world.reset();
+        world = MakeWorld(kBurning);
+        OBJHANDLE h = world->VesselByName("Pelmarin-1");
+        pel = world->Interface(h);
+        for (int i = 0; i < kWarmup; ++i) TimedFrame(*world, pel, scratch);
+        framesInWorld = 0;
+    };
+    fresh();
+    for (auto _ : state) {
+        if (framesInWorld == kFramesPerWorld) {
+            state.PauseTiming();
+            std::string fault = SteadyStateFault(*world, world->VesselByName("Pelmarin-1"));
+            if (!fault.empty()) {
+                state.SkipWithError(fault.c_str());
+                break;
+            }
+            fresh();
+            state.ResumeTiming();
+        }
+        TimedFrame(*world, pel, t);
+        ++framesInWorld;
+    }
+    std::string fault = SteadyStateFault(*world, world->VesselByName("Pelmarin-1"));
+    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    double n = t.frames > 0 ? static_cast<double>(t.frames) : 1.0;
+    state.counters["pelmarin_us"] = t.pelmarin / n * 1e6;
+    state.counters["physics_us"] = t.physics / n * 1e6;
+    state.counters["tanks_us"] = t.others / n * 1e6;
+    state.counters["ratio"] = t.physics > 0 ? t.pelmarin / t.physics : 0.0;
+    state.counters["pelmarin_allocs_per_frame"] = static_cast<double>(t.pelmarinAllocs) / n;
+    state.counters["frame_allocs_per_frame"] = static_cast<double>(t.frameAllocs) / n;
+}
+BENCHMARK(BM_StackFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_CoastThroughput(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("frame-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string scn = (dir / "coast.scn").string();
+    {
+        std::ofstream out(scn);
+        out << StackScenario(kCoasting);
+    }
+    constexpr double kSixHours = 6 * 3600.0;
+    double total = 0;
+    for (auto _ : state) {
+        hostsim::RunOptions opt;
+        opt.scenario = scn;
+        opt.until = kSixHours;
+        opt.dt = 0.1;
+        opt.quiet = true;
+        opt.log = (dir / "coast.log").string();
+        opt.modules = BENCH_MODULES_DIR;
+        auto c0 = Clock::now();
+        int rc = hostsim::Run(opt);
+        double s = Seconds(c0, Clock::now());
+        if (rc != 0) {
+            state.SkipWithError("hostsim run failed");
+            break;
+        }
+        state.SetIterationTime(s);
+        total += s;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    double runs = static_cast<double>(state.iterations());
+    state.counters["x_real_time"] = total > 0 ? kSixHours * runs / total : 0.0;
+    state.counters["frames"] = kSixHours / 0.1;
+}
+BENCHMARK(BM_CoastThroughput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// Keeps every run's counters for the closing table.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    TableReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred) errors[r.run_name.function_name] = r.error_message;
+            for (const auto& [k, c] : r.counters) counters[r.run_name.function_name + "/" + k] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> counters;
+    std::map<std::string, std::string> errors;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TableReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    benchmark::Shutdown();
+
+    auto value = [&](const char* key) -> std::optional<double> {
+        auto it = rep.counters.find(key);
+        if (it == rep.counters.end()) return std::nullopt;
+        return it->second;
+    };
+    struct Row {
+        const char* what;
+        const char* key;
+        const char* format;
+        const char* target;
+        bool (*met)(double);
+    } rows[] = {
+        {"Pelmarin pre+post-step / host physics step", "BM_StackFrame/ratio", "%.3f", "<= 1.0 (aim 0.5)",
+         [](double v) { return v <= 1.0; }},
+        {"  Pelmarin pre+post-step [us/frame]", "BM_StackFrame/pelmarin_us", "%.2f", "", nullptr},
+        {"  host physics step [us/frame]", "BM_StackFrame/physics_us", "%.2f", "", nullptr},
+        {"  tanks' pre+post-steps [us/frame]", "BM_StackFrame/tanks_us", "%.2f", "", nullptr},
+        {"Heap allocations per frame, Pelmarin", "BM_StackFrame/pelmarin_allocs_per_frame", "%.3f", "0",
+         [](double v) { return v == 0.0; }},
+        {"Heap allocations per frame, whole frame", "BM_StackFrame/frame_allocs_per_frame", "%.3f", "0",
+         [](double v) { return v == 0.0; }},
+        {"hostsim 6 h coast at 0.1 s [x real time]", "BM_CoastThroughput/x_real_time", "%.0f", ">= 50000",
+         [](double v) { return v >= 50000.0; }},
+    };
+    std::printf("\n%-46s %14s  %-18s %s\n", "Measure", "Value", "Target", "Met");
+    for (const Row& r : rows) {
+        auto v = value(r.key);
+        char buf[32] = "n/a";
+        if (v) std::snprintf(buf, sizeof buf, r.format, *v);
+        const char* met = !r.met ? "" : !v ? "not measured" : r.met(*v) ? "yes" : "NO";
+        std::printf("%-46s %14s  %-18s %s\n", r.what, buf, r.target, met);
+    }
+    for (const auto& [name, msg] : rep.errors) std::printf("%s: %s\n", name.c_str(), msg.c_str());
+    return rep.errors.empty() ? 0 : 1;
+}

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# hostsim fly driven as a pilot would, in a terminal that tmux keeps: Alt-C and
+# a typed command, Ctrl-Y through the pages, the dV box, a save, and the ways
+# out (q, Ctrl-C, SIGTERM), each leaving the terminal as it found it.
+#
+# Every check polls the screen until the text appears (or a generous time
+# has passed), so the test does not depend on the machine's speed.
+#
+# Usage: fly_tmux_test.sh HOSTSIM SOURCE_DIR
+set -euo pipefail
+hostsim=$1
+src=$2
+command -v tmux >/dev/null || { echo "tmux is not installed (scripts/setup.sh installs it)"; exit 1; }
+
+work=$(mktemp -d)
+sock="$work/tmux.sock"
+cleanup() {
+    tmux -S "$sock" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+t() { tmux -S "$sock" "$@"; }
+screen() { t capture-pane -p -t fly; }
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- screen ---"
+    screen || true
+    exit 1
+}
+
+# Waits until the screen shows text (fixed string).
+wait_for() {
+    local text=$1 deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
+        screen | grep -qF -- "$text" && return 0
+        sleep 0.1
+    done
+    fail "never saw: $text"
+}
+
+# Waits until a file exists and is not empty.
+wait_file() {
+    local f=$1 deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
+        [ -s "$f" ] && return 0
+        sleep 0.1
+    done
+    fail "no $f"
+}
+
+# Starts hostsim fly in a fresh session; when it ends, its exit status and
+# the terminal settings are written for the checks.
+# start SCENARIO [OPTIONS...] (scenario name in scenarios/, default pelmarin-orbit)
+start() {
+    local scenario=${1:-pelmarin-orbit}
+    shift || true
+    rm -f "$work/exit" "$work/stty" "$work/pid"
+    t -f /dev/null new-session -d -s fly -x 200 -y 50 \
+        "sh -c 'echo \$\$ > $work/pid; stty -a > $work/stty.before; exec env LANG=C.UTF-8 $hostsim fly $src/scenarios/$scenario.scn --log $work/fly.log --save $work/saved.scn $*'; \
+         echo \$? > $work/exit.tmp; stty -a > $work/stty; mv $work/exit.tmp $work/exit; sleep 600"
+    wait_for "ENGINE CONTROL [Ctrl-Y]-switch to DAP CONFIG"
+}
+
+# The flight ended with status $1 and the terminal is back in its old mode.
+expect_exit() {
+    wait_file "$work/exit"
+    [ "$(cat "$work/exit")" = "$1" ] || fail "exit status $(cat "$work/exit"), expected $1"
+    diff <(tr ' ' '\n' < "$work/stty.before" | grep -E '^-?(icanon|echo|isig|ixon|icrnl|opost)$') \
+         <(tr ' ' '\n' < "$work/stty" | grep -E '^-?(icanon|echo|isig|ixon|icrnl|opost)$') ||
+        fail "terminal modes not restored"
+    t kill-session -t fly
+}
+
+start
+# Alt-C: the command box as a prompt line; the command goes to the interpreter.
+t send-keys -t fly M-c
+wait_for "Enter configuration parameter: _"
+t send-keys -t fly -l "TRACK SUN ON"
+wait_for "Enter configuration parameter: TRACK SUN ON_"
+t send-keys -t fly Enter
+wait_for "{TRACKING SUN}"
+wait_for "[Alt-L] - rate DAP ON [PDOT*"
+
+# Ctrl-Y through the three pages and back.
+t send-keys -t fly C-y
+wait_for "DAP CONFIG [Ctrl-Y]-switch to POWER CONTROL [Alt-C]-command entry"
+wait_for "STEADY RATE: 0.200°/s SLOW RATE: 0.050°/s"
+wait_for "TVC Pitch +5.0 +0.00 +0.00 -5.000 +5.000"
+t send-keys -t fly C-y
+wait_for "POWER CONTROL [Ctrl-Y]-switch to ENGINE CONTROL [Alt-C]-command entry"
+wait_for "DRAWDOWN SEQUENCE:  Pelmarin-1"
+t send-keys -t fly C-y
+wait_for "ENGINE CONTROL [Ctrl-Y]-switch to DAP CONFIG"
+
+# Esc typed on its own is the Alt prefix: Esc, then m, is Alt-M.
+t send-keys -t fly Escape
+wait_for "next key: Alt-..."
+t send-keys -t fly m
+wait_for "Enter commanded dV (in m/s): _"
+t send-keys -t fly -l "1000"
+t send-keys -t fly Enter
+wait_for "Commanded dV:    1000.00 m/s Ullage burn: 20.0 s"
+
+# Ctrl-X is the Ctrl prefix for keys a terminal cannot send with Ctrl:
+# Ctrl-1 switches the autopilot's pitch channel off.
+t send-keys -t fly C-x 1
+wait_for "[PDOT~"
+
+# Esc before a Ctrl letter is Ctrl-Alt; a key the vessel does not take is named.
+t send-keys -t fly Escape C-k
+wait_for "Ctrl-Alt-K"
+t send-keys -t fly z
+wait_for "Z: not taken by Pelmarin-1"
+
+# Time acceleration and pause.
+t send-keys -t fly +
+wait_for "| x10 |"
+t send-keys -t fly -
+wait_for "| x1 |"
+t send-keys -t fly p
+wait_for "| PAUSED |"
+t send-keys -t fly Space
+wait_for "| x1 | Pelmarin-1"
+
+# The save key writes the state; q quits.
+t send-keys -t fly w
+wait_for "saved the state to $work/saved.scn"
+grep -q "TRACK SUN" "$work/saved.scn" || fail "the saved state does not track the Sun"
+t send-keys -t fly q
+expect_exit 0
+
+# Tab moves the focus through the stack: the tank's own page, then back.
+start pelmarin-two-tanks
+t send-keys -t fly Tab
+wait_for "| x1 | Tank-1"
+wait_for "[Ctrl-K]-shutdown [Alt-M]-required dV [Alt-123]-toggle engine TVC"
+t send-keys -t fly Tab Tab
+wait_for "| x1 | Pelmarin-1"
+t send-keys -t fly q
+expect_exit 0
+
+# A mission script acts alongside the pilot: its Ctrl-Y turns the page.
+printf '0 focus Pelmarin-1\n1 key CTRL+Y\n' > "$work/pages.mis"
+start pelmarin-orbit --script "$work/pages.mis"
+wait_for "DAP CONFIG [Ctrl-Y]-switch to POWER CONTROL"
+t send-keys -t fly q
+expect_exit 0
+
+# Ctrl-C quits as well.
+start
+t send-keys -t fly C-c
+expect_exit 0
+
+# SIGTERM ends the flight between frames, status 130.
+start
+kill -TERM "$(cat "$work/pid")"
+expect_exit 130
+
+echo "fly under tmux: all checks passed"

@@ -1,0 +1,61 @@
+// The attitude stages run every frame and allocate nothing: every heap
+// allocation of this test program is counted while the stages run.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "attitude_fixture.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+// The replacement pair is malloc and free; the compiler cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+TEST(AttitudeStages, AllocateNothing) {
+    host::World world(att::Config(0.1));
+    OBJHANDLE h = world.CreateVessel(att::Orbiting(400000.0, {0.3, -1.2, 0.4}));
+    Pelmarin* p = att::AsPelmarin(world, h);
+    world.Frame();  // the stack is built once, outside the measured calls
+    {
+        const long before = allocations.load();
+        std::vector<int> probe(1000);
+        ASSERT_EQ(allocations.load() - before, 1) << "the counter sees this program's allocations";
+    }
+    struct Mode {
+        bool sun;
+        EngineState engines;
+    };
+    for (Mode m : {Mode{true, OFF}, Mode{false, OFF}, Mode{true, NOMINAL}}) {
+        if (m.sun) {
+            p->SetSunTracking(true);
+        } else {
+            char text[] = "30 -40 10";
+            Pelmarin::TrackEulerBox(nullptr, text, p);
+        }
+        p->engineState = m.engines;
+        const long before = allocations.load();
+        for (int k = 0; k < 50; ++k) {
+            p->UpdateAttitudeReference();
+            p->UpdateAutopilot(0.1);
+        }
+        EXPECT_EQ(allocations.load() - before, 0) << "sun " << m.sun << " engines " << m.engines;
+        EXPECT_TRUE(p->dapActive);
+        EXPECT_GT(att::Norm(p->commandedRates), 0.0) << "the stages did their work";
+    }
+}
+
+}  // namespace
