@@ -47,7 +47,7 @@ constexpr size_t kLineBufferSize = 1024;
 // What the interface accepts; beyond these a vessel could not be flown.
 constexpr double kMaxLength = 1e6;             // [m] size, and positions in a vessel's frame
 constexpr double kMaxMass = 1e12;              // [kg] empty mass, a tank's capacity
-constexpr double kMaxAngularVel = 100.0;       // [rad/s]
+constexpr double kMaxAngularVel = 1000.0;      // [rad/s], as a scenario's ANGVEL
 constexpr double kMaxAngle = 1e6;              // [rad] Euler angles
 constexpr double kMaxThrust = 1e12;            // [N]
 constexpr double kMaxRotDrag = 1e6;            // [1/s]

@@ -25,7 +25,7 @@ struct ScenarioFlight {
 TEST(AttitudeScenarios, SunTrackingAcquiresTheSunAsItsScriptSays) {
     ScenarioFlight f("sun-tracking.scn");
     ASSERT_NE(f.p, nullptr);
-    EXPECT_NEAR(att::AngleDeg(att::NoseGlobal(f.p), att::SunDirection(f.p)), 98.0, 1.0);
+    EXPECT_NEAR(att::AngleDeg(att::NoseGlobal(f.p), att::SunDirection(f.p)), 96.5, 1.0);
     f.world.RunUntil(10.0);
     f.Command("TRACK SUN ON");
     f.world.RunUntil(900.0);
