@@ -12,6 +12,7 @@ packages=(
   colord-data                           # CIE 1931 colour-matching table used to generate the glow table
   nodejs                                # npm installs the flight report's plotting library (report/)
   chromium                              # the report test opens the page headless
+  clang-14 libclang-rt-14-dev           # libFuzzer and the sanitizers of the fuzz targets (scripts/fuzz.sh)
 )
 missing=()
 for p in "${packages[@]}"; do
