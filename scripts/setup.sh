@@ -6,13 +6,13 @@ packages=(
   liblpsolve55-dev libsuitesparse-dev   # lp_solve 5.5 (static) and the colamd it links against
   libgtest-dev libgmock-dev             # GoogleTest
   libbenchmark-dev                      # Google Benchmark
+  clang-14 libclang-rt-14-dev           # libFuzzer and the sanitizers of the fuzz targets (fuzz/, scripts/fuzz.sh)
   libcli11-dev                          # command line of hostsim
   libncurses-dev                        # the terminal screen of hostsim fly
   tmux                                  # the test that flies hostsim fly by keys
   colord-data                           # CIE 1931 colour-matching table used to generate the glow table
   nodejs                                # npm installs the flight report's plotting library (report/)
   chromium                              # the report test opens the page headless
-  clang-14 libclang-rt-14-dev           # libFuzzer and the sanitizers of the fuzz targets (scripts/fuzz.sh)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -24,18 +24,22 @@ AtomicFile::Target AtomicFile::Resolve(const std::string& path) {
     if (path.empty()) throw std::runtime_error("empty output file name");
     Target t{path, false};
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // A link stays a link: what it points at is written.
-        char real[PATH_MAX];
-        if (!realpath(path.c_str(), real))
-            throw std::runtime_error(path + ": cannot write: it is a symbolic link to a missing file (" +
-                                     std::strerror(errno) + "); expected a file or a link to one");
-        t.path = real;
+    const bool isLink = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (stat(path.c_str(), &st) != 0) {
+        if (isLink)
+            throw std::runtime_error(path + ": cannot write: it is a symbolic link to a missing file; expected a "
+                                            "file or a link to one");
+        return t;  // a new file
     }
-    if (stat(t.path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw std::runtime_error(path + ": cannot write: it is a folder; expected a file name");
-        // A device, a FIFO or a socket is written into, never replaced.
-        t.inPlace = !S_ISREG(st.st_mode);
+    if (S_ISDIR(st.st_mode)) throw std::runtime_error(path + ": cannot write: it is a folder; expected a file name");
+    // A device, a FIFO or a socket (also behind a link, as /dev/stdout) is
+    // written into, never replaced.
+    t.inPlace = !S_ISREG(st.st_mode);
+    if (isLink && !t.inPlace) {
+        // A link stays a link: the file it points at is replaced.
+        char real[PATH_MAX];
+        if (!realpath(path.c_str(), real)) throw WriteError(path, errno);
+        t.path = real;
     }
     return t;
 }

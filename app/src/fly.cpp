@@ -190,6 +190,15 @@ public:
     Flight(const FlyOptions& opt, std::string modules, std::string logPath)
         : opt_(opt), modules_(std::move(modules)), logPath_(std::move(logPath)),
           savePath_(opt.save.empty() ? "fly-save.scn" : opt.save) {}
+    // The terminal first; then the world, whose modules may still log while
+    // it ends, before the log lines they would be kept in.
+    ~Flight() {
+        screen_.reset();
+        if (world_) world_->SetLogListener(nullptr);
+        world_.reset();
+    }
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
 
     int Run();
 
@@ -240,6 +249,17 @@ void Flight::Load() {
         while (log_.size() > kLogLines) log_.pop_front();
     });
     world_->LoadScenario(opt_.scenario);
+    // A misspelt vessel in the script stops the flight now, not halfway.
+    for (const Action& a : script_.actions) {
+        for (const std::string* name : {&a.vessel, &a.vessel2}) {
+            const bool named = a.kind == ActionKind::FOCUS || a.kind == ActionKind::GENERIC ||
+                               a.kind == ActionKind::DOCK || a.kind == ActionKind::UNDOCK ||
+                               a.kind == ActionKind::DELETE;
+            if (named && !name->empty() && !world_->VesselByName(*name))
+                throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": no vessel named '" +
+                                 Printable(*name) + "'; expected the name of a vessel of the scenario");
+        }
+    }
     // The first vessel has the focus until the pilot or the script moves it.
     const std::vector<OBJHANDLE> vessels = world_->Vessels();
     if (!vessels.empty()) world_->SetFocus(vessels.front());
@@ -472,7 +492,9 @@ void Flight::Draw() const {
     const bool beside = COLS >= kHudColumns + kPanelWidth;
     const int hudWidth = beside ? kHudColumns : COLS;
     const int bottom = LINES - 2;  // rows above the message and prompt lines
-    std::vector<std::string> hud = h ? LayoutHud(world_->DrawHUD(h), true) : std::vector<std::string>{};
+    // On a narrow terminal the key list takes the HUD's place while it is asked for.
+    std::vector<std::string> hud =
+        h && (beside || !help_) ? LayoutHud(world_->DrawHUD(h), true) : std::vector<std::string>{};
     int row = 1;
     for (const std::string& line : hud) {
         if (row >= bottom) break;

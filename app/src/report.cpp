@@ -244,6 +244,7 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
     Plot alt{"alt", "Altitude", {{"km", "km"}}, {}};
     Plot power{"power", "Power and battery", {{"W", "power (W)"}, {"Wh", "battery"}}, {}};
     Plot temp{"temp", "Temperatures", {{"K", "K"}}, {}};
+    Plot xenon{"xenon", "Xenon-135 poisoning", {{"xe", "level (0 to 1)"}}, {}};
     Plot other{"other", "Other vessel state", {{"v", "value"}}, {}};
 
     b.Add(thrust, "lvl_main", "main level", "lvl");
@@ -307,6 +308,9 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
             } else if (Has(lower, {"dv"})) {
                 p = &dv;
                 scale = "mps";
+            } else if (Has(lower, {"xe135", "xenon"})) {
+                p = &xenon;
+                scale = "xe";
             } else if (Has(lower, {"err"})) {
                 p = &att;
                 scale = "deg";
@@ -324,7 +328,7 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
         }
     }
 
-    for (Plot* p : {&thrust, &dv, &prop, &att, &euler, &rcs, &alt, &power, &temp, &other}) {
+    for (Plot* p : {&thrust, &dv, &prop, &att, &euler, &rcs, &alt, &power, &temp, &xenon, &other}) {
         if (p->series.empty()) continue;
         // Keep only the axes that carry a series, the first on the left.
         std::vector<Axis> used;

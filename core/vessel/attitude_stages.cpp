@@ -95,6 +95,8 @@ void Pelmarin::SwitchAutopilot() {
     }
 }
 
+// A step whose eigen-axis cannot be computed commands nothing new: the rates
+// commanded last stay in force.
 void Pelmarin::UpdateAttitudeReference() {
     if (!trackSun && !trackPoint) return;
     dapActive = true;

@@ -52,12 +52,15 @@ wait_file() {
 
 # Starts hostsim fly in a fresh session; when it ends, its exit status and
 # the terminal settings are written for the checks.
+# start SCENARIO [OPTIONS...] (scenario name in scenarios/, default pelmarin-orbit)
 start() {
+    local scenario=${1:-pelmarin-orbit}
+    shift || true
     rm -f "$work/exit" "$work/stty" "$work/pid"
     t -f /dev/null new-session -d -s fly -x 200 -y 50 \
-        "sh -c 'echo \$\$ > $work/pid; stty -a > $work/stty.before; exec env LANG=C.UTF-8 $hostsim fly $src/scenarios/pelmarin-orbit.scn --log $work/fly.log --save $work/saved.scn'; \
+        "sh -c 'echo \$\$ > $work/pid; stty -a > $work/stty.before; exec env LANG=C.UTF-8 $hostsim fly $src/scenarios/$scenario.scn --log $work/fly.log --save $work/saved.scn $*'; \
          echo \$? > $work/exit.tmp; stty -a > $work/stty; mv $work/exit.tmp $work/exit; sleep 600"
-    wait_for "ENGINE CONTROL [Ctrl-Y]-switch to DAP CONFIG [Ctrl-K]-shutdown [Alt-M]-required dV"
+    wait_for "ENGINE CONTROL [Ctrl-Y]-switch to DAP CONFIG"
 }
 
 # The flight ended with status $1 and the terminal is back in its old mode.
@@ -105,10 +108,43 @@ wait_for "Commanded dV:    1000.00 m/s Ullage burn: 20.0 s"
 t send-keys -t fly C-x 1
 wait_for "[PDOT~"
 
+# Esc before a Ctrl letter is Ctrl-Alt; a key the vessel does not take is named.
+t send-keys -t fly Escape C-k
+wait_for "Ctrl-Alt-K"
+t send-keys -t fly z
+wait_for "Z: not taken by Pelmarin-1"
+
+# Time acceleration and pause.
+t send-keys -t fly +
+wait_for "| x10 |"
+t send-keys -t fly -
+wait_for "| x1 |"
+t send-keys -t fly p
+wait_for "| PAUSED |"
+t send-keys -t fly Space
+wait_for "| x1 | Pelmarin-1"
+
 # The save key writes the state; q quits.
 t send-keys -t fly w
 wait_for "saved the state to $work/saved.scn"
 grep -q "TRACK SUN" "$work/saved.scn" || fail "the saved state does not track the Sun"
+t send-keys -t fly q
+expect_exit 0
+
+# Tab moves the focus through the stack: the tank's own page, then back.
+start pelmarin-two-tanks
+t send-keys -t fly Tab
+wait_for "| x1 | Tank-1"
+wait_for "[Ctrl-K]-shutdown [Alt-M]-required dV [Alt-123]-toggle engine TVC"
+t send-keys -t fly Tab Tab
+wait_for "| x1 | Pelmarin-1"
+t send-keys -t fly q
+expect_exit 0
+
+# A mission script acts alongside the pilot: its Ctrl-Y turns the page.
+printf '0 focus Pelmarin-1\n1 key CTRL+Y\n' > "$work/pages.mis"
+start pelmarin-orbit --script "$work/pages.mis"
+wait_for "DAP CONFIG [Ctrl-Y]-switch to POWER CONTROL"
 t send-keys -t fly q
 expect_exit 0
 

@@ -3,6 +3,8 @@
 // host created; thrust directions read back from the host.
 #include <cmath>
 
+#include "attitude/references.h"
+#include "math/pmath.h"
 #include "attitude_fixture.h"
 
 namespace {
@@ -20,6 +22,58 @@ struct LonePelmarin : ::testing::Test {
         return d;
     }
 };
+
+TEST(PointingErrors, TargetAxesSeenFromTheVessel) {
+    host::World world(att::Config());
+    // At rest in the global axes, a target pitched up by 10 deg lies at +y:
+    // a pitch error of -10 deg, which the schedule answers with +w.x, the
+    // rate that moves the nose toward +y.
+    OBJHANDLE h = world.CreateVessel(att::Orbiting());
+    const VESSEL* v = world.Interface(h);
+    VECTOR3 e = attitude::TargetAttitudeErrors(*v, {10 * kDeg, 0, 0});
+    EXPECT_NEAR(e.x, -10 * kDeg, 1e-12);
+    EXPECT_NEAR(e.y, 0.0, 1e-12);
+    // Yawed by 10 deg about y the target's nose is at -x: yaw error -10 deg.
+    e = attitude::TargetAttitudeErrors(*v, {0, 10 * kDeg, 0});
+    EXPECT_NEAR(e.y, -10 * kDeg, 1e-12);
+    // A vessel already in the target attitude has no error at all.
+    const VECTOR3 target{0.4, -0.7, 2.1};
+    host::VesselSpawn s = att::Orbiting(400000.0, target);
+    s.name = "Pelmarin-2";
+    const VESSEL* w = world.Interface(world.CreateVessel(s));
+    const VECTOR3 zero = attitude::TargetAttitudeErrors(*w, target);
+    EXPECT_LT(att::Norm(zero), 1e-12) << zero;
+}
+
+TEST(PointingErrors, SunTargetTakesItsSideAxisFromTheRadiusNearTheVelocityLine) {
+    host::World world(att::Config());
+    VECTOR3 sun, earth;
+    oapiGetGlobalPos(oapiGetGbodyByIndex(0), &sun);
+    oapiGetGlobalPos(oapiGetGbodyByName("Earth"), &earth);
+    for (double offDeg : {3.0, 30.0}) {
+        host::VesselSpawn s = att::Orbiting();
+        s.name = offDeg < 5 ? "Near" : "Far";
+        s.rpos = VECTOR3{std::cos(0.5), std::sin(0.5), 0.0} * 6771000.0;  // out of the Sun's plane
+        const VECTOR3 toSun = att::Unit(sun - (earth + s.rpos));
+        // Velocity offDeg away from the Sun direction, turned about a side axis.
+        const VECTOR3 side = att::Unit(VECTOR3{toSun.z, 0, -toSun.x});
+        s.rvel = (toSun * std::cos(offDeg * kDeg) + side * std::sin(offDeg * kDeg)) * 7000.0;
+        const VESSEL* v = world.Interface(world.CreateVessel(s));
+        const attitude::PointingTarget t = attitude::SunPointingTarget(*v, oapiGetGbodyByIndex(0));
+        // The target frame's z (nose) and x (side) axes in global axes.
+        const MATRIX3 E = pmath::EulerMatrix(t.target);
+        const VECTOR3 nose{E.m13, E.m23, E.m33};
+        const VECTOR3 x{E.m11, E.m21, E.m31};
+        EXPECT_LT(att::AngleDeg(nose, att::SunDirection(v)), 1e-6) << offDeg;
+        const VECTOR3 d = sun - (earth + s.rpos);
+        auto cross = [](const VECTOR3& a, const VECTOR3& b) {
+            return VECTOR3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        };
+        const VECTOR3 fromRadius = cross(s.rpos, d), fromVelocity = cross(s.rvel, d);
+        ASSERT_GT(att::AngleDeg(fromRadius, fromVelocity), 10.0) << "the two choices differ";
+        EXPECT_LT(att::AngleDeg(x, offDeg < 5 ? fromRadius : fromVelocity), 1e-6) << offDeg;
+    }
+}
 
 TEST_F(LonePelmarin, SunTrackingSwitchesClearPointTrackingAndZeroTheRates) {
     ASSERT_NE(p, nullptr);

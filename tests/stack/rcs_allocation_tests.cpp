@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "lp_lib.h"
@@ -218,6 +219,61 @@ TEST(RcsAllocationByHand, EmptyStackListKeepsTheStrings) {
     EXPECT_TRUE(p->stackThrusters.empty());
     EXPECT_TRUE(p->stackTanks.empty());
     EXPECT_EQ(p->rcsStringTable.size(), 6u);
+}
+
+TEST(RcsCandidates, InlineTanksMainRetroHoverAndRolelessThrustersAreLeftOut) {
+    EXPECT_TRUE(stack::IsInlineTankClass("Brantovelmisar"));
+    EXPECT_TRUE(stack::IsInlineTankClass("bRANTOVELMISAR-mk2"));
+    EXPECT_FALSE(stack::IsInlineTankClass("Brantovel"));
+    EXPECT_FALSE(stack::IsInlineTankClass("Pelmarin"));
+    EXPECT_FALSE(stack::IsInlineTankClass(nullptr));
+
+    host::World world(spine::TestConfig());
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, 1);
+    VESSEL* core = world.Interface(s.core);
+    VESSEL* tank = world.Interface(s.tanks[0]);
+    const std::vector<std::unordered_set<int>> roles = {{10}, {10, 1}, {4, 2}, {6, 3}, {}, {15, 9}};
+    std::vector<stack::StackThruster> table;
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        stack::StackThruster t;
+        t.vessel = core;
+        t.handle = s.core;
+        t.thrusterIndex = static_cast<int>(i);
+        t.roles = roles[i];
+        table.push_back(t);
+    }
+    stack::StackThruster onTank = table[0];
+    onTank.vessel = tank;
+    onTank.handle = s.tanks[0];
+    table.push_back(onTank);
+    std::vector<int> picked;
+    for (const stack::RcsEntry& e : stack::RcsCandidates(table)) picked.push_back(e.stackIndex);
+    EXPECT_EQ(picked, (std::vector<int>{0, 5}));
+}
+
+// Two thrusters give the same torque alone; the one without a propellant
+// resource costs nothing and takes the whole role. A level the program sets
+// to its bound is stored as exactly 1.
+TEST(RcsSolve, AThrusterWithoutPropellantIsPreferred) {
+    std::vector<stack::StackThruster> table(2);
+    for (stack::StackThruster& t : table) {
+        t.position = {0, 0, 5};
+        t.direction = {0, 1, 0};
+        t.maxThrustVac = 100.0;  // r x F: torque x = -500 N m
+    }
+    table[0].massFlowVac = 0.03;
+    table[1].massFlowVac = 0.0;  // no resource
+    std::vector<stack::RcsEntry> cands = {{"A", 0, 0, 0.0}, {"A", 1, 1, 0.0}};
+    const int status = stack::SolveRcsString(stack::ROLE_PITCH_UP, cands, table, {0, 0, 0}, 500.0, true);
+    EXPECT_EQ(status, OPTIMAL);
+    ASSERT_EQ(cands.size(), 1u);
+    EXPECT_EQ(cands[0].thrusterIndex, 1);
+    EXPECT_EQ(cands[0].level, 1.0);
+    EXPECT_EQ(cands[0].vesselName, "A");
+    // Beyond reach: no solution, nothing kept.
+    std::vector<stack::RcsEntry> more = {{"A", 0, 0, 0.0}, {"A", 1, 1, 0.0}};
+    EXPECT_EQ(stack::SolveRcsString(stack::ROLE_PITCH_UP, more, table, {0, 0, 0}, 1001.0, true), INFEASIBLE);
+    EXPECT_TRUE(more.empty());
 }
 
 }  // namespace

@@ -177,3 +177,50 @@ TEST(RcsFlight, UpStringPushesTheStackWithoutTurningIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The autopilot holding a pitch rate of 0.05 deg/s on the two-tank stack for
+// 120 s, with the core's own groups and with strings.
+Motion FlyPitchCommand(bool strings) {
+    host::World world(spine::TestConfig(0.2));
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
+    s.p->SetRcsStringsEnabled(strings);
+    s.p->dapActive = true;
+    s.p->commandedRates = {0.05, 0.0, 0.0};
+    const Motion start = Measure(world, s.core, *s.p);
+    world.RunUntil(120.0);
+    Motion end = Measure(world, s.core, *s.p);
+    end.omega = end.omega - start.omega;
+    end.rcsPropellant = start.rcsPropellant - end.rcsPropellant;
+    return end;
+}
+
+TEST(RcsFlight, AutopilotPitchCommandWithAndWithoutStrings) {
+    const Motion own = FlyPitchCommand(false);
+    const Motion string = FlyPitchCommand(true);
+    for (const Motion* m : {&own, &string}) {
+        std::printf("pitch command 0.05 deg/s, 120 s, %s: omega.x %.5f deg/s, dv (%.3g, %.3g, %.3g) m/s, "
+                    "RCS propellant %.4g kg\n",
+                    m == &own ? "own groups" : "strings   ", m->omega.x * 180.0 / M_PI, m->dv.x, m->dv.y, m->dv.z,
+                    m->rcsPropellant);
+    }
+    // Both turn the stack nose-up toward the command (the controller's gains,
+    // made for the core alone, do not reach it on this heavy stack in 120 s).
+    EXPECT_GT(own.omega.x, 0.0);
+    EXPECT_GT(string.omega.x, 0.0);
+    EXPECT_LT(own.omega.x * 180.0 / M_PI, 0.05);
+    // The own groups fire couples: the stack's centre is not pushed. The
+    // strings spin it up with the two aft down-thrusters: a push downward.
+    EXPECT_LT(pmath::Length(own.dv), 1e-6);
+    EXPECT_LT(string.dv.y, 0.0);
+    // Propellant per unit of rate gained, by hand: 4 thrusters' flow per
+    // 3600 N m against 1000 / (200 N x 24.35 m) = 0.2053 thrusters' flow per
+    // 1000 N m, a ratio of 5.41.
+    const double lever = 4.5 + rcsfix::kTankFull * (rcsfix::TankOffset(0) + rcsfix::TankOffset(1)) /
+                                   (rcsfix::kPelmarinFull + 2 * rcsfix::kTankFull);
+    const double ratio = (4.0 / 3600.0) / (1000.0 / (200.0 * lever) / 1000.0);
+    EXPECT_NEAR((own.rcsPropellant / own.omega.x) / (string.rcsPropellant / string.omega.x), ratio, 0.05 * ratio);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The example scenarios of attitude control, loaded from their files and
+// flown through the command language as their mission scripts do, at the
+// scripts' time acceleration of 10.
+#include <string>
+
+#include "attitude_fixture.h"
+
+namespace {
+
+using att::kDeg;
+
+struct ScenarioFlight {
+    host::World world{att::Config(0.1)};
+    OBJHANDLE h = nullptr;
+    Pelmarin* p = nullptr;
+    explicit ScenarioFlight(const std::string& name) {
+        world.LoadScenario(std::string(TEST_SOURCE_DIR) + "/scenarios/" + name);
+        h = world.VesselByName("Pelmarin-1");
+        p = att::AsPelmarin(world, h);
+        world.SetTimeAcceleration(10.0);
+    }
+    void Command(const char* text) { ASSERT_EQ(world.SendGeneric(h, 11604, 0, const_cast<char*>(text)), 1) << text; }
+};
+
+TEST(AttitudeScenarios, SunTrackingAcquiresTheSunAsItsScriptSays) {
+    ScenarioFlight f("sun-tracking.scn");
+    ASSERT_NE(f.p, nullptr);
+    EXPECT_NEAR(att::AngleDeg(att::NoseGlobal(f.p), att::SunDirection(f.p)), 98.0, 1.0);
+    f.world.RunUntil(10.0);
+    f.Command("TRACK SUN ON");
+    f.world.RunUntil(900.0);
+    EXPECT_LT(att::AngleDeg(att::NoseGlobal(f.p), att::SunDirection(f.p)), 0.05);
+    EXPECT_EQ(f.world.TimeAcceleration(), 10.0);
+    EXPECT_NEAR(3600.0 - f.p->GetPropellantMass(f.p->secondTank), 8.0, 1.0) << "the script's RCS figure";
+}
+
+TEST(AttitudeScenarios, TargetAttitudeReachesEachDesignatedNose) {
+    ScenarioFlight f("target-attitude.scn");
+    ASSERT_NE(f.p, nullptr);
+    f.world.RunUntil(10.0);
+    f.Command("TRACK EULER 30 -40 10");
+    f.world.RunUntil(400.0);
+    // (sin 40, sin 30 cos 40, cos 30 cos 40), as the script's comment gives it.
+    const VECTOR3 euler{std::sin(40 * kDeg), 0.5 * std::cos(40 * kDeg), std::cos(30 * kDeg) * std::cos(40 * kDeg)};
+    EXPECT_LT(att::AngleDeg(att::NoseGlobal(f.p), euler), 0.1);
+    f.Command("TRACK QUAT 0.8 0.2 -0.4 0.3");
+    f.world.RunUntil(1100.0);
+    const VECTOR3 quat{-0.559140, -0.602151, 0.569892};  // r (0, 0, 1) of the normalised quaternion
+    EXPECT_LT(att::AngleDeg(att::NoseGlobal(f.p), quat), 0.1);
+}
+
+}  // namespace
