@@ -2,7 +2,7 @@
 # Builds the benchmarks (bench/, Google Benchmark) in build-bench/ and runs
 # each, printing its results; the frame benchmark ends with a table of its
 # figures against their targets. Extra arguments go to every benchmark
-# (e.g. --benchmark_filter=StackFrame).
+# (e.g. --benchmark_repetitions=3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -242,7 +242,7 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
     Plot euler{"euler", "Attitude (Euler angles)", {{"deg", "deg"}}, {}};
     Plot rcs{"rcs", "RCS group levels", {{"lvl", "level (0 to 1)"}}, {}};
     Plot alt{"alt", "Altitude", {{"km", "km"}}, {}};
-    Plot power{"power", "Power and battery", {{"W", "power (W)"}, {"Wh", "battery"}}, {}};
+    Plot power{"power", "Power and battery", {{"W", "power (W)"}, {"Wh", "battery charge (Wh)"}}, {}};
     Plot temp{"temp", "Temperatures", {{"K", "K"}}, {}};
     Plot xenon{"xenon", "Xenon-135 poisoning", {{"xe", "level (0 to 1)"}}, {}};
     Plot other{"other", "Other vessel state", {{"v", "value"}}, {}};
@@ -328,6 +328,9 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
         }
     }
 
+    // Without error columns the attitude plot shows the rates alone.
+    if (std::none_of(att.series.begin(), att.series.end(), [](const Series& s) { return s.scale == "deg"; }))
+        att.title = "Attitude rates";
     for (Plot* p : {&thrust, &dv, &prop, &att, &euler, &rcs, &alt, &power, &temp, &xenon, &other}) {
         if (p->series.empty()) continue;
         // Keep only the axes that carry a series, the first on the left.

@@ -95,7 +95,7 @@ TEST_F(DefaultMission, FliesFromLaunchModeToAThousandMetresPerSecondAndTheXenonW
     // 1500 s the thrust axis holds on the Sun of the host's own model (the
     // Earth on a circular orbit about it). The stack's hold wanders by a few
     // degrees about it, so this asks for a hold, not the deadband.
-    const host::BodySpec& earth = host::DefaultSolarSystem()[1];
+    const host::BodySpec earth = host::DefaultSolarSystem()[1];
     double axis[3];
     int held = 0;
     for (const Row& r : byVessel_.at("Pelmarin-1")) {

@@ -31,7 +31,8 @@ TEST_F(Determinism, SameScenarioAndScriptGiveIdenticalFiles) {
     for (const char* run : {"a", "b"}) {
         std::string r = run;
         auto res = Hostsim("run flight.scn --script flight.mis --modules '" + apptest::ProbeModules() +
-                           "' --telemetry " + r + ".csv --every 1 --save " + r + "-end.scn --log " + r +
+                           "' --telemetry " + r + ".csv --every 1 --telemetry-state 'THRUST,XE135,BATTERY CHARGE,MISSION TIME'"
+                           " --save " + r + "-end.scn --log " + r +
                            ".log --quiet");
         ASSERT_EQ(res.status, 0) << res.err;
         std::rename(Path("mid.scn").c_str(), Path(r + "-mid.scn").c_str());
