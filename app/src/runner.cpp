@@ -74,6 +74,22 @@ std::string Format(const char* fmt, double v) {
     return buf;
 }
 
+// What of a vessel's state a scenario could not hold: beyond the distance,
+// speed or spin a scenario may give; empty when all is within them.
+std::string BeyondScenario(const VESSEL& v) {
+    VESSELSTATUS st{};
+    v.GetStatus(st);
+    auto len = [](const VECTOR3& x) { return std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z); };
+    const std::string ref = ObjectName(st.rbody);
+    if (len(st.rpos) > host::kMaxScenarioDistance)
+        return "distance of " + Format("%.10g", len(st.rpos)) + " m from " + ref + " is beyond 1e15 m";
+    if (len(st.rvel) >= host::kMaxScenarioSpeed)
+        return "speed of " + Format("%.10g", len(st.rvel)) + " m/s relative to " + ref + " is not below that of light";
+    if (len(st.vrot) > host::kMaxScenarioSpin)
+        return "angular velocity of " + Format("%.10g", len(st.vrot)) + " rad/s is beyond 1000 rad/s";
+    return "";
+}
+
 // The first of position, velocity, attitude, spin and mass that is not
 // finite, or null when all are.
 const char* NonFinitePart(const VESSEL& v) {
@@ -432,17 +448,21 @@ void Runner::FrameTo(double nextEvent) {
 }
 
 // A state that is no longer finite is a fault of the physics or of a module,
-// never a result: the run stops before it is saved or reported.
+// never a result, and one beyond what a scenario holds could not be flown on:
+// the run stops before either is saved or reported.
 void Runner::CheckFinite() const {
     for (OBJHANDLE h : world_->Vessels()) {
         const VESSEL* v = world_->Interface(h);
         if (!v) continue;
-        if (const char* part = NonFinitePart(*v)) {
-            char t[64];
-            std::snprintf(t, sizeof t, "%.3f", world_->SimTime());
+        char t[64];
+        std::snprintf(t, sizeof t, "%.3f", world_->SimTime());
+        if (const char* part = NonFinitePart(*v))
             throw std::runtime_error("vessel '" + Printable(v->GetName()) + "': its " + part +
                                      " is no longer a finite number at t = " + t + " s; the run stops, nothing saved");
-        }
+        // A save that could not be loaded again would be a lost state.
+        if (const std::string beyond = BeyondScenario(*v); !beyond.empty())
+            throw std::runtime_error("vessel '" + Printable(v->GetName()) + "': its " + beyond + " at t = " + t +
+                                     " s, more than a scenario can hold; the run stops, nothing saved");
     }
 }
 

@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a scenario's POS, VEL and ANGVEL may hold (a state beyond them is
+// refused on loading, and a run stops before it could save one).
+constexpr double kMaxScenarioDistance = 1e15;     // [m] from the reference body, about 6700 au
+constexpr double kMaxScenarioSpeed = 299792458.0; // [m/s] relative to it, the speed of light
+constexpr double kMaxScenarioSpin = 1000.0;       // [rad/s]
+
 struct BodySpec {
     std::string name;
     int type = OBJTP_PLANET;        // OBJTP_STAR or OBJTP_PLANET

@@ -28,9 +28,6 @@ constexpr double kPi = 3.141592653589793;
 // memory or fly into overflow.
 constexpr size_t kMaxScenarioBytes = 16u << 20;
 constexpr size_t kMaxScenarioLine = 65536;        // characters of one line, blanks around it not counted
-constexpr double kMaxScenarioDistance = 1e15;     // [m] from the reference body, about 6700 au
-constexpr double kMaxScenarioSpeed = 299792458.0; // [m/s], the speed of light
-constexpr double kMaxScenarioSpin = 1000.0;       // [rad/s]
 
 // A vessel name: 1 to 255 characters, no control characters or "#", no blank
 // at either end.

@@ -185,6 +185,13 @@ std::vector<BadInput> Cases() {
          "m.scn --until 1 MARKER",
          {"vessel 'M1': its ", " is no longer a finite number at t = 0.100 s; the run stops, nothing saved"}},
 
+        // 1e15 m from the Earth is within what a scenario holds, but the probe is
+        // then the Sun's, 1e15 m + 11000 km from it: a save could not be loaded.
+        {"state_beyond_what_a_save_holds",
+         {{"x.scn", Ships("Probe-1:Probe\n  POS 6771000 1e15 0\nEND\n")}},
+         "x.scn --until 1 PROBE",
+         {"vessel 'Probe-1': its distance of 1.00000001", "m from Sun is beyond 1e15 m at t = 0.100 s"}},
+
         // Runs that would never end.
         {"script_times_summing_to_infinity",
          {{"ok.scn", kOk}, {"s.mis", "0 focus P1\n+1e308 hud\n+1e308 hud\n"}},
