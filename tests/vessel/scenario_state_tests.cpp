@@ -448,7 +448,7 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
         {"RCS strings loaded and waiting for the stack",
          [](Pelmarin& p) {
              p.LoadRcsString("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
-             p.LoadRcsString("B+:Pelmarin-1:2:0.333");
+             p.LoadRcsString("B+:Pelmarin-1:2:0.333  ");  // trailing blanks, which a reader drops
          }},
         {"RCS strings in the table",
          [](Pelmarin& p) {
