@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds from scratch and runs every test: a normal build, then the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then each
+# fuzz target for a bounded time (FUZZ_SECONDS, default 30).
 # Usage: scripts/test.sh [--no-sanitize]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,6 @@ run_suite build
 if [ "${1:-}" != "--no-sanitize" ]; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-sanitize -DSANITIZE=ON
 fi
+# Any crash, leak or sanitizer report fails the run.
+rm -rf build-fuzz
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"

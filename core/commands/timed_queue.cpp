@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace commands {
 
@@ -82,6 +83,14 @@ int ReadCommands(std::FILE* in, const std::string& source, CommandQueue& queue, 
 bool LoadCommandsFile(const std::string& path, CommandQueue& queue, std::vector<std::string>& problems) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return false;
+    // Only a file has an end: a device or a pipe (/dev/zero, a FIFO) would
+    // hold the simulation in this read for ever.
+    struct stat info;
+    if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(in);
+        problems.push_back("commands file " + path + ": not a regular file");
+        return false;
+    }
     ReadCommands(in, path, queue, problems);
     std::fclose(in);
     return true;

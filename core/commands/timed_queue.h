@@ -35,8 +35,8 @@ bool ParseCommandLine(const char* line, TimedCommand& out);
 // added.
 int ReadCommands(std::FILE* in, const std::string& source, CommandQueue& queue, std::vector<std::string>& problems);
 
-// Opens and reads a commands file. False when it cannot be opened (the queue
-// is then unchanged).
+// Opens and reads a commands file. False when it cannot be opened or is no
+// regular file (the queue is then unchanged; problems says why for the latter).
 bool LoadCommandsFile(const std::string& path, CommandQueue& queue, std::vector<std::string>& problems);
 
 }  // namespace commands

@@ -26,10 +26,7 @@ void SetGain(Pelmarin& v, const commands::Command& c) {
 
 void LoadCommands(Pelmarin& v, const char* path) {
     std::vector<std::string> problems;
-    if (!commands::LoadCommandsFile(path, v.timedCommands, problems)) {
-        oapiWriteLog("failed to open commands file");
-        return;
-    }
+    if (!commands::LoadCommandsFile(path, v.timedCommands, problems)) oapiWriteLog("failed to open commands file");
     for (const std::string& p : problems) oapiWriteLog(p.c_str());
 }
 

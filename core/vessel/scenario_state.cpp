@@ -1,5 +1,6 @@
 // The vessel's block of the scenario file: its own lines after the host's
 // standard ones, read back by key; every other line goes to the host.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -108,8 +109,11 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         }
         // Strings loaded but not yet applied (they wait for the first stack
         // rebuild): written back as they came, so a save made before that
-        // step loses none.
-        for (const std::string& text : pendingRcsStrings) WriteLine(scn, "  AUTORCS SET " + text);
+        // step loses none; without trailing blanks, which a reader drops.
+        for (std::string text : pendingRcsStrings) {
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+            WriteLine(scn, "  AUTORCS SET " + text);
+        }
         if (trackPoint) {
             WriteLine(scn, "  TRACK POINT " + Exact(trackTarget.x) + " " + Exact(trackTarget.y) + " " +
                                Exact(trackTarget.z));

@@ -334,7 +334,10 @@ TEST(CommandsFile, MissingFileAndLongLinesAreLogged) {
     Fixture f;
     f.Type("LOAD COMMANDS /nonexistent/dir/plan.txt");
     f.Type("LOAD COMMANDS");
-    EXPECT_EQ(f.LogCount("failed to open commands file"), 2);
+    // A device never ends: refused rather than read for ever.
+    f.Type("LOAD COMMANDS /dev/zero");
+    EXPECT_EQ(f.LogCount("failed to open commands file"), 3);
+    EXPECT_EQ(f.LogCount("commands file /dev/zero: not a regular file"), 1);
     EXPECT_TRUE(f.p->timedCommands.empty());
 
     const std::string path = WriteFile("long.txt", "1 PDOT 5\n1 " + std::string(2000, 'z') + "\n1 YDOT 5\n");

@@ -448,7 +448,7 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
         {"RCS strings loaded and waiting for the stack",
          [](Pelmarin& p) {
              p.LoadRcsString("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
-             p.LoadRcsString("B+:Pelmarin-1:2:0.333");
+             p.LoadRcsString("B+:Pelmarin-1:2:0.333  ");  // trailing blanks, which a reader drops
          }},
         {"RCS strings in the table",
          [](Pelmarin& p) {
@@ -506,14 +506,16 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
 }
 
 // A mission resumed from a save flies on as the one flown straight through:
-// 1000 s, a save, a load and 1000 s more end where 2000 s flown straight do.
-// The vessel is busy at the save: xenon decaying, the mission clock running
-// and the vessel turning. (A burn through the save does not resume exactly
-// yet: the host saves the centre of mass, not how far it has been shifted.)
+// 1000 s, a save, a load and 1000 s more end where 2000 s flown straight do,
+// within 1e-9 relative. The vessel is busy at the save: coasting with xenon
+// decaying and the vessel turning; or in the shutdown ramp of a 300 m/s burn
+// begun at 700 s (reactors, burn monitor, drawdown and centre-of-mass shift
+// all running).
 TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
     struct End {
         VECTOR3 pos, vel, att, omega;
-        double mass, xenon, missionTime;
+        double mass, mainTank, secondTank, thrust, xenon, missionTime, lifetime;
+        EngineState state;
     };
     auto end = [](host::World& w) {
         Pelmarin* p = AsPelmarin(w, w.VesselByName("Pelmarin-1"));
@@ -523,40 +525,70 @@ TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
         p->GetGlobalOrientation(e.att);
         p->GetAngularVel(e.omega);
         e.mass = p->GetMass();
+        e.mainTank = p->GetPropellantMass(p->mainTank);
+        e.secondTank = p->GetPropellantMass(p->secondTank);
+        e.thrust = p->reactorThrust;
         e.xenon = p->xenonLevel;
         e.missionTime = p->missionTime;
+        e.lifetime = p->engineLifetime;
+        e.state = p->engineState;
         return e;
     };
-    host::World straight(spine::TestConfig());
-    host::VesselSpawn spawn = spine::Orbiting("Pelmarin-1", "Pelmarin");
-    spawn.vrot = {0.001, -0.002, 0.0005};
-    spawn.scenarioLines = {"XE135 0.9"};
-    Pelmarin* p = AsPelmarin(straight, straight.CreateVessel(spawn));
-    straight.RunFrames(10000);
-    const std::string saved = straight.SaveScenarioText();
-    const double xenonAtSave = p->xenonLevel;
-    straight.RunFrames(10000);
-    const End a = end(straight);
-    ASSERT_LT(a.xenon, xenonAtSave) << "the xenon decays on after the save";
-    ASSERT_LT(xenonAtSave, 0.9);
-
-    host::World resumed(spine::TestConfig());
-    resumed.LoadScenarioText(saved);
-    resumed.RunFrames(10000);
-    const End b = end(resumed);
-    // Relative to the size of the value (of the whole vector for vectors).
-    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::fabs(x); };
-    auto nearV = [](const VECTOR3& x, const VECTOR3& y) {
-        const double d = std::sqrt((x.x - y.x) * (x.x - y.x) + (x.y - y.y) * (x.y - y.y) + (x.z - y.z) * (x.z - y.z));
-        return d <= 1e-9 * std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+    struct Row {
+        const char* what;
+        VECTOR3 spin;                      // [rad/s]
+        std::vector<std::string> lines;
+        const char* command;               // typed at 700 s, or null
+        EngineState atSave;
     };
-    EXPECT_PRED2(nearV, a.pos, b.pos);
-    EXPECT_PRED2(nearV, a.vel, b.vel);
-    EXPECT_PRED2(nearV, a.att, b.att);
-    EXPECT_PRED2(nearV, a.omega, b.omega);
-    EXPECT_PRED2(near, a.mass, b.mass);
-    EXPECT_PRED2(near, a.xenon, b.xenon);
-    EXPECT_PRED2(near, a.missionTime, b.missionTime);
+    const Row rows[] = {
+        {"coast", {0.001, -0.002, 0.0005}, {"XE135 0.9"}, nullptr, OFF},
+        {"burn through the save", {0, 0, 0}, {}, "BURN FOR DV 300", SHUTDOWN},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        host::World straight(spine::TestConfig());
+        host::VesselSpawn spawn = spine::Orbiting("Pelmarin-1", "Pelmarin");
+        spawn.vrot = row.spin;
+        spawn.scenarioLines = row.lines;
+        Pelmarin* p = AsPelmarin(straight, straight.CreateVessel(spawn));
+        straight.RunFrames(7000);
+        if (row.command != nullptr) {
+            std::string text = row.command;
+            Pelmarin::CommandBox(nullptr, text.data(), p);
+        }
+        straight.RunFrames(3000);
+        ASSERT_EQ(p->engineState, row.atSave);
+        const std::string saved = straight.SaveScenarioText();
+        const double xenonAtSave = p->xenonLevel;
+        straight.RunFrames(10000);
+        const End a = end(straight);
+        ASSERT_NE(a.xenon, xenonAtSave) << "the xenon changes on after the save";
+
+        host::World resumed(spine::TestConfig());
+        resumed.LoadScenarioText(saved);
+        resumed.RunFrames(10000);
+        const End b = end(resumed);
+        // Relative to the size of the value (of the whole vector for vectors).
+        auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::fabs(x); };
+        auto nearV = [](const VECTOR3& x, const VECTOR3& y) {
+            const double d =
+                std::sqrt((x.x - y.x) * (x.x - y.x) + (x.y - y.y) * (x.y - y.y) + (x.z - y.z) * (x.z - y.z));
+            return d <= 1e-9 * std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+        };
+        EXPECT_PRED2(nearV, a.pos, b.pos);
+        EXPECT_PRED2(nearV, a.vel, b.vel);
+        EXPECT_PRED2(nearV, a.att, b.att);
+        EXPECT_PRED2(nearV, a.omega, b.omega);
+        EXPECT_PRED2(near, a.mass, b.mass);
+        EXPECT_PRED2(near, a.mainTank, b.mainTank);
+        EXPECT_PRED2(near, a.secondTank, b.secondTank);
+        EXPECT_PRED2(near, a.xenon, b.xenon);
+        EXPECT_PRED2(near, a.missionTime, b.missionTime);
+        EXPECT_PRED2(near, a.lifetime, b.lifetime);
+        EXPECT_EQ(a.thrust, b.thrust);
+        EXPECT_EQ(a.state, b.state);
+    }
 }
 
 TEST(RcsText, FormatOfOneString) {
