@@ -66,6 +66,19 @@ INSTANTIATE_TEST_SUITE_P(Examples, FixedPointTest,
                              return n;
                          });
 
+// A spinning docked stack: its members' small components carry rounding
+// noise far above their own size, yet a reload still saves the same file.
+TEST_F(FixedPointTest, SpinningDockedStackSavesTheSameFile) {
+    std::string ships = ProbeInOrbit("P1") + "P2:Probe\n  DOCK 1:P1:0\nEND\n";
+    ships.replace(ships.find("ANGVEL 0 0 0"), 12, "ANGVEL 0.3 0 -1");
+    ships.insert(ships.find("END\n"), "  DOCK 0:P2:1\n");
+    Write("s.scn", Scenario(ships));
+    const std::string modules = " --quiet --modules '" + ProbeModules() + "'";
+    ASSERT_EQ(Hostsim("run s.scn --until 50 --save a.scn" + modules).status, 0);
+    ASSERT_EQ(Hostsim("run a.scn --until 0 --save b.scn" + modules).status, 0);
+    EXPECT_EQ(ReadFile(Path("b.scn")), ReadFile(Path("a.scn")));
+}
+
 // A stack flown on from a save keeps its shape: the Pelmarin shifts its
 // centre of mass as it burns, and its saved position is that of its design
 // origin, so the docked tank stays where the structure holds it instead of
