@@ -37,6 +37,14 @@ CLI::Validator Number(double lo, bool loAllowed, double hi = hostsim::kMaxSimTim
         "NUMBER");
 }
 
+// "WxH" in pixels, each 1..16384.
+bool ParseSize(const std::string& s, int& w, int& h) {
+    int n = 0;
+    char tail = 0;
+    if (std::sscanf(s.c_str(), "%dx%d%n%c", &w, &h, &n, &tail) != 2 || n != static_cast<int>(s.size())) return false;
+    return w >= 1 && w <= 16384 && h >= 1 && h <= 16384;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +81,15 @@ int main(int argc, char** argv) {
                             ->check(Number(0.0, false))
                             ->needs(hudOpt);
     run->add_option("--hud-svg", opt.hudSvg, "Write the last HUD snapshot as an SVG image");
+    std::string hudSize = "1024x768";
+    run->add_option("--hud-size", hudSize, "Size WxH in pixels of the HUD the modules draw on")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& s) -> std::string {
+                int w = 0, h = 0;
+                return ParseSize(s, w, h) ? "" : "expected WxH in pixels (1 to 16384 each), got " + s;
+            },
+            "WxH"));
     run->add_option("--modules", opt.modules, "Folder of the vessel modules lib<Class>.so");
     run->add_option("--progress-after", opt.progressAfter,
                     "Real time [s] a run takes before its progress line shows on a terminal")
@@ -129,6 +146,7 @@ int main(int argc, char** argv) {
     }
     if (untilOpt->count()) opt.until = until;
     if (hudEveryOpt->count()) opt.hudEvery = hudEvery;
+    ParseSize(hudSize, opt.hudWidth, opt.hudHeight);
     opt.colour = colour == "always" ? hostsim::ColourMode::ALWAYS
                  : colour == "never" ? hostsim::ColourMode::NEVER
                                      : hostsim::ColourMode::AUTO;

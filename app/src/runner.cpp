@@ -405,7 +405,7 @@ void Runner::Execute(const Action& a) {
 void Runner::Snapshot(OBJHANDLE h) {
     VESSEL* v = world_->Interface(h);
     if (!v) return;
-    lastHud_ = world_->DrawHUD(h);
+    lastHud_ = world_->DrawHUD(h, opt_.hudWidth, opt_.hudHeight);
     lastHudTime_ = world_->SimTime();
     char head[160];
     std::snprintf(head, sizeof head, "at t = %.1f s (MJD %.6f)", world_->SimTime(), world_->MJD());
@@ -433,18 +433,8 @@ void Runner::Snapshot(OBJHANDLE h) {
 // the next one.
 void Runner::FrameTo(double nextEvent) {
     host::World& w = *world_;
-    const double accel = w.TimeAcceleration();
-    const double frameStep = w.Step() * accel;
-    const double target = std::max(nextEvent - w.SimTime(), w.Step());
-    if (target < frameStep * (1.0 - 1e-9)) {
-        const double shortened = target / w.Step();
-        w.SetTimeAcceleration(shortened);
-        w.Frame();
-        // A module that changed the acceleration during the frame keeps its choice.
-        if (w.TimeAcceleration() == shortened) w.SetTimeAcceleration(accel);
-    } else {
-        w.Frame();
-    }
+    // Shortened (never below the base step) to land on the next event.
+    w.Frame(std::max(nextEvent - w.SimTime(), w.Step()));
 }
 
 // A state that is no longer finite is a fault of the physics or of a module,
@@ -587,11 +577,11 @@ int Runner::Fly() {
         if (lastHudTime_ < 0.0) {
             OBJHANDLE h = w.Focus();
             if (h && w.Interface(h)) {
-                lastHud_ = w.DrawHUD(h);
+                lastHud_ = w.DrawHUD(h, opt_.hudWidth, opt_.hudHeight);
                 lastHudTitle_ = std::string("HUD of ") + w.Interface(h)->GetName();
             }
         }
-        WriteFileAtomic(opt_.hudSvg, HudSvg(lastHud_, 1024, 768, lastHudTitle_));
+        WriteFileAtomic(opt_.hudSvg, HudSvg(lastHud_, opt_.hudWidth, opt_.hudHeight, lastHudTitle_));
     }
     if (telemetry_) telemetry_->Commit();
     if (!opt_.save.empty()) WriteFileAtomic(opt_.save, w.SaveScenarioText());

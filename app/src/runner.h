@@ -34,6 +34,7 @@ struct RunOptions {
     std::string hudVessel;
     std::optional<double> hudEvery;   // [s]
     std::string hudSvg;
+    int hudWidth = 1024, hudHeight = 768;  // [px] of the HUD the modules draw on
     std::string modules;              // empty: the default folders
     double progressAfter = 1.0;       // [s] of real time before the progress line shows
     bool quiet = false;

@@ -40,12 +40,26 @@ struct BodySpec {
     double seaLevelPressure = 101325.0;  // [Pa]
     double scaleHeight = 7000.0;    // [m]
     double atmosphereTop = 200000.0;  // no air above this altitude [m]
+    // The orbit about the parent: a Keplerian ellipse from mean elements,
+    // referred to the ecliptic and equinox of J2000 (angles in radians). With
+    // the defaults of zero it is a circle in the ecliptic.
     std::string parent;             // body it orbits; empty for a fixed body
-    double orbitRadius = 0.0;       // circular orbit about the parent [m]
-    double orbitPeriod = 0.0;       // [s]
-    double longitudeAtEpoch = 0.0;  // ecliptic longitude at the epoch MJD [rad]
+    double orbitRadius = 0.0;       // semi-major axis [m]
+    double orbitPeriod = 0.0;       // [s]; 0: from the two GMs and the semi-major axis
+    double longitudeAtEpoch = 0.0;  // mean longitude at the epoch MJD [rad]
     double epochMJD = 51544.5;
+    double eccentricity = 0.0;
+    double inclination = 0.0;       // to the ecliptic [rad]
+    double ascendingNode = 0.0;     // longitude of the ascending node at the epoch [rad]
+    double periapsisLongitude = 0.0;  // longitude of periapsis (node + argument) at the epoch [rad]
+    double nodeRate = 0.0;          // [rad/s], negative when the node regresses
+    double periapsisRate = 0.0;     // [rad/s]
 };
+
+// The largest time acceleration the host flies: a factor asked for beyond it
+// (by the configuration, World::SetTimeAcceleration or a module) is capped
+// to it, with one log line.
+constexpr double kMaxTimeAcceleration = 1e5;
 
 struct WorldConfig {
     // Bodies in gravitational-body order; empty means the default system
@@ -255,6 +269,10 @@ public:
 
     // --- time ---
     void Frame();                        // one frame: pre-step, physics, post-step, deletions
+    // A frame of dt seconds (at most Step() x TimeAcceleration()), as when a
+    // frame is shortened to land on a given time; the time acceleration the
+    // modules read stays the one that was set.
+    void Frame(double dt);
     void RunFrames(int n);
     void RunUntil(double simt);          // frames until the simulation time reaches simt
     double SimTime() const;
@@ -316,8 +334,9 @@ public:
     // Returns a copy of h's set-up; throws HostError when h is not a live
     // vessel of this world.
     VesselSetup Setup(OBJHANDLE h) const;
-    bool NavDisplayEnabled() const;
-    bool RcsDisplayEnabled() const;
+    // Whether h (default: the focus vessel) has the host's own HUD lines on.
+    bool NavDisplayEnabled(OBJHANDLE h = nullptr) const;
+    bool RcsDisplayEnabled(OBJHANDLE h = nullptr) const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -29,6 +29,8 @@ void World::Impl::InitBodies() {
             if (!p) throw HostError("body " + sp.name + ": parent " + sp.parent + " must be listed before it");
             b->parent = p->index;
             if (!(sp.orbitRadius > 0)) throw HostError("body " + sp.name + ": orbit radius must be positive");
+            if (!(sp.eccentricity >= 0 && sp.eccentricity < 1))
+                throw HostError("body " + sp.name + ": eccentricity must be at least 0 and below 1");
             if (sp.orbitPeriod > 0)
                 b->meanMotion = 2 * kPi / sp.orbitPeriod;
             else
@@ -43,6 +45,52 @@ void World::Impl::InitBodies() {
     UpdateBodies(simt);
 }
 
+namespace {
+
+// Position (and velocity) of a body relative to its parent, in global axes,
+// on its Keplerian ellipse at time days after its epoch. Angles are
+// measured in the ecliptic frame (X = global x, Y = global z, north = global y).
+void OrbitState(const Body& b, double seconds, VECTOR3& pos, VECTOR3* vel) {
+    const BodySpec& sp = b.spec;
+    const double a = sp.orbitRadius, e = sp.eccentricity;
+    const double node = sp.ascendingNode + sp.nodeRate * seconds;
+    const double peri = sp.periapsisLongitude + sp.periapsisRate * seconds;
+    const double M = std::remainder(sp.longitudeAtEpoch + b.meanMotion * seconds - peri, 2 * kPi);
+    double E = M;
+    if (e > 0) {
+        E = e < 0.8 ? M : kPi;
+        for (int k = 0; k < 30; ++k) {
+            double d = (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
+            E -= d;
+            if (std::fabs(d) < 1e-15) break;
+        }
+    }
+    const double cE = std::cos(E), sE = std::sin(E), q = std::sqrt(1 - e * e);
+    const double px = a * (cE - e), py = a * q * sE;  // in the orbit plane, x toward periapsis
+    const double w = peri - node, cw = std::cos(w), sw = std::sin(w);
+    const double cO = std::cos(node), sO = std::sin(node), ci = std::cos(sp.inclination), si = std::sin(sp.inclination);
+    // Rz(node) Rx(i) Rz(w), applied to plane coordinates.
+    auto toEcliptic = [&](double x, double y) {
+        double x1 = cw * x - sw * y, y1 = sw * x + cw * y;  // Rz(w)
+        double y2 = ci * y1, z2 = si * y1;                  // Rx(i)
+        return VECTOR3{cO * x1 - sO * y2, sO * x1 + cO * y2, z2};
+    };
+    const VECTOR3 r = toEcliptic(px, py);
+    pos = {r.x, r.z, r.y};
+    if (!vel) return;
+    const double Edot = (b.meanMotion - sp.periapsisRate) / (1 - e * cE);
+    VECTOR3 u = toEcliptic(-a * sE * Edot, a * q * cE * Edot);
+    // The turning node and periapsis: about the ecliptic pole and the orbit normal.
+    const VECTOR3 pole{0, 0, 1}, normal{si * sO, -si * cO, ci};
+    const double wdot = sp.periapsisRate - sp.nodeRate;
+    u += Cross(pole, r) * sp.nodeRate + Cross(normal, r) * wdot;
+    *vel = {u.x, u.z, u.y};
+}
+
+double SecondsFromEpoch(const Body& b, double mjd0, double t) { return (mjd0 - b.spec.epochMJD) * 86400.0 + t; }
+
+}  // namespace
+
 void World::Impl::UpdateBodies(double t) {
     for (auto& b : bodies) {
         if (b->parent < 0) {
@@ -50,11 +98,7 @@ void World::Impl::UpdateBodies(double t) {
             continue;
         }
         const Body& p = *bodies[b->parent];  // parents come first
-        double days = mjd0 + t / 86400.0 - b->spec.epochMJD;
-        double L = b->spec.longitudeAtEpoch + b->meanMotion * days * 86400.0;
-        double r = b->spec.orbitRadius, c = std::cos(L), s = std::sin(L);
-        b->localPos = {r * c, 0, r * s};
-        b->localVel = {-r * b->meanMotion * s, 0, r * b->meanMotion * c};
+        OrbitState(*b, SecondsFromEpoch(*b, mjd0, t), b->localPos, &b->localVel);
         b->pos = p.pos + b->localPos;
         b->vel = p.vel + b->localVel;
     }
@@ -156,10 +200,9 @@ void World::Impl::BodyPositionsAt(double t, VECTOR3* pos) const {
             pos[i] = {0, 0, 0};
             continue;
         }
-        double days = mjd0 + t / 86400.0 - b.spec.epochMJD;
-        double L = b.spec.longitudeAtEpoch + b.meanMotion * days * 86400.0;
-        double r = b.spec.orbitRadius;
-        pos[i] = pos[b.parent] + VECTOR3{r * std::cos(L), 0, r * std::sin(L)};
+        VECTOR3 local;
+        OrbitState(b, SecondsFromEpoch(b, mjd0, t), local, nullptr);
+        pos[i] = pos[b.parent] + local;
     }
 }
 

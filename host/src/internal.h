@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,19 @@ bool ValidVesselName(const std::string& s);
 // naming the file when it cannot be read or is larger.
 std::string ReadScenarioFile(const std::string& path);
 constexpr int kMaxBodies = 64;
+// Text a module receives (a scenario line, an input box answer) comes in a
+// zeroed buffer of at least this many bytes.
+constexpr size_t kLineBufferSize = 1024;
+// What the interface accepts; beyond these a vessel could not be flown.
+constexpr double kMaxLength = 1e6;             // [m] size, and positions in a vessel's frame
+constexpr double kMaxMass = 1e12;              // [kg] empty mass, a tank's capacity
+constexpr double kMaxAngularVel = 1000.0;      // [rad/s], as a scenario's ANGVEL
+constexpr double kMaxAngle = 1e6;              // [rad] Euler angles
+constexpr double kMaxThrust = 1e12;            // [N]
+constexpr double kMaxRotDrag = 1e6;            // [1/s]
+constexpr double kMaxTurnPerSubstep = 0.05;  // [rad] of spin in one integration step
+constexpr double kMaxMassLossPerSubstep = 0.01;  // share of the mass a burn takes in one integration step
+constexpr double kMaxSubsteps = 1e5;         // integration steps in one frame of one stack
 
 struct VesselRec;
 struct Stack;
@@ -276,6 +290,8 @@ struct VesselRec : Object {
 
     // Reports of the last physics step, vessel frame.
     VECTOR3 force{0, 0, 0}, weight{0, 0, 0}, torque{0, 0, 0};
+    bool navDisplay = false;    // the host's own HUD lines, set by oapiSetDefNavDisplay/oapiSetDefRCSDisplay
+    bool rcsDisplay = false;
     double ngdv = 0;            // path integral of the non-gravitational acceleration [m/s]
     VECTOR3 ngdvVec{0, 0, 0};   // the same as a vector, global axes
 
@@ -298,6 +314,7 @@ struct Stack {
     VECTOR3 omega{0, 0, 0};  // angular velocity, stack frame [rad/s]
     bool landed = false;
     VECTOR3 landedUp{0, 1, 0};  // surface normal where it rests
+    bool substepCapLogged = false;
 
     void SetQ(const Quat& nq) {
         q = QNormalize(nq);
@@ -341,6 +358,8 @@ struct World::Impl {
     double lastDt = 0.1;
     long frames = 0;
     bool inFrame = false;
+    bool inPhysics = false;                        // the physics step is integrating
+    std::vector<std::function<void()>> deferred;   // topology changes asked for meanwhile
     std::vector<VesselRec*> frameList;  // reused every frame
 
     std::vector<std::unique_ptr<Body>> bodies;
@@ -357,12 +376,18 @@ struct World::Impl {
     std::ofstream logFile;
     std::function<void(const std::string&)> listener;
 
-    bool navDisplay = false;
-    bool rcsDisplay = false;
+    VesselRec* calling = nullptr;  // the vessel whose callback is running, if any
     InputBoxState inputBox;
 
     // --- world.cpp ---
     void WriteLog(const std::string& line);
+    // "<op> of <vessel> refused ..." once per vessel and operation.
+    void LogRefusal(const VesselRec* v, const char* op);
+    // The time acceleration to use for x (> 0): capped at the maximum, logged once.
+    double CappedAcceleration(double x);
+    bool accelCapLogged = false;
+    bool accelRefusalLogged = false;
+    std::set<std::pair<const VesselRec*, std::string>> refusals;
     VesselRec* AsVessel(OBJHANDLE h) const;       // live vessel or null
     VesselRec* AsAnyVessel(OBJHANDLE h) const;    // vessel record, tombstones included
     Body* AsBody(OBJHANDLE h) const;
@@ -403,7 +428,8 @@ struct World::Impl {
     void PhysicsStep(double dt);
     void StepStack(Stack& s, double dt);
     void StepOnce(Stack& s, double dt, double t0, bool first);
-    int Substeps(const Stack& s, double dt) const;
+    double Substeps(const Stack& s, double dt) const;
+    std::string StackNames(const Stack& s) const;  // its vessels' names, for messages
     void ComputeReports(Stack& s);
 
     // --- surface.cpp ---
@@ -444,6 +470,9 @@ struct World::Impl {
     bool SameStack(const VesselRec* a, const VesselRec* b) const { return a->stack == b->stack; }
     // Docking with events; returns 0, 1 (port in use / same stack), 2 (bad index).
     int DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool events, bool conserve, std::string* err);
+    int CheckDock(VesselRec* a, int pa, VesselRec* b, int pb, std::string* err) const;  // DockVessels' checks
+    bool CanAttach(const VesselRec* parent, const Attachment* pa, const VesselRec* child,
+                   const Attachment* ca) const;
     bool UndockPort(VesselRec* a, int port, bool events);
     bool AttachVessels(VesselRec* parent, Attachment* pa, VesselRec* child, Attachment* ca, bool conserve);
     bool DetachAttachment(Attachment* pa, double vel);
@@ -464,12 +493,17 @@ struct World::Impl {
 
 template <class F>
 bool World::Impl::Guard(VesselRec* v, const char* what, F&& f) {
+    VesselRec* outer = calling;
+    calling = v;
     try {
         f();
+        calling = outer;
         return true;
     } catch (const std::exception& e) {
+        calling = outer;
         WriteLog("Exception in " + (v ? v->className : std::string("?")) + " " + what + ": " + e.what());
     } catch (...) {
+        calling = outer;
         WriteLog("Exception in " + (v ? v->className : std::string("?")) + " " + what + ": unknown exception");
     }
     return false;

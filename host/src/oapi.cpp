@@ -159,7 +159,14 @@ double oapiGetTimeAcceleration() {
 
 void oapiSetTimeAcceleration(double warp) {
     World::Impl* w = CurrentImpl();
-    if (w && warp > 0 && std::isfinite(warp)) w->accel = warp;
+    if (!w) return;
+    if (warp > 0 && std::isfinite(warp)) {
+        w->accel = w->CappedAcceleration(warp);
+    } else if (!w->accelRefusalLogged) {
+        w->accelRefusalLogged = true;
+        w->WriteLog("oapiSetTimeAcceleration refused a non-finite or non-positive factor; the previous one is kept "
+                    "(logged once)");
+    }
 }
 
 MESHGROUP* oapiMeshGroup(MESHHANDLE hMesh, DWORD idx) {
@@ -174,12 +181,22 @@ MATERIAL* oapiMeshMaterial(MESHHANDLE hMesh, DWORD idx) {
 
 DWORD oapiMeshGroupCount(MESHHANDLE hMesh) { return hMesh ? static_cast<DWORD>(hMesh->groups.size()) : 0; }
 
+// The host's HUD lines belong to the vessel whose callback asks for them
+// (outside any vessel's callback: the focus vessel).
+namespace {
+VesselRec* DisplayOwner(World::Impl* w) {
+    if (!w) return nullptr;
+    VesselRec* v = w->calling && w->calling->alive ? w->calling : w->focus;
+    return v && v->alive ? v : nullptr;
+}
+}  // namespace
+
 void oapiSetDefNavDisplay(int mode) {
-    if (World::Impl* w = CurrentImpl()) w->navDisplay = mode != 0;
+    if (VesselRec* v = DisplayOwner(CurrentImpl())) v->navDisplay = mode != 0;
 }
 
 void oapiSetDefRCSDisplay(int mode) {
-    if (World::Impl* w = CurrentImpl()) w->rcsDisplay = mode != 0;
+    if (VesselRec* v = DisplayOwner(CurrentImpl())) v->rcsDisplay = mode != 0;
 }
 
 void oapiOpenInputBox(const char* title, InputBoxCallback Clbk, const char* /*buf*/, int vislen, void* usrdata) {
@@ -214,8 +231,9 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
     const std::string& s = scn->lines[scn->next];
     scn->currentLine = scn->next < scn->lineNos.size() ? scn->lineNos[scn->next] : 0;
     ++scn->next;
-    scn->buffer.assign(s.begin(), s.end());
-    scn->buffer.push_back('\0');
+    // Room for a module's fixed-offset reads and writes, as the input box gives.
+    scn->buffer.assign(std::max<size_t>(s.size() + 1, kLineBufferSize), '\0');
+    std::copy(s.begin(), s.end(), scn->buffer.begin());
     line = scn->buffer.data();
     return true;
 }

@@ -166,7 +166,7 @@ bool World::Impl::ParseStandardLine(const char* line, ScnStatus& st, std::string
             VECTOR3 v{x[0], x[1], x[2]};
             // A little slack over the limits, for a saved state: the run checks
             // them on the centre of mass, the file holds the design origin.
-            const double size = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / (1.0 + 1e-9);
+            const double size = Len(v) / (1.0 + 1e-9);
             if (k == 1 && !(size <= kMaxScenarioDistance))
                 return fail("expects a position within 1e15 m of the reference body");
             if (k == 2 && !(size < kMaxScenarioSpeed))
@@ -419,7 +419,7 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
         }
         if (probe.hasPos && !landed) {
             Body* body = probe.hasStatus ? BodyByName(probe.body) : defaultRef;
-            const double r = std::sqrt(probe.pos.x * probe.pos.x + probe.pos.y * probe.pos.y + probe.pos.z * probe.pos.z);
+            const double r = Len(probe.pos);
             if (body && r < body->spec.radius) {
                 lineNo = probe.posLine;
                 char depth[64];
@@ -493,7 +493,9 @@ void World::Impl::LoadScenarioText(const std::string& text, const std::string& s
         // Only what the state holds up to rounding is kept: a position the
         // docking or the ground replaced is written as it now is.
         const Motion now = MotionOf(*this, m.v);
-        auto close = [](const VECTOR3& a, const VECTOR3& b) { return Len(a - b) <= 1e-12 * std::max({1.0, Len(a), Len(b)}); };
+        auto close = [](const VECTOR3& a, const VECTOR3& b) {
+            return Len(a - b) <= 1e-12 * std::max({1.0, Len(a), Len(b)});
+        };
         const MATRIX3 Rread = EulerMatrix(st.att);
         bool sameR = true;
         for (int i = 0; i < 9; ++i) sameR = sameR && std::fabs((&Rread.m11)[i] - (&now.R.m11)[i]) <= 1e-12;

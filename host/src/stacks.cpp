@@ -273,8 +273,7 @@ void World::Impl::SplitIfNeeded(Stack* s) {
     ComputeReports(*s);
 }
 
-int World::Impl::DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool events, bool conserve,
-                             std::string* err) {
+int World::Impl::CheckDock(VesselRec* a, int pa, VesselRec* b, int pb, std::string* err) const {
     auto fail = [&](int code, const std::string& why) {
         if (err) *err = why;
         return code;
@@ -291,6 +290,14 @@ int World::Impl::DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool ev
     if (da->mate) return fail(1, "dock " + std::to_string(pa) + " of " + a->name + " is in use");
     if (db->mate) return fail(1, "dock " + std::to_string(pb) + " of " + b->name + " is in use");
     if (a->stack == b->stack) return fail(1, a->name + " and " + b->name + " are already joined");
+    return 0;
+}
+
+int World::Impl::DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool events, bool conserve,
+                             std::string* err) {
+    if (int r = CheckDock(a, pa, b, pb, err)) return r;
+    host::Dock* da = a->docks[pa].get();
+    host::Dock* db = b->docks[pb].get();
     Join(a, da->pos, da->dir, da->rot, b, db->pos, db->dir, db->rot, true, conserve, true);
     da->mate = b;
     da->matePort = pb;
@@ -325,12 +332,18 @@ bool World::Impl::UndockPort(VesselRec* a, int port, bool events) {
     return true;
 }
 
-bool World::Impl::AttachVessels(VesselRec* parent, Attachment* pa, VesselRec* child, Attachment* ca,
-                                bool conserve) {
+bool World::Impl::CanAttach(const VesselRec* parent, const Attachment* pa, const VesselRec* child,
+                            const Attachment* ca) const {
     if (!parent || !child || !pa || !ca || parent == child) return false;
+    if (!parent->alive || !child->alive || parent->deletePending || child->deletePending) return false;
     if (pa->owner != parent || pa->toparent || ca->owner != child || !ca->toparent) return false;
     if (pa->mate || ca->mate) return false;
-    if (parent->stack == child->stack) return false;
+    return parent->stack != child->stack;
+}
+
+bool World::Impl::AttachVessels(VesselRec* parent, Attachment* pa, VesselRec* child, Attachment* ca,
+                                bool conserve) {
+    if (!CanAttach(parent, pa, child, ca)) return false;
     bool loose = pa->loose || ca->loose;
     Join(parent, pa->pos, pa->dir, pa->rot, child, ca->pos, ca->dir, ca->rot, false, conserve, !loose);
     pa->mate = ca;

@@ -6,6 +6,7 @@
 // its gravity reference; the other bodies act as third-body (tidal) terms.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "internal.h"
@@ -57,6 +58,7 @@ struct Deriv {
     VECTOR3 dx, dv;
     Quat dq;
     VECTOR3 dw;
+    VECTOR3 ang;  // the non-gravitational part of dv: what an accelerometer feels
 };
 
 Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullptr, VECTOR3* ngOut = nullptr,
@@ -78,7 +80,8 @@ Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullpt
     }
     Deriv d;
     d.dx = y.v;
-    d.dv = g + Mul(R, Fs) / m;
+    d.ang = Mul(R, Fs) / m;
+    d.dv = g + d.ang;
     double scale = c.M0 > 0 ? c.M0 / m : 1.0;
     VECTOR3 Iw = Mul(c.I0, y.w) * (m / std::max(c.M0, 1e-300));
     d.dw = Mul(c.I0inv, Ts - Cross(Iw, y.w)) * scale;
@@ -116,21 +119,43 @@ void World::Impl::ComputeReports(Stack& s) {
     }
 }
 
-// Substeps keep each integration step small against the orbit (and short in
-// the air), whatever the frame step is; modules still see one frame.
-int World::Impl::Substeps(const Stack& s, double dt) const {
+// Substeps keep each integration step small against the orbit, the spin, the
+// mass a burn takes and (in the air) the flow, whatever the frame step is;
+// modules still see one frame. The count asked for is returned unclamped.
+double World::Impl::Substeps(const Stack& s, double dt) const {
     double maxH = 10.0;
     double r = Len(s.rpos);
     if (s.ref && s.ref->GM > 0 && r > 0) maxH = std::min(maxH, 2 * kPi * std::sqrt(r * r * r / s.ref->GM) / 1000);
     if (s.ref && AtmPressure(s.ref, r - s.ref->spec.radius) > 0) maxH = std::min(maxH, 0.5);
-    maxH = std::max(maxH, 1e-3);
-    double n = std::ceil(dt / maxH - 1e-9);
-    return static_cast<int>(std::clamp(n, 1.0, 1000.0));
+    double spin = Len(s.omega);
+    if (spin > 0) maxH = std::min(maxH, kMaxTurnPerSubstep / spin);
+    // A burn loses at most a small share of the mass in one step.
+    double mass = 0, flow = 0;
+    for (const VesselRec* v : s.members) {
+        mass += v->Mass();
+        for (auto& th : v->thrusters) {
+            double L = th->pending ? th->pendingLevel : th->level;
+            const Propellant* tk = th->tank;
+            if (L > 0 && tk && tk->mass > 0 && th->isp0 > 0 && tk->efficiency > 0)
+                flow += std::min(L, 1.0) * th->max0 / (th->isp0 * tk->efficiency);
+        }
+    }
+    if (flow > 0 && mass > 0) maxH = std::min(maxH, kMaxMassLossPerSubstep * mass / flow);
+    return std::max(1.0, std::ceil(dt / maxH - 1e-9));
 }
 
 void World::Impl::StepStack(Stack& s, double dt) {
     if (!s.ref || s.members.empty() || !(dt > 0)) return;
-    int n = Substeps(s, dt);
+    double want = Substeps(s, dt);
+    if (want > kMaxSubsteps && !s.substepCapLogged) {
+        s.substepCapLogged = true;
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      "needs %.3g substeps in a frame of %g s; at most %g are taken, so its steps are coarser", want,
+                      dt, kMaxSubsteps);
+        WriteLog("Flight of " + s.members.front()->name + " " + buf);
+    }
+    int n = static_cast<int>(std::min(want, kMaxSubsteps));
     double h = dt / n;
     for (VesselRec* v : s.members) {
         for (auto& t : v->tanks) t->flowSum = 0;
@@ -147,7 +172,6 @@ void World::Impl::StepStack(Stack& s, double dt) {
         }
     }
 }
-
 void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     StepCtx c;
     c.w = this;
@@ -215,6 +239,8 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
         if (!stayLanded) s.landed = false;
     }
 
+    VECTOR3 ngVec{0, 0, 0};  // non-gravitational velocity change of the step, global axes
+    double ngPath = 0;       // its path integral
     if (!stayLanded) {
         Deriv k2 = Evaluate(c, dt / 2, Add(y0, k1, dt / 2));
         Deriv k3 = Evaluate(c, dt / 2, Add(y0, k2, dt / 2));
@@ -227,6 +253,18 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
                y0.q.x + (k1.dq.x + 2 * k2.dq.x + 2 * k3.dq.x + k4.dq.x) * (dt / 6),
                y0.q.y + (k1.dq.y + 2 * k2.dq.y + 2 * k3.dq.y + k4.dq.y) * (dt / 6),
                y0.q.z + (k1.dq.z + 2 * k2.dq.z + 2 * k3.dq.z + k4.dq.z) * (dt / 6)};
+        // The accelerometer takes the same quadrature as the velocity, so it
+        // follows the mass law of the motion exactly.
+        ngVec = (k1.ang + k2.ang * 2 + k3.ang * 2 + k4.ang) * (dt / 6);
+        ngPath = (Len(k1.ang) + 2 * Len(k2.ang) + 2 * Len(k3.ang) + Len(k4.ang)) * (dt / 6);
+        if (!Finite(y1.x) || !Finite(y1.v) || !Finite(y1.w) || !std::isfinite(q.w) || !std::isfinite(q.x) ||
+            !std::isfinite(q.y) || !std::isfinite(q.z) ||
+            !(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z > 0)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " at t = %.3f s", t0);
+            throw HostError("the flight of " + StackNames(s) + " became non-finite" + buf +
+                            "; the run stops before the state is lost");
+        }
         s.SetQ(q);
         s.omega = y1.w;
         s.rpos = y1.x - Mul(s.R, c.com);
@@ -244,9 +282,11 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     MATRIX3 R0 = QuatToMatrix(QNormalize(y0.q));
     VECTOR3 gStack = TMul(R0, g0);
     VECTOR3 aNg = c.M0 > 0 ? F0 / c.M0 : VECTOR3{0, 0, 0};
-    if (stayLanded) aNg = -gStack;  // the ground carries the weight
-    double ngMag = Len(aNg) * dt;
-    VECTOR3 ngGlobal = Mul(R0, aNg) * dt;
+    if (stayLanded) {
+        aNg = -gStack;  // the ground carries the weight
+        ngVec = Mul(R0, aNg) * dt;
+        ngPath = Len(aNg) * dt;
+    }
     for (VesselRec* v : s.members) {
         if (first) {
             double mv = v->Mass();
@@ -254,12 +294,26 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
             v->force = TMul(v->Q, (gStack + aNg) * mv);
             v->torque = TMul(v->Q, stayLanded ? VECTOR3{0, 0, 0} : T0);
         }
-        v->ngdv += ngMag;
-        v->ngdvVec += ngGlobal;
+        v->ngdv += ngPath;
+        v->ngdvVec += ngVec;
     }
 }
 
+std::string World::Impl::StackNames(const Stack& s) const {
+    std::string names;
+    for (const VesselRec* v : s.members) names += (names.empty() ? "" : ", ") + v->name;
+    return names;
+}
+
+// Docking, undocking and attaching asked for inside the step (from an
+// airfoil's coefficient function, say) wait for its end: the stacks being
+// integrated must not change under the integrator.
 void World::Impl::PhysicsStep(double dt) {
+    inPhysics = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inPhysics};
     for (size_t i = 0; i < stacks.size(); ++i) StepStack(*stacks[i], dt);
     simt += dt;
     UpdateBodies(simt);
@@ -267,7 +321,9 @@ void World::Impl::PhysicsStep(double dt) {
         UpdateReference(*s);
         CheckGround(*s);
     }
+    inPhysics = false;
+    for (size_t i = 0; i < deferred.size(); ++i) deferred[i]();
+    deferred.clear();
 }
-
 
 }  // namespace host

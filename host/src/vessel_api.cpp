@@ -42,6 +42,18 @@ ThrusterGroup* GroupOfType(const VesselRec* v, int type) {
     return nullptr;
 }
 
+// Values a vessel could not fly with are refused where they enter: the
+// operation is logged once per vessel and the previous value stays.
+bool InRange(double x, double lo, double hi) { return std::isfinite(x) && x >= lo && x <= hi; }
+bool InRange(const VECTOR3& a, double lo, double hi) {
+    return InRange(a.x, lo, hi) && InRange(a.y, lo, hi) && InRange(a.z, lo, hi);
+}
+bool Accept(VesselRec* v, const char* op, bool ok) {
+    if (!ok && v) v->world->LogRefusal(v, op);
+    return ok;
+}
+bool Length(const VECTOR3& a) { return InRange(a, -kMaxLength, kMaxLength); }
+
 VECTOR3 UnitOr(const VECTOR3& d, const VECTOR3& fallback) {
     double l = Len(d);
     return (l > 0 && std::isfinite(l)) ? d / l : fallback;
@@ -66,24 +78,26 @@ int VESSEL::GetFlightModel() const { return flightModel_; }
 
 // --- set-up ---
 void VESSEL::SetSize(double size) {
-    if (VesselRec* v = Self(hVessel_); v && size > 0 && std::isfinite(size)) v->size = size;
+    if (VesselRec* v = Self(hVessel_); v && Accept(v, "SetSize", size > 0 && InRange(size, 0, kMaxLength)))
+        v->size = size;
 }
 void VESSEL::SetEmptyMass(double m) {
-    if (VesselRec* v = Self(hVessel_); v && m >= 0 && std::isfinite(m)) v->emptyMass = m;
+    if (VesselRec* v = Self(hVessel_); v && Accept(v, "SetEmptyMass", InRange(m, 0, kMaxMass))) v->emptyMass = m;
 }
 void VESSEL::SetPMI(const VECTOR3& pmi) {
-    if (VesselRec* v = Self(hVessel_); v && Finite(pmi) && pmi.x >= 0 && pmi.y >= 0 && pmi.z >= 0) v->pmi = pmi;
+    if (VesselRec* v = Self(hVessel_); v && Accept(v, "SetPMI", InRange(pmi, 0, kMaxLength * kMaxLength)))
+        v->pmi = pmi;
 }
 void VESSEL::SetCrossSections(const VECTOR3& cs) {
-    if (VesselRec* v = Self(hVessel_); v && Finite(cs) && cs.x >= 0 && cs.y >= 0 && cs.z >= 0)
+    if (VesselRec* v = Self(hVessel_); v && Accept(v, "SetCrossSections", InRange(cs, 0, kMaxLength * kMaxLength)))
         v->crossSections = cs;
 }
 void VESSEL::SetRotDrag(const VECTOR3& rd) {
-    if (VesselRec* v = Self(hVessel_); v && Finite(rd) && rd.x >= 0 && rd.y >= 0 && rd.z >= 0) v->rotDrag = rd;
+    if (VesselRec* v = Self(hVessel_); v && Accept(v, "SetRotDrag", InRange(rd, 0, kMaxRotDrag))) v->rotDrag = rd;
 }
 void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !Finite(pt1) || !Finite(pt2) || !Finite(pt3)) return;
+    if (!v || !Accept(v, "SetTouchdownPoints", Length(pt1) && Length(pt2) && Length(pt3))) return;
     v->touchdown = {pt1, pt2, pt3};
 }
 void VESSEL::SetClipRadius(double rad) {
@@ -100,7 +114,7 @@ void VESSEL::SetTransponderChannel(DWORD ch) {
 }
 DOCKHANDLE VESSEL::CreateDock(const VECTOR3& pos, const VECTOR3& dir, const VECTOR3& rot) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !Finite(pos)) return nullptr;
+    if (!v || !Accept(v, "CreateDock", Length(pos))) return nullptr;
     auto d = std::make_unique<host::Dock>();
     d->owner = v;
     d->index = static_cast<int>(v->docks.size());
@@ -204,7 +218,7 @@ double VESSEL::GetAnimation(UINT anim) const {
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir,
                                           const VECTOR3& rot, const char* id, bool loose) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !Finite(pos)) return nullptr;
+    if (!v || !Accept(v, "CreateAttachment", Length(pos))) return nullptr;
     auto a = std::make_unique<Attachment>();
     a->owner = v;
     a->toparent = toparent;
@@ -224,7 +238,7 @@ ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, con
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, double maxth0, PROPELLANT_HANDLE hp,
                                        double isp0, double isp_ref, double p_ref) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !Finite(pos)) return nullptr;
+    if (!v || !Accept(v, "CreateThruster", Length(pos) && !(maxth0 > kMaxThrust))) return nullptr;
     auto t = std::make_unique<Thruster>();
     t->owner = v;
     t->index = static_cast<int>(v->thrusters.size());
@@ -303,7 +317,7 @@ double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     return Owns(Self(hVessel_), th) ? LevelInForce(th) : 0.0;
 }
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
-    if (!Owns(Self(hVessel_), th)) return;
+    if (!Owns(Self(hVessel_), th) || !Accept(th->owner, "SetThrusterLevel", !std::isnan(level))) return;
     th->level = Clamp01(level);
     // The last setting before the step wins, and the lasting level is then
     // the one in force.
@@ -311,7 +325,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     th->lastSingle = false;
 }
 void VESSEL::SetThrusterLevel_SingleStep(THRUSTER_HANDLE th, double level) {
-    if (!Owns(Self(hVessel_), th)) return;
+    if (!Owns(Self(hVessel_), th) || !Accept(th->owner, "SetThrusterLevel_SingleStep", !std::isnan(level))) return;
     th->pending = true;
     th->pendingLevel = Clamp01(level);
 }
@@ -350,7 +364,7 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) {
 void VESSEL::SetThrusterDir(THRUSTER_HANDLE th, const VECTOR3& dir) {
     if (!Owns(Self(hVessel_), th)) return;
     double l = Len(dir);
-    if (l > 0 && std::isfinite(l)) th->dir = dir / l;
+    if (Accept(th->owner, "SetThrusterDir", l > 0 && std::isfinite(l))) th->dir = dir / l;
 }
 void VESSEL::GetThrusterDir(THRUSTER_HANDLE th, VECTOR3& dir) const {
     dir = Owns(Self(hVessel_), th) ? th->dir : VECTOR3{0, 0, 0};
@@ -373,7 +387,7 @@ PROPELLANT_HANDLE VESSEL::GetThrusterResource(THRUSTER_HANDLE th) const {
 // --- propellant ---
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, double efficiency) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !std::isfinite(maxmass) || maxmass < 0) return nullptr;
+    if (!v || !Accept(v, "CreatePropellantResource", InRange(maxmass, 0, kMaxMass))) return nullptr;
     auto p = std::make_unique<Propellant>();
     p->owner = v;
     p->index = static_cast<int>(v->tanks.size());
@@ -394,7 +408,7 @@ PROPELLANT_HANDLE VESSEL::GetPropellantHandleByIndex(UINT idx) const {
 }
 double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const { return Owns(Self(hVessel_), ph) ? ph->mass : 0.0; }
 void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
-    if (!Owns(Self(hVessel_), ph) || !std::isfinite(mass)) return;
+    if (!Owns(Self(hVessel_), ph) || !Accept(ph->owner, "SetPropellantMass", std::isfinite(mass))) return;
     ph->mass = std::clamp(mass, 0.0, ph->maxMass);
 }
 double VESSEL::GetPropellantMaxMass(PROPELLANT_HANDLE ph) const {
@@ -442,21 +456,43 @@ int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT /*mode*/) {
     if (!v) return 2;
     VesselRec* t = v->world->AsVessel(target);
     if (!t) return 2;
+    World::Impl& w = *v->world;
+    const int pa = static_cast<int>(n), pb = static_cast<int>(tgtn);
     std::string err;
-    int r = v->world->DockVessels(v, static_cast<int>(n), t, static_cast<int>(tgtn), true, true, &err);
-    if (r != 0) v->world->WriteLog("Dock refused: " + err);
+    if (w.inPhysics) {
+        // Inside the step: checked now, joined when the step is over.
+        int r = w.CheckDock(v, pa, t, pb, &err);
+        if (r != 0) {
+            w.WriteLog("Dock refused: " + err);
+            return r;
+        }
+        w.deferred.push_back([&w, v, pa, t, pb] {
+            std::string why;
+            if (w.DockVessels(v, pa, t, pb, true, true, &why) != 0) w.WriteLog("Dock refused: " + why);
+        });
+        return 0;
+    }
+    int r = w.DockVessels(v, pa, t, pb, true, true, &err);
+    if (r != 0) w.WriteLog("Dock refused: " + err);
     return r;
 }
 bool VESSEL::Undock(UINT n) {
     VesselRec* v = Self(hVessel_);
     if (!v) return false;
+    World::Impl& w = *v->world;
+    auto undock = [&w, v](int port) {
+        if (!w.inPhysics) return w.UndockPort(v, port, true);
+        if (port < 0 || port >= static_cast<int>(v->docks.size()) || !v->docks[port]->mate) return false;
+        w.deferred.push_back([&w, v, port] { w.UndockPort(v, port, true); });  // after the step
+        return true;
+    };
     if (n == static_cast<UINT>(-1)) {  // every dock
         bool any = false;
         for (size_t i = 0; i < v->docks.size(); ++i)
-            if (v->docks[i]->mate) any = v->world->UndockPort(v, static_cast<int>(i), true) || any;
+            if (v->docks[i]->mate) any = undock(static_cast<int>(i)) || any;
         return any;
     }
-    return v->world->UndockPort(v, static_cast<int>(n), true);
+    return undock(static_cast<int>(n));
 }
 DWORD VESSEL::AttachmentCount(bool toparent) const {
     VesselRec* v = Self(hVessel_);
@@ -488,12 +524,27 @@ bool VESSEL::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
     if (!v) return false;
     VesselRec* c = v->world->AsVessel(child);
     if (!c || !Owns(v, attachment) || !Owns(c, child_attachment)) return false;
-    return v->world->AttachVessels(v, attachment, c, child_attachment, true);
+    World::Impl& w = *v->world;
+    if (w.inPhysics) {
+        // Inside the step: checked now, joined when the step is over.
+        if (!w.CanAttach(v, attachment, c, child_attachment)) return false;
+        w.deferred.push_back([&w, v, attachment, c, child_attachment] {
+            w.AttachVessels(v, attachment, c, child_attachment, true);
+        });
+        return true;
+    }
+    return w.AttachVessels(v, attachment, c, child_attachment, true);
 }
 bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) {
     VesselRec* v = Self(hVessel_);
     if (!Owns(v, attachment) || attachment->toparent) return false;
-    return v->world->DetachAttachment(attachment, vel);
+    World::Impl& w = *v->world;
+    if (w.inPhysics) {
+        if (!attachment->mate) return false;
+        w.deferred.push_back([&w, attachment, vel] { w.DetachAttachment(attachment, vel); });  // after the step
+        return true;
+    }
+    return w.DetachAttachment(attachment, vel);
 }
 
 // --- state ---
@@ -519,7 +570,7 @@ double VESSEL::GetCOG_elev() const {
 }
 void VESSEL::ShiftCentreOfMass(const VECTOR3& shift) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !Finite(shift)) return;
+    if (!v || !Accept(v, "ShiftCentreOfMass", Length(shift))) return;
     v->world->ShiftCoM(v, shift);
 }
 void VESSEL::GetForceVector(VECTOR3& F) const {
@@ -540,7 +591,7 @@ void VESSEL::GetAngularVel(VECTOR3& avel) const {
 }
 void VESSEL::SetAngularVel(const VECTOR3& avel) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !Finite(avel) || v->stack->landed) return;
+    if (!v || !Accept(v, "SetAngularVel", Len(avel) <= kMaxAngularVel) || v->stack->landed) return;
     v->world->SetVesselOmega(v, avel);
 }
 void VESSEL::GetGlobalOrientation(VECTOR3& arot) const {
@@ -549,7 +600,7 @@ void VESSEL::GetGlobalOrientation(VECTOR3& arot) const {
 }
 void VESSEL::SetGlobalOrientation(const VECTOR3& arot) {
     VesselRec* v = Self(hVessel_);
-    if (!v || !Finite(arot)) return;
+    if (!v || !Accept(v, "SetGlobalOrientation", InRange(arot, -kMaxAngle, kMaxAngle))) return;
     v->world->SetVesselRotation(v, EulerMatrix(arot));
 }
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
@@ -560,9 +611,9 @@ void VESSEL::SetRotationMatrix(const MATRIX3& R) {
     VesselRec* v = Self(hVessel_);
     if (!v) return;
     const double* e = &R.m11;
-    for (int i = 0; i < 9; ++i)
-        if (!std::isfinite(e[i])) return;
-    if (!(Det(R) > 0.5)) return;  // not a rotation
+    bool ok = true;
+    for (int i = 0; i < 9; ++i) ok = ok && InRange(e[i], -2, 2);
+    if (!Accept(v, "SetRotationMatrix", ok && Det(R) > 0.5)) return;  // not a rotation
     v->world->SetVesselRotation(v, R);
 }
 void VESSEL::GetGlobalPos(VECTOR3& pos) const {
@@ -732,12 +783,12 @@ bool VESSEL3::clbkDrawHUD(int, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp) {
     if (!v || !hps || !skp) return true;
     World::Impl& w = *v->world;
     char buf[256];
-    if (w.navDisplay) {
+    if (v->navDisplay) {
         VECTOR3 vr = w.RelVel(v, v->stack->ref);
         int n = std::snprintf(buf, sizeof buf, "NAV alt %.1f km  vel %.1f m/s", w.Altitude(v) / 1000.0, Len(vr));
         if (n > 0) skp->Text(10, hps->H - 40, buf, std::min<int>(n, sizeof buf - 1));
     }
-    if (w.rcsDisplay) {
+    if (v->rcsDisplay) {
         auto lvl = [&](THGROUP_TYPE a, THGROUP_TYPE b) {
             return GetThrusterGroupLevel(a) - GetThrusterGroupLevel(b);
         };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -78,8 +79,35 @@ VesselRec* RecOf(OBJHANDLE h) {
     return w ? w->AsVessel(h) : nullptr;
 }
 
+void World::Impl::LogRefusal(const VesselRec* v, const char* op) {
+    if (!refusals.insert({v, op}).second) return;
+    WriteLog(std::string(op) + " of " + v->name +
+             " refused a non-finite or out-of-range value; the previous value is kept (logged once)");
+}
+
+double World::Impl::CappedAcceleration(double x) {
+    if (x <= kMaxTimeAcceleration) return x;
+    if (!accelCapLogged) {
+        accelCapLogged = true;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "Time acceleration %g is above the maximum %g; %g is used (logged once)", x,
+                      kMaxTimeAcceleration, kMaxTimeAcceleration);
+        WriteLog(buf);
+    }
+    return kMaxTimeAcceleration;
+}
+
+// Mean elements referred to the ecliptic and equinox of J2000. The Earth
+// follows the Earth-Moon barycentre's elements (Standish, valid 1800-2050;
+// the Earth itself is at most 4700 km from it); the Moon follows its mean
+// orbit with the regression of the node and the advance of the perigee (mean
+// longitude 218.3164477 deg, perigee 83.3530513 deg, node 125.04452 deg at
+// J2000, rates of date less the precession of 5029.0966"/century).
 std::vector<BodySpec> DefaultSolarSystem() {
     constexpr double kDeg = kPi / 180.0;
+    constexpr double kCentury = 36525.0 * 86400.0;  // [s]
+    constexpr double kAU = 1.495978707e11;          // [m]
+    constexpr double kPrecession = 5029.0966 / 3600.0;  // [deg/century]
     std::vector<BodySpec> b(3);
     b[0].name = "Sun";
     b[0].type = OBJTP_STAR;
@@ -96,20 +124,30 @@ std::vector<BodySpec> DefaultSolarSystem() {
     b[1].scaleHeight = 7000.0;
     b[1].atmosphereTop = 200000.0;
     b[1].parent = "Sun";
-    b[1].orbitRadius = 1.495978707e11;
-    b[1].orbitPeriod = 365.256363004 * 86400.0;
-    b[1].longitudeAtEpoch = 100.464 * kDeg;  // heliocentric longitude at J2000
     b[1].epochMJD = 51544.5;
+    b[1].orbitRadius = 1.00000261 * kAU;
+    b[1].orbitPeriod = 360.0 / 35999.37244981 * kCentury;
+    b[1].longitudeAtEpoch = 100.46457166 * kDeg;
+    b[1].eccentricity = 0.01671123;
+    b[1].inclination = 0.0;  // the ecliptic of J2000 (-0.00001531 deg)
+    b[1].periapsisLongitude = 102.93768193 * kDeg;
+    b[1].periapsisRate = 0.32327364 * kDeg / kCentury;
     b[2].name = "Moon";
     b[2].type = OBJTP_PLANET;
     b[2].GM = 4.9048695e12;
     b[2].radius = 1737400.0;
     b[2].mass = b[2].GM / kG;
     b[2].parent = "Earth";
-    b[2].orbitRadius = 384400000.0;
-    b[2].orbitPeriod = 27.321661 * 86400.0;
-    b[2].longitudeAtEpoch = 218.316 * kDeg;  // mean longitude at J2000
     b[2].epochMJD = 51544.5;
+    b[2].orbitRadius = 384399000.0;
+    b[2].orbitPeriod = 360.0 / (481267.88123421 - kPrecession) * kCentury;
+    b[2].longitudeAtEpoch = 218.3164477 * kDeg;
+    b[2].eccentricity = 0.0549;
+    b[2].inclination = 5.145 * kDeg;
+    b[2].ascendingNode = 125.04452 * kDeg;
+    b[2].nodeRate = (-1934.136261 - kPrecession) * kDeg / kCentury;
+    b[2].periapsisLongitude = 83.3530513 * kDeg;
+    b[2].periapsisRate = (4069.0137287 - kPrecession) * kDeg / kCentury;
     return b;
 }
 
@@ -264,12 +302,26 @@ void World::Impl::CreateVisual(VesselRec* v) {
 void World::Impl::DestroyNow(VesselRec* v, bool dockEvents) {
     if (!v->alive) return;
     v->deletePending = true;
-    for (size_t i = 0; i < v->docks.size(); ++i)
-        if (v->docks[i]->mate) UndockPort(v, static_cast<int>(i), dockEvents);
+    // Every vessel joined to this one learns that its stack changed: a dock
+    // mate by clbkDockEvent(port, nullptr), any other (attached, or joined
+    // further along) by clbkDockEvent(-1, nullptr).
+    std::vector<VesselRec*> others;
+    if (dockEvents && v->stack)
+        for (VesselRec* m : v->stack->members)
+            if (m != v) others.push_back(m);
+    for (size_t i = 0; i < v->docks.size(); ++i) {
+        if (VesselRec* mate = v->docks[i]->mate) {
+            others.erase(std::remove(others.begin(), others.end(), mate), others.end());
+            UndockPort(v, static_cast<int>(i), dockEvents);
+        }
+    }
     for (auto& a : v->attachParent)
         if (a->mate) DetachAttachment(a.get(), 0);
     for (auto& a : v->attachChild)
         if (a->mate) DetachAttachment(a.get(), 0);
+    for (VesselRec* m : others)
+        if (m->alive && m->iface && !m->deletePending)
+            Guard(m, "clbkDockEvent", [&] { m->iface->clbkDockEvent(-1, nullptr); });
     if (v->visualLive && v->iface) {
         VISHANDLE vis = v->visual.get();
         Guard(v, "clbkVisualDestroyed", [&] { v->iface->clbkVisualDestroyed(vis, 1); });
@@ -328,13 +380,13 @@ World::World(const WorldConfig& cfg) : impl_(std::make_unique<Impl>()) {
         throw HostError("the time acceleration must be positive");
     w.mjd0 = cfg.mjd;
     w.step = cfg.step;
-    w.accel = cfg.timeAcceleration;
-    w.lastDt = w.step * w.accel;
     w.InitBodies();
     if (!cfg.logPath.empty()) {
         w.logFile.open(cfg.logPath, std::ios::out | std::ios::trunc);
         if (!w.logFile.is_open()) throw HostError("cannot open log file " + cfg.logPath);
     }
+    w.accel = w.CappedAcceleration(cfg.timeAcceleration);
+    w.lastDt = w.step * w.accel;
     Worlds().push_back(this);
 }
 
@@ -438,12 +490,21 @@ std::vector<OBJHANDLE> World::Bodies() const {
 // One frame: every pre-step, the physics step, every post-step, then the
 // deletions asked for during the frame. A change of time acceleration made
 // during the frame takes effect with the next one.
-void World::Frame() {
+void World::Frame() { Frame(impl_->step * impl_->accel); }
+
+void World::Frame(double dt) {
     ActiveWorld active(this);
     Impl& w = *impl_;
-    double dt = w.step * w.accel;
+    if (!(dt > 0) || !std::isfinite(dt)) throw HostError("a frame must last a positive time");
+    dt = std::min(dt, w.step * w.accel);
     w.lastDt = dt;
     w.inFrame = true;
+    // A run stopped by an error in the frame leaves a world that can still be
+    // taken down.
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{w.inFrame};
     std::vector<VesselRec*>& list = w.frameList;
     list.clear();
     for (auto& v : w.vessels)
@@ -478,7 +539,7 @@ void World::SetStep(double dt) {
 double World::TimeAcceleration() const { return impl_->accel; }
 void World::SetTimeAcceleration(double x) {
     if (!(x > 0) || !std::isfinite(x)) throw HostError("the time acceleration must be positive");
-    impl_->accel = x;
+    impl_->accel = impl_->CappedAcceleration(x);
 }
 long World::FrameCount() const { return impl_->frames; }
 
@@ -520,7 +581,7 @@ bool World::AnswerInputBox(const std::string& text) {
     if (!w.inputBox.open) throw HostError("no input box is open");
     InputBoxState box = w.inputBox;
     // The callback may write into the text; give it room beyond the answer.
-    std::vector<char> buf(std::max<size_t>(text.size() + 1, 1024), '\0');
+    std::vector<char> buf(std::max(text.size() + 1, kLineBufferSize), '\0');
     std::memcpy(buf.data(), text.data(), text.size());
     w.inputBox.open = false;  // a box the callback opens replaces this one
     bool result = false;
@@ -637,8 +698,14 @@ std::vector<OBJHANDLE> World::Superstructure(OBJHANDLE h) const {
         if (m != v) out.push_back(m);
     return out;
 }
-bool World::NavDisplayEnabled() const { return impl_->navDisplay; }
-bool World::RcsDisplayEnabled() const { return impl_->rcsDisplay; }
+bool World::NavDisplayEnabled(OBJHANDLE h) const {
+    VesselRec* v = impl_->AsVessel(h ? h : impl_->focus);
+    return v && v->navDisplay;
+}
+bool World::RcsDisplayEnabled(OBJHANDLE h) const {
+    VesselRec* v = impl_->AsVessel(h ? h : impl_->focus);
+    return v && v->rcsDisplay;
+}
 
 void World::LoadScenario(const std::string& path) {
     std::string text = ReadScenarioFile(path);

@@ -179,12 +179,6 @@ std::vector<BadInput> Cases() {
          "ok.scn --script /dev/zero PROBE",
          {"/dev/zero: the mission script is larger than 16 MiB"}},
 
-        // A state driven out of the numbers by a module is never a result.
-        {"non_finite_state_stops_the_run",
-         {{"m.scn", Ships("M1:Marker\n  POS 6771000 0 0\n  VEL 0 0 7672.598\n  MARKER_SPIN 1e300\nEND\n")}},
-         "m.scn --until 1 MARKER",
-         {"vessel 'M1': its ", " is no longer a finite number at t = 0.100 s; the run stops, nothing saved"}},
-
         // 1e15 m from the Earth is within what a scenario holds, but the probe is
         // then the Sun's, 1e15 m + 11000 km from it: a save could not be loaded.
         {"state_beyond_what_a_save_holds",
@@ -266,6 +260,21 @@ TEST_P(BadInputTest, FailsWithAClearMessageAndSavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Hostsim, BadInputTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<BadInput>& i) { return std::string(i.param.name); });
+
+// A module asking for a spin no vessel can fly (finite, but as large as a
+// double goes) is refused by the host with a log line; the run goes on and
+// its end state holds only finite numbers.
+TEST_F(HostsimTest, AbsurdSpinFromAModuleIsRefusedAndTheRunGoesOn) {
+    Write("m.scn", Ships("M1:Marker\n  POS 6771000 0 0\n  VEL 0 0 7672.598\n  MARKER_SPIN 1e300\nEND\n"));
+    RunResult r = Hostsim("run m.scn --until 1 --save end.scn --modules '" + MarkerModules() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SetAngularVel of M1 refused a non-finite or out-of-range value"), std::string::npos)
+        << r.out;
+    const std::string saved = ReadFile(Path("end.scn"));
+    EXPECT_NE(saved.find("M1:Marker"), std::string::npos);
+    EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+}
 
 }  // namespace
 }  // namespace apptest

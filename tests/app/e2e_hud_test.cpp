@@ -86,5 +86,20 @@ TEST_F(HudTest, ScriptSnapshotAndSvgImage) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// --hud-size sets the HUD the modules draw on (and the image); a size that is
+// not WxH is refused before the run.
+TEST_F(HudTest, HudSizeIsTheDrawingSurface) {
+    Write("m.scn", Scenario(ProbeInOrbit("M1", 0.0, "Marker")));
+    RunResult r = Hostsim("run m.scn --until 0 --hud M1 --quiet --hud-size 640x480 --hud-svg h.svg " + Markers());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string svg = ReadFile(Path("h.svg"));
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\"", 0), 0u) << svg;
+    for (const char* bad : {"640", "640x", "0x480", "640x480x2", "-640x480"}) {
+        RunResult b = Hostsim(std::string("run m.scn --until 0 --quiet --hud-size ") + bad + " " + Markers());
+        EXPECT_NE(b.status, 0) << bad;
+        EXPECT_NE(b.err.find("expected WxH"), std::string::npos) << bad << ": " << b.err;
+    }
+}
+
 }  // namespace
 }  // namespace apptest

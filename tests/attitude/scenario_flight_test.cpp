@@ -25,7 +25,7 @@ struct ScenarioFlight {
 TEST(AttitudeScenarios, SunTrackingAcquiresTheSunAsItsScriptSays) {
     ScenarioFlight f("sun-tracking.scn");
     ASSERT_NE(f.p, nullptr);
-    // About 98 deg with the host's present ephemeris; a large error in any case.
+    // About 96.5 deg from the true Sun; a large error in any case.
     EXPECT_GT(att::AngleDeg(att::NoseGlobal(f.p), att::SunDirection(f.p)), 90.0);
     f.world.RunUntil(10.0);
     f.Command("TRACK SUN ON");

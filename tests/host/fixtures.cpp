@@ -64,6 +64,12 @@ void Scripted::clbkPostCreation() {
     Trace("clbkPostCreation");
     if (g_script.postCreation) g_script.postCreation(this);
 }
+void Scripted::clbkLoadStateEx(FILEHANDLE scn, void* status) {
+    if (g_script.loadState)
+        g_script.loadState(this, scn, status);
+    else
+        VESSEL3::clbkLoadStateEx(scn, status);
+}
 void Scripted::clbkDockEvent(int dock, OBJHANDLE mate) {
     Trace("clbkDockEvent " + std::string(GetName()) + " " + std::to_string(dock) + (mate ? " mate" : " none"));
     if (g_script.dockEvent) g_script.dockEvent(this, dock, mate);

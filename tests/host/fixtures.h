@@ -32,6 +32,7 @@ struct Scripted : VESSEL3 {
     void clbkPreStep(double simt, double dt, double mjd) override;
     void clbkPostStep(double simt, double dt, double mjd) override;
     void clbkPostCreation() override;
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
     void clbkDockEvent(int dock, OBJHANDLE mate) override;
     void clbkVisualCreated(VISHANDLE vis, int refcount) override;
     void clbkVisualDestroyed(VISHANDLE vis, int refcount) override;
@@ -42,6 +43,7 @@ struct Script {
     std::function<void(VESSEL*, double, double, double)> preStep;
     std::function<void(VESSEL*, double, double, double)> postStep;
     std::function<void(VESSEL*)> postCreation;
+    std::function<void(VESSEL*, FILEHANDLE, void*)> loadState;  // default: the host's reading
     std::function<void(VESSEL*, int, OBJHANDLE)> dockEvent;
     std::vector<std::string>* calls = nullptr;  // callback trace, if wanted
 };

@@ -268,8 +268,9 @@ TEST(Levels, SingleStepLevelReplacesTheLastingLevelForOneStep) {
     // Levels are limited to 0..1.
     p->SetThrusterLevel(m, 7.0);
     EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 1.0);
+    // A NaN is refused: the level stays what it was.
     p->SetThrusterLevel(m, std::nan(""));
-    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 0.0);
+    EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 1.0);
 }
 
 TEST(Levels, GroupLevelIsTheMeanOfItsThrustersAndAnEmptyTankGivesNoThrust) {

@@ -203,15 +203,38 @@ TEST(Lifecycle, HudRecordsTextsAndTheHostIndicators) {
     EXPECT_EQ(t[0].x, 10);
     EXPECT_EQ(t[0].y, 152);
     EXPECT_EQ(t[0].colour, 0x00FFFFFFu);
-    oapiSetDefNavDisplay(1);
+    OBJHANDLE other = w.CreateVessel(At("Q", "Probe"));
+    oapiSetDefNavDisplay(1);  // outside any vessel's callback: the focus vessel's
     oapiSetDefRCSDisplay(1);
-    EXPECT_TRUE(w.NavDisplayEnabled() && w.RcsDisplayEnabled());
+    EXPECT_TRUE(w.NavDisplayEnabled(h) && w.RcsDisplayEnabled(h));
     t = w.DrawHUD(h, 1280, 720);
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0].text.rfind("NAV ", 0), 0u);
     EXPECT_EQ(t[0].y, 720 - 40);
     EXPECT_EQ(t[1].text.rfind("RCS ", 0), 0u);
     EXPECT_EQ(t[1].y, 720 - 20);
+    // The flags are each vessel's own: the other vessel's HUD has no host lines.
+    EXPECT_FALSE(w.NavDisplayEnabled(other) || w.RcsDisplayEnabled(other));
+    EXPECT_EQ(w.DrawHUD(other, 1280, 720).size(), 1u);
+}
+
+// A module that turns the host's lines on from its own callback turns them
+// on for itself only.
+TEST(Lifecycle, HostHudLinesBelongToTheVesselThatAskedForThem) {
+    World w(EarthOnly());
+    Register(w);
+    Script sc;
+    sc.postCreation = [](VESSEL* v) {
+        if (std::string(v->GetName()) == "Wants") oapiSetDefNavDisplay(1);
+    };
+    SetScript(sc);
+    OBJHANDLE first = w.CreateVessel(At("Plain"));
+    OBJHANDLE wants = w.CreateVessel(At("Wants", "Scripted", {7e6, 50, 0}));
+    EXPECT_EQ(w.Focus(), first);
+    EXPECT_TRUE(w.NavDisplayEnabled(wants));
+    EXPECT_FALSE(w.NavDisplayEnabled(first));
+    EXPECT_FALSE(w.RcsDisplayEnabled(wants));
+    SetScript({});
 }
 
 namespace {
@@ -325,6 +348,34 @@ TEST(Time, FrameStepIsTheBaseStepTimesTheAcceleration) {
     oapiSetTimeAcceleration(-3);  // refused
     EXPECT_DOUBLE_EQ(w.TimeAcceleration(), 10.0);
     EXPECT_THROW(w.SetStep(0), HostError);
+    SetScript({});
+}
+
+// A frame shortened to land on a given time: the modules get the shorter
+// step but still read the time acceleration that was set; a frame is never
+// longer than the set one.
+TEST(Time, ShortenedFrameKeepsTheTimeAccelerationModulesRead) {
+    WorldConfig cfg = EarthOnly(0.1);
+    cfg.timeAcceleration = 50;
+    World w(cfg);
+    Register(w);
+    double seenDt = 0, seenAccel = 0;
+    Script sc;
+    sc.preStep = [&](VESSEL*, double, double dt, double) {
+        seenDt = dt;
+        seenAccel = oapiGetTimeAcceleration();
+    };
+    SetScript(sc);
+    w.CreateVessel(At("T"));
+    w.Frame(0.7);
+    EXPECT_DOUBLE_EQ(seenDt, 0.7);
+    EXPECT_DOUBLE_EQ(seenAccel, 50.0);
+    EXPECT_DOUBLE_EQ(oapiGetSimStep(), 0.7);
+    EXPECT_DOUBLE_EQ(w.TimeAcceleration(), 50.0);
+    w.Frame(1e6);
+    EXPECT_DOUBLE_EQ(seenDt, 5.0);
+    EXPECT_NEAR(w.SimTime(), 5.7, 1e-12);
+    EXPECT_THROW(w.Frame(std::nan("")), HostError);
     SetScript({});
 }
 

@@ -94,10 +94,11 @@ TEST(Elements, OpenOrbitHasNoPeriodAndNoApoapsis) {
     EXPECT_TRUE(std::isinf(ap) && ap > 0);  // never comes back: a safe-orbit check cannot pass
 }
 
-TEST(Bodies, DefaultSystemOnRails) {
+TEST(Bodies, DefaultSystem) {
     World w(Solar(60.0));
     ASSERT_EQ(oapiGetGbodyCount(), 3u);
-    OBJHANDLE sun = oapiGetGbodyByIndex(0), earth = oapiGetGbodyByName("Earth"), moon = oapiGetGbodyByName("Moon");
+    OBJHANDLE sun = oapiGetGbodyByIndex(0), earth = oapiGetGbodyByName("Earth");
+    EXPECT_NE(oapiGetGbodyByName("Moon"), nullptr);
     EXPECT_EQ(oapiGetObjectType(sun), OBJTP_STAR);
     EXPECT_EQ(oapiGetObjectType(earth), OBJTP_PLANET);
     EXPECT_EQ(oapiGetGbodyByIndex(3), nullptr);
@@ -105,24 +106,56 @@ TEST(Bodies, DefaultSystemOnRails) {
     EXPECT_DOUBLE_EQ(oapiGetSize(earth), 6371000.0);
     EXPECT_DOUBLE_EQ(oapiGetSize(sun), 6.957e8);
     EXPECT_NEAR(oapiGetMass(earth) * 6.67430e-11, 3.986004418e14, 1e3);
-    VECTOR3 se, me0, me1, sunPos;
+    VECTOR3 sunPos;
     oapiGetGlobalPos(sun, &sunPos);
     EXPECT_EQ(Norm(sunPos), 0.0);
-    oapiGetRelativePos(earth, sun, &se);
-    EXPECT_NEAR(Norm(se), 1.495978707e11, 1.0);
-    EXPECT_NEAR(se.y, 0.0, 1e-6);  // in the ecliptic plane
-    oapiGetRelativePos(moon, earth, &me0);
-    EXPECT_NEAR(Norm(me0), 384400e3, 1e-3);
-    const double quarter = 27.321661 * 86400 / 4;
-    w.RunUntil(quarter);
-    oapiGetRelativePos(moon, earth, &me1);
-    double cosAng = (me0.x * me1.x + me0.y * me1.y + me0.z * me1.z) / (Norm(me0) * Norm(me1));
-    EXPECT_NEAR(cosAng, std::cos(2 * M_PI * w.SimTime() / (27.321661 * 86400)), 1e-9);
-    // Prograde: from (cos L, 0, sin L) toward increasing L, so (p0 x p1).y < 0.
-    EXPECT_LT(me0.z * me1.x - me0.x * me1.z, 0.0);
-    VECTOR3 vme;
-    oapiGetRelativeVel(moon, earth, &vme);
-    EXPECT_NEAR(Norm(vme), 2 * M_PI * 384400e3 / (27.321661 * 86400), 1e-6);
+    // Where the Earth and the Moon are is the ephemeris tests' matter.
+}
+
+// A body on an ellipse: periapsis a(1-e) at mean anomaly 0, apoapsis a(1+e)
+// half a period later, prograde about the ecliptic north (+y), and a circle
+// when the eccentricity is 0.
+TEST(Bodies, OrbitsAreKeplerianEllipses) {
+    WorldConfig cfg;
+    cfg.bodies.resize(3);
+    cfg.bodies[0].name = "Star";
+    cfg.bodies[0].GM = 1e20;
+    cfg.bodies[0].radius = 1e8;
+    for (int i : {1, 2}) {
+        BodySpec& b = cfg.bodies[i];
+        b.name = i == 1 ? "Ring" : "Oval";
+        b.GM = 1e10;
+        b.radius = 1e6;
+        b.parent = "Star";
+        b.orbitRadius = 1e11;
+        b.orbitPeriod = 1e6;
+        b.epochMJD = cfg.mjd;
+        b.periapsisLongitude = 0.3;
+        b.longitudeAtEpoch = 0.3;  // at periapsis at time 0
+    }
+    cfg.bodies[2].eccentricity = 0.5;
+    cfg.step = 1e3;
+    World w(cfg);
+    OBJHANDLE star = oapiGetGbodyByName("Star"), ring = oapiGetGbodyByName("Ring"), oval = oapiGetGbodyByName("Oval");
+    VECTOR3 r0, o0, o1, r1, v;
+    oapiGetRelativePos(ring, star, &r0);
+    oapiGetRelativePos(oval, star, &o0);
+    EXPECT_NEAR(Norm(r0), 1e11, 1e-3);
+    EXPECT_NEAR(Norm(o0), 0.5e11, 1e-3);
+    EXPECT_NEAR(std::atan2(o0.z, o0.x), 0.3, 1e-12);  // ecliptic longitude from x toward z
+    EXPECT_NEAR(o0.y, 0.0, 1e-3);
+    oapiGetRelativeVel(oval, star, &v);
+    EXPECT_NEAR(Norm(v), std::sqrt(1.5 / 0.5) * 2 * M_PI * 1e11 / 1e6, 1e-6);  // vis-viva shape at periapsis
+    w.RunUntil(0.25e6);
+    VECTOR3 rq;
+    oapiGetRelativePos(ring, star, &rq);
+    EXPECT_NEAR(std::atan2(rq.z, rq.x), 0.3 + M_PI / 2, 1e-9);  // prograde: longitude grows
+    w.RunUntil(0.5e6);
+    oapiGetRelativePos(oval, star, &o1);
+    oapiGetRelativePos(ring, star, &r1);
+    EXPECT_NEAR(Norm(o1), 1.5e11, 1e-2);
+    EXPECT_NEAR(Norm(r1), 1e11, 1e-2);
+    EXPECT_NEAR(Norm(r0 + r1), 0.0, 1e-2);  // half way round the circle
 }
 
 TEST(Bodies, GravityReferenceIsTheDominantBody) {

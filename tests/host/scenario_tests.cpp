@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <fstream>
 
@@ -268,5 +269,36 @@ END_SHIPS
     VESSEL* c2 = w2.Interface(w2.VesselByName("Child"));
     EXPECT_EQ(c2->GetAttachmentStatus(c2->GetAttachmentHandle(true, 0)), w2.VesselByName("Parent"));
     EXPECT_EQ(w2.Superstructure(w2.VesselByName("Child")).size(), 2u);
+    SetScript({});
+}
+
+// A scenario line reaches the module in a zeroed buffer of at least 1024
+// bytes, as an input box answer does, so a fixed-offset read or a short
+// in-place edit past a short line stays inside it.
+TEST(Scenario, LinesReachTheModuleInPaddedBuffers) {
+    World w(EarthOnly());
+    Register(w);
+    std::vector<std::string> seen;
+    Script sc;
+    sc.loadState = [&](VESSEL*, FILEHANDLE scn, void*) {
+        char* line = nullptr;
+        while (oapiReadScenario_nextline(scn, line)) {
+            seen.push_back(line);
+            bool zeroed = true;
+            for (size_t i = std::strlen(line); i < 1024; ++i) zeroed = zeroed && line[i] == '\0';
+            EXPECT_TRUE(zeroed) << line;
+            line[1022] = 'x';  // a module's own scratch use, inside the buffer
+        }
+    };
+    SetScript(sc);
+    VesselSpawn s;
+    s.name = "S";
+    s.className = "Scripted";
+    s.rpos = {7e6, 0, 0};
+    s.scenarioLines = {"MODE 1", std::string(2000, 'k')};
+    w.CreateVessel(s);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "MODE 1");
+    EXPECT_EQ(seen[1].size(), 2000u);
     SetScript({});
 }

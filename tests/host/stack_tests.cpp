@@ -2,6 +2,7 @@
 // on docking and undocking, dock events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fixtures.h"
@@ -244,5 +245,41 @@ TEST(Attachment, ChildMovesRigidlyWithItsParent) {
     ASSERT_TRUE(P->DetachChild(bay, 0.0));
     EXPECT_EQ(P->GetAttachmentStatus(bay), nullptr);
     EXPECT_EQ(w.Superstructure(c).size(), 1u);
+    SetScript({});
+}
+
+// Deleting a vessel tells every vessel it was joined to: its dock mate by the
+// port, the vessel it hung on (and any further along) by port -1, so that no
+// one keeps a stack view holding the deleted vessel.
+TEST(Attachment, DeletedVesselTellsEveryVesselItWasJoinedTo) {
+    World w(DeepSpace(0.1));
+    Register(w);
+    std::vector<std::string> calls;
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(800);
+        v->CreateDock({0, 0, 1}, {0, 0, 1}, {0, 1, 0});
+        v->CreateAttachment(false, {0, -1, 0}, {0, -1, 0}, {0, 0, 1}, "BAY");
+        v->CreateAttachment(true, {0, 0.5, 0}, {0, -1, 0}, {0, 0, 1}, "BASE");
+    };
+    sc.calls = &calls;
+    SetScript(sc);
+    OBJHANDLE core = Spawn(w, "Core", {1e9, 0, 0}, {}, {}, {}, "Scripted");
+    OBJHANDLE tank = Spawn(w, "Tank", {1e9, 10, 0}, {}, {}, {}, "Scripted");
+    OBJHANDLE pod = Spawn(w, "Pod", {1e9, 40, 0}, {}, {}, {}, "Scripted");
+    ASSERT_EQ(w.Interface(core)->Dock(tank, 0, 0), 0);
+    ASSERT_TRUE(w.Interface(tank)->AttachChild(pod, w.Interface(tank)->GetAttachmentHandle(false, 0),
+                                               w.Interface(pod)->GetAttachmentHandle(true, 0)));
+    calls.clear();
+    w.Delete(pod);
+    w.Frame();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "clbkDockEvent Tank -1 none"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "clbkDockEvent Core -1 none"), calls.end());
+    EXPECT_EQ(w.Superstructure(core).size(), 2u);
+    calls.clear();
+    w.Delete(tank);
+    w.Frame();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "clbkDockEvent Core 0 none"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "clbkDockEvent Core -1 none"), 0);  // told once, by its port
     SetScript({});
 }

@@ -1,0 +1,144 @@
+// Where the default bodies are: the Sun against the almanac's low-precision
+// solar coordinates, the Moon against the almanac's low-precision lunar
+// series, 1950 to 2050, and the bodies' velocities against their motion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "fixtures.h"
+
+using namespace host;
+using namespace hosttest;
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+constexpr double kAU = 1.495978707e11;
+constexpr double kMJD1950 = 33282.0, kMJD2050 = 69807.0;  // 1950 and 2050, January 1
+constexpr double kPrecession = 5029.0966 / 3600.0;       // [deg/century], equinox of date to J2000
+
+// Ecliptic longitude and latitude [deg] and distance of a global vector
+// (x = X ecliptic, y = ecliptic north, z = Y).
+struct Ecliptic {
+    double lon, lat, r;
+};
+Ecliptic ToEcliptic(const VECTOR3& g) {
+    double r = Norm(g);
+    return {std::atan2(g.z, g.x) / kDeg, std::asin(g.y / r) / kDeg, r};
+}
+
+double AngleDiff(double a, double b) { return std::remainder(a - b, 360.0); }
+double Sin(double deg) { return std::sin(deg * kDeg); }
+double Cos(double deg) { return std::cos(deg * kDeg); }
+
+std::string Fmt(double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3g", x);
+    return buf;
+}
+
+// The almanac's low-precision Sun (accurate to 0.01 deg 1950-2050): apparent
+// longitude of the mean equinox of date, distance in AU. Returned geometric
+// (aberration, 20.5", taken out) and referred to the equinox of J2000.
+Ecliptic AlmanacSun(double mjd) {
+    double n = mjd - 51544.5, T = n / 36525.0;
+    double L = 280.460 + 0.9856474 * n, g = 357.528 + 0.9856003 * n;
+    double lon = L + 1.915 * Sin(g) + 0.020 * Sin(2 * g);
+    double R = 1.00014 - 0.01671 * Cos(g) - 0.00014 * Cos(2 * g);
+    return {lon + 20.5 / 3600.0 - kPrecession * T, 0.0, R * kAU};
+}
+
+// The almanac's low-precision Moon (about 0.3 deg in longitude, 0.2 deg in
+// latitude), distance from the horizontal parallax in Earth radii of 6378.14 km;
+// referred to the equinox of J2000.
+Ecliptic AlmanacMoon(double mjd) {
+    double T = (mjd - 51544.5) / 36525.0;
+    double lon = 218.32 + 481267.881 * T + 6.29 * Sin(135.0 + 477198.87 * T) - 1.27 * Sin(259.3 - 413335.36 * T) +
+                 0.66 * Sin(235.7 + 890534.22 * T) + 0.21 * Sin(269.9 + 954397.74 * T) -
+                 0.19 * Sin(357.5 + 35999.05 * T) - 0.11 * Sin(186.5 + 966404.03 * T);
+    double lat = 5.13 * Sin(93.3 + 483202.02 * T) + 0.28 * Sin(228.2 + 960400.89 * T) -
+                 0.28 * Sin(318.3 + 6003.15 * T) - 0.17 * Sin(217.6 - 407332.21 * T);
+    double par = 0.9508 + 0.0518 * Cos(135.0 + 477198.87 * T) + 0.0095 * Cos(259.3 - 413335.38 * T) +
+                 0.0078 * Cos(235.7 + 890534.23 * T) + 0.0028 * Cos(269.9 + 954397.70 * T);
+    return {lon - kPrecession * T, lat, 6378.14e3 / Sin(par)};
+}
+
+// Flies an empty world from 1950 to 2050 in steps of about 37 days and
+// gives each date's body positions to f.
+template <class F>
+void EveryFewWeeks(F&& f) {
+    WorldConfig cfg = Solar(37.3 * 86400.0);
+    cfg.mjd = kMJD1950;
+    World w(cfg);
+    OBJHANDLE sun = oapiGetGbodyByName("Sun"), earth = oapiGetGbodyByName("Earth"), moon = oapiGetGbodyByName("Moon");
+    ASSERT_TRUE(sun && earth && moon);
+    while (w.MJD() <= kMJD2050) {
+        VECTOR3 s, m;
+        oapiGetRelativePos(sun, earth, &s);
+        oapiGetRelativePos(moon, earth, &m);
+        f(w.MJD(), s, m);
+        w.Frame();
+    }
+}
+
+}  // namespace
+
+TEST(Ephemeris, SunFollowsTheAlmanacFrom1950To2050) {
+    double worstLon = 0, worstLat = 0, worstR = 0;
+    int n = 0;
+    EveryFewWeeks([&](double mjd, const VECTOR3& sun, const VECTOR3&) {
+        Ecliptic got = ToEcliptic(sun), want = AlmanacSun(mjd);
+        worstLon = std::max(worstLon, std::fabs(AngleDiff(got.lon, want.lon)));
+        worstLat = std::max(worstLat, std::fabs(got.lat));
+        worstR = std::max(worstR, std::fabs(got.r - want.r) / kAU);
+        ++n;
+    });
+    EXPECT_GT(n, 900);
+    EXPECT_LT(worstLon, 0.02);
+    EXPECT_LT(worstLat, 0.02);
+    EXPECT_LT(worstR, 2e-4);
+    RecordProperty("sun_longitude_error_deg", Fmt(worstLon));
+    RecordProperty("sun_distance_error_au", Fmt(worstR));
+}
+
+// A Keplerian Moon leaves out the evection, the variation and the annual
+// equation: up to 1.27 + 0.66 + 0.21 + 0.19 + 0.11 deg in longitude, 0.73 deg
+// in latitude and 2.1 % of the distance. A Moon on a circle in the ecliptic
+// would be 6.3 deg, 5.1 deg and 21000 km off.
+TEST(Ephemeris, MoonFollowsTheAlmanacSeriesFrom1950To2050) {
+    double worstLon = 0, worstLat = 0, worstR = 0;
+    EveryFewWeeks([&](double mjd, const VECTOR3&, const VECTOR3& moon) {
+        Ecliptic got = ToEcliptic(moon), want = AlmanacMoon(mjd);
+        worstLon = std::max(worstLon, std::fabs(AngleDiff(got.lon, want.lon)));
+        worstLat = std::max(worstLat, std::fabs(got.lat - want.lat));
+        worstR = std::max(worstR, std::fabs(got.r - want.r));
+    });
+    EXPECT_LT(worstLon, 2.6);
+    EXPECT_LT(worstLat, 0.8);
+    EXPECT_LT(worstR, 8500e3);
+    RecordProperty("moon_longitude_error_deg", Fmt(worstLon));
+    RecordProperty("moon_latitude_error_deg", Fmt(worstLat));
+    RecordProperty("moon_distance_error_km", Fmt(worstR / 1e3));
+}
+
+// A body's velocity is the rate of its position (the turning node and
+// perigee included), so a vessel re-expressed against it keeps its motion.
+TEST(Ephemeris, BodyVelocitiesAreTheRateOfTheirPositions) {
+    WorldConfig cfg = Solar(1.0);
+    cfg.mjd = 58000.0;
+    World w(cfg);
+    OBJHANDLE earth = oapiGetGbodyByName("Earth"), moon = oapiGetGbodyByName("Moon"), sun = oapiGetGbodyByName("Sun");
+    for (OBJHANDLE b : {earth, moon}) {
+        OBJHANDLE parent = b == moon ? earth : sun;
+        VECTOR3 p0, p1, v0, v1;
+        w.RunFrames(1);
+        oapiGetRelativePos(b, parent, &p0);
+        oapiGetRelativeVel(b, parent, &v0);
+        w.RunFrames(10);
+        oapiGetRelativePos(b, parent, &p1);
+        oapiGetRelativeVel(b, parent, &v1);
+        VECTOR3 rate = (p1 - p0) / 10.0, mean = (v0 + v1) / 2.0;
+        EXPECT_LT(Norm(rate - mean), 1e-6 * Norm(mean));
+    }
+}
