@@ -7,10 +7,6 @@
 
 namespace commands {
 
-// The command-entry box the pilot opens.
-inline constexpr const char* kCommandBoxTitle = "Enter configuration parameter";
-inline constexpr int kCommandBoxWidth = 90;  // visible characters
-
 enum class Action {
     NONE,                 // no command: the line is ignored
     LOAD_COMMANDS,        // text: file name

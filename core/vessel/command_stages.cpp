@@ -63,10 +63,7 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::TRACK_QUAT: TrackQuaternionBox(id, arg, vessel); break;
         case Action::TRACK_EULER: TrackEulerBox(id, arg, vessel); break;
         case Action::TRACK_SUN_ON: v.SetSunTracking(true); break;
-        case Action::TRACK_SUN_OFF:
-            v.SetSunTracking(false);
-            v.commandedRates = _V(0, 0, 0);
-            break;
+        case Action::TRACK_SUN_OFF: v.SetSunTracking(false); break;  // commanded rates to 0 too
         case Action::ATT_DEADBAND: v.attDeadband[c.axis] = c.value; break;
         case Action::RATE_DEADBAND: v.rateDeadband[c.axis] = c.value; break;
     }

@@ -21,6 +21,8 @@ void World::Impl::InitBodies() {
         b->name = sp.name;
         b->index = static_cast<int>(i);
         b->GM = sp.GM > 0 ? sp.GM : kG * sp.mass;
+        b->cosInclination = std::cos(sp.inclination);
+        b->sinInclination = std::sin(sp.inclination);
         b->mass = sp.mass > 0 ? sp.mass : b->GM / kG;
         if (!sp.parent.empty()) {
             Body* p = nullptr;
@@ -68,7 +70,7 @@ void OrbitState(const Body& b, double seconds, VECTOR3& pos, VECTOR3* vel) {
     const double cE = std::cos(E), sE = std::sin(E), q = std::sqrt(1 - e * e);
     const double px = a * (cE - e), py = a * q * sE;  // in the orbit plane, x toward periapsis
     const double w = peri - node, cw = std::cos(w), sw = std::sin(w);
-    const double cO = std::cos(node), sO = std::sin(node), ci = std::cos(sp.inclination), si = std::sin(sp.inclination);
+    const double cO = std::cos(node), sO = std::sin(node), ci = b.cosInclination, si = b.sinInclination;
     // Rz(node) Rx(i) Rz(w), applied to plane coordinates.
     auto toEcliptic = [&](double x, double y) {
         double x1 = cw * x - sw * y, y1 = sw * x + cw * y;  // Rz(w)
@@ -193,17 +195,24 @@ bool World::Impl::Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3& pos, VECTOR3& vel)
     return true;
 }
 
-void World::Impl::BodyPositionsAt(double t, VECTOR3* pos) const {
+const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
+    // The integrator asks for the same instant more than once (RK4's two
+    // midpoints, the end of one substep and the start of the next, stacks
+    // stepping side by side): one remembered instant saves most of the work.
+    if (t == memoTime && mjd0 == memoMjd0) return memoPos;
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Body& b = *bodies[i];
         if (b.parent < 0) {
-            pos[i] = {0, 0, 0};
+            memoPos[i] = {0, 0, 0};
             continue;
         }
         VECTOR3 local;
         OrbitState(b, SecondsFromEpoch(b, mjd0, t), local, nullptr);
-        pos[i] = pos[b.parent] + local;
+        memoPos[i] = memoPos[b.parent] + local;
     }
+    memoTime = t;
+    memoMjd0 = mjd0;
+    return memoPos;
 }
 
 // The gravity reference: starting from the fixed body that pulls hardest,

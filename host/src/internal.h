@@ -70,8 +70,9 @@ struct Body : Object {
     int parent = -1;           // index of the body it orbits, -1 if fixed
     double GM = 0;             // [m^3/s^2]
     double mass = 0;           // [kg]
-    double meanMotion = 0;     // [rad/s] of its circular orbit
+    double meanMotion = 0;     // [rad/s], mean motion of its orbit
     double soi = 0;            // sphere-of-influence radius [m]; infinite for a fixed body
+    double cosInclination = 1, sinInclination = 0;
     VECTOR3 pos{0, 0, 0};      // global position at the current time [m]
     VECTOR3 vel{0, 0, 0};      // [m/s]
     VECTOR3 localPos{0, 0, 0}; // relative to the parent [m]
@@ -406,8 +407,11 @@ struct World::Impl {
     // --- bodies.cpp ---
     void InitBodies();
     void UpdateBodies(double t);
-    // Global positions of all bodies at simulation time t, parents first.
-    void BodyPositionsAt(double t, VECTOR3* pos) const;
+    // Global positions of all bodies at simulation time t, parents first
+    // (valid until the next call).
+    const VECTOR3* BodyPositionsAt(double t) const;
+    mutable double memoTime = -1e300, memoMjd0 = 0;
+    mutable VECTOR3 memoPos[kMaxBodies];
     Body* DominantBody(const VECTOR3& gpos) const;
     void UpdateReference(Stack& s);
     // Position and velocity of a relative to b, summed along the chain of

@@ -64,9 +64,9 @@ struct Deriv {
 Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullptr, VECTOR3* ngOut = nullptr,
                VECTOR3* torqueOut = nullptr) {
     World::Impl& w = *c.w;
-    w.BodyPositionsAt(c.t0 + tau, c.bodyPos);
-    const VECTOR3 refPos = c.bodyPos[c.refIndex];
-    for (size_t i = 0; i < w.bodies.size(); ++i) c.bodyPos[i] -= refPos;
+    const VECTOR3* pos = w.BodyPositionsAt(c.t0 + tau);
+    const VECTOR3 refPos = pos[c.refIndex];
+    for (size_t i = 0; i < w.bodies.size(); ++i) c.bodyPos[i] = pos[i] - refPos;
     VECTOR3 g = w.GravityNear(c.refIndex, c.bodyPos, y.x);
     double m = std::max(c.M0 - c.mdot * tau, 1e-9 * std::max(c.M0, 1.0));
     MATRIX3 R = QuatToMatrix(QNormalize(y.q));
