@@ -23,6 +23,7 @@
 #include "hud_screen.h"
 #include "runner.h"
 #include "script.h"
+#include "script_executor.h"
 #include "text_util.h"
 #include "vessel_state.h"
 #include "world.h"
@@ -207,7 +208,6 @@ private:
     void HandleKey(int ch);
     void HandleBoxKey(int ch);
     void Command(const FlyEvent& e);
-    void Execute(const Action& a);
     void Advance(double wall);
     void Draw() const;
     std::vector<std::string> HostView() const;
@@ -218,6 +218,7 @@ private:
     Script script_;
     std::size_t next_ = 0;
     std::unique_ptr<host::World> world_;
+    std::unique_ptr<ScriptExecutor> executor_;  // on world_
     std::unique_ptr<Screen> screen_;
     FlyKeyDecoder keys_;
     std::deque<std::string> log_;
@@ -249,73 +250,20 @@ void Flight::Load() {
         while (log_.size() > kLogLines) log_.pop_front();
     });
     world_->LoadScenario(opt_.scenario);
-    // A misspelt vessel in the script stops the flight now, not halfway.
-    for (const Action& a : script_.actions) {
-        for (const std::string* name : {&a.vessel, &a.vessel2}) {
-            const bool named = a.kind == ActionKind::FOCUS || a.kind == ActionKind::GENERIC ||
-                               a.kind == ActionKind::DOCK || a.kind == ActionKind::UNDOCK ||
-                               a.kind == ActionKind::DELETE;
-            if (named && !name->empty() && !world_->VesselByName(*name))
-                throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": no vessel named '" +
-                                 Printable(*name) + "'; expected the name of a vessel of the scenario");
-        }
-    }
     // The first vessel has the focus until the pilot or the script moves it.
     const std::vector<OBJHANDLE> vessels = world_->Vessels();
     if (!vessels.empty()) world_->SetFocus(vessels.front());
-}
-
-void Flight::Execute(const Action& a) {
-    host::World& w = *world_;
-    const std::string where = Where(script_, a);
-    auto vessel = [&](const std::string& name) {
-        OBJHANDLE h = w.VesselByName(name);
-        if (!h || !w.Interface(h)) throw InputError(where + ": no vessel named '" + Printable(name) + "'");
-        return h;
-    };
-    switch (a.kind) {
-        case ActionKind::FOCUS:
-            w.SetFocus(vessel(a.vessel));
-            break;
-        case ActionKind::KEY: {
-            const int r = w.PressKey(a.key.code, a.key.ctrl, a.key.alt, a.key.shift);
-            Say("script: key " + a.text + (r ? " (consumed)" : " (not consumed)"));
-            break;
-        }
-        case ActionKind::TYPE:
-            if (!w.InputBoxOpen()) throw InputError(where + ": type: no input box is open");
-            w.AnswerInputBox(a.text);
-            Say("script: typed '" + a.text + "'");
-            break;
-        case ActionKind::THROTTLE:
-            if (VESSEL* v = w.Interface(w.Focus())) v->SetThrusterGroupLevel(a.group, a.value);
-            break;
-        case ActionKind::DOCK:
-            w.Dock(vessel(a.vessel), a.port, vessel(a.vessel2), a.port2);
-            break;
-        case ActionKind::UNDOCK:
-            w.Undock(vessel(a.vessel), a.port);
-            break;
-        case ActionKind::GENERIC: {
-            std::vector<char> text(std::max<std::size_t>(a.text.size() + 1, 1024), '\0');
-            std::copy(a.text.begin(), a.text.end(), text.begin());
-            w.SendGeneric(vessel(a.vessel), a.msg, a.prm, a.hasText ? text.data() : nullptr);
-            break;
-        }
-        case ActionKind::ACCEL:
-            w.SetTimeAcceleration(a.value);
-            break;
-        case ActionKind::HUD:
-            break;  // the HUD is on the screen all along
-        case ActionKind::SAVE:
-            WriteFileAtomic(a.text, w.SaveScenarioText());
-            Say("script: saved the state to " + a.text);
-            break;
-        case ActionKind::DELETE:
-            w.Delete(vessel(a.vessel));
-            break;
-    }
-    if (a.kind != ActionKind::HUD) w.WriteLog("hostsim fly: script line " + std::to_string(a.line) + ": " + ActionName(a.kind));
+    // The script's notes go to the log and the message line; the HUD is on
+    // the screen all along.
+    executor_ = std::make_unique<ScriptExecutor>(
+        *world_, script_, "",
+        [this](const std::string& text) {
+            world_->WriteLog("hostsim fly: " + text);
+            Say("script: " + TerminalSafe(text));
+        },
+        [](OBJHANDLE) {});
+    // A mistake in the script stops the flight now, not halfway.
+    executor_->Check();
 }
 
 // Frames for wall seconds of real time at the present acceleration, running
@@ -328,10 +276,11 @@ void Flight::Advance(double wall) {
     const double tol = 1e-3 * w.Step();
     for (;;) {
         while (next_ < script_.actions.size() && w.SimTime() >= script_.actions[next_].time - tol)
-            Execute(script_.actions[next_++]);
+            executor_->Execute(script_.actions[next_++]);
         const double frame = w.Step() * w.TimeAcceleration();
         if (owed_ < frame) break;
         w.Frame();
+        executor_->FrameDone();
         owed_ -= frame;
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (spent > kMaxStepWall) {
@@ -375,7 +324,7 @@ void Flight::Command(const FlyEvent& e) {
             const std::vector<OBJHANDLE> vs = w.Vessels();
             if (vs.empty()) break;
             auto it = std::find(vs.begin(), vs.end(), w.Focus());
-            w.SetFocus(it == vs.end() || it + 1 == vs.end() ? vs.front() : *(it + 1));
+            executor_->SetFocus(it == vs.end() || it + 1 == vs.end() ? vs.front() : *(it + 1));
             break;
         }
         case FlyCommand::SAVE:

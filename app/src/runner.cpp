@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "atomic_file.h"
 #include "hud_screen.h"
 #include "script.h"
+#include "script_executor.h"
 #include "telemetry.h"
 #include "text_util.h"
 #include "vessel_state.h"
@@ -175,10 +175,6 @@ public:
     int Fly();
 
 private:
-    OBJHANDLE Vessel(const Action& a, const std::string& name) const;
-    VESSEL* FocusedVessel(const Action& a) const;
-    void CheckScript() const;
-    void Execute(const Action& a);
     void Note(const std::string& text);
     void Snapshot(OBJHANDLE h);
     void FrameTo(double nextEvent);
@@ -198,209 +194,13 @@ private:
     std::vector<host::HudText> lastHud_;
     std::string lastHudTitle_;
     double lastHudTime_ = -1.0;
-    std::set<OBJHANDLE> pendingDelete_;  // deleted by the script, gone at the end of the frame
-    // The vessel keys, typed text and throttle act on: the host's first focus,
-    // then the script's. When it is deleted the focus is gone, rather than
-    // silently passed on to another vessel.
-    OBJHANDLE focus_ = nullptr;
-    std::string focusName_;
-    std::string focusLostAt_;  // where the focused vessel was deleted, "" while it lives
+    std::unique_ptr<ScriptExecutor> executor_;  // on world_
     std::size_t notReached_ = 0;
 };
-
-OBJHANDLE Runner::Vessel(const Action& a, const std::string& name) const {
-    OBJHANDLE h = world_->VesselByName(name);
-    if (!h || !world_->Interface(h))
-        throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": no vessel named '" + Printable(name) +
-                         "'; expected the name of a vessel of the scenario");
-    return h;
-}
-
-VESSEL* Runner::FocusedVessel(const Action& a) const {
-    VESSEL* v = focus_ && !pendingDelete_.count(focus_) ? world_->Interface(focus_) : nullptr;
-    if (!v) {
-        std::string why = focusName_.empty() ? std::string("no vessel has the focus")
-                          : "no vessel has the focus: '" + Printable(focusName_) + "' was deleted" +
-                                (focusLostAt_.empty() ? std::string() : " at " + focusLostAt_);
-        throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": " + why +
-                         "; expected a 'focus VESSEL' line before");
-    }
-    return v;
-}
-
-// Catches the script's naming mistakes before flying, so that a typo on the
-// last line does not cost the whole run: vessels must exist (and not have
-// been deleted by an earlier line), ports must exist.
-void Runner::CheckScript() const {
-    std::set<std::string> deleted;
-    std::string focus = focusName_, focusLost;  // the focused vessel, and where it was deleted
-    auto needFocus = [&](const Action& a) {
-        if (focus.empty() && !focusLost.empty())
-            throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": no vessel has the focus: " +
-                             focusLost + "; expected a 'focus VESSEL' line before");
-    };
-    auto vessel = [&](const Action& a, const std::string& name) -> VESSEL* {
-        if (deleted.count(name))
-            throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": vessel '" + Printable(name) +
-                             "' is deleted by an earlier line; expected a vessel that still exists");
-        return world_->Interface(Vessel(a, name));
-    };
-    auto port = [&](const Action& a, VESSEL* v, int p) {
-        if (static_cast<unsigned>(p) >= v->DockCount())
-            throw InputError(Where(script_, a) + ": " + ActionName(a.kind) + ": vessel '" + Printable(v->GetName()) +
-                             "' has no port " + std::to_string(p) + "; expected a port from 0 to " +
-                             std::to_string(static_cast<int>(v->DockCount()) - 1) + " (it has " +
-                             std::to_string(v->DockCount()) + ")");
-    };
-    for (const Action& a : script_.actions) {
-        switch (a.kind) {
-            case ActionKind::FOCUS:
-                vessel(a, a.vessel);
-                focus = a.vessel;
-                break;
-            case ActionKind::GENERIC:
-                vessel(a, a.vessel);
-                break;
-            case ActionKind::KEY:
-            case ActionKind::THROTTLE:
-                needFocus(a);
-                break;
-            case ActionKind::HUD:
-                if (!a.vessel.empty()) vessel(a, a.vessel);
-                else if (opt_.hudVessel.empty()) needFocus(a);
-                break;
-            case ActionKind::DELETE:
-                vessel(a, a.vessel);
-                deleted.insert(a.vessel);
-                if (a.vessel == focus) {
-                    focusLost = "'" + Printable(focus) + "' was deleted at " + Where(script_, a);
-                    focus.clear();
-                }
-                break;
-            case ActionKind::DOCK:
-                port(a, vessel(a, a.vessel), a.port);
-                port(a, vessel(a, a.vessel2), a.port2);
-                break;
-            case ActionKind::UNDOCK:
-                port(a, vessel(a, a.vessel), a.port);
-                break;
-            default:
-                break;
-        }
-    }
-}
 
 // A line of the runner's own in the host log, so that the log alone tells
 // what the script did and when.
 void Runner::Note(const std::string& text) { world_->WriteLog("hostsim: " + text); }
-
-void Runner::Execute(const Action& a) {
-    host::World& w = *world_;
-    const std::string where = Where(script_, a);
-    switch (a.kind) {
-        case ActionKind::FOCUS:
-            focus_ = Vessel(a, a.vessel);
-            focusName_ = a.vessel;
-            focusLostAt_.clear();
-            w.SetFocus(focus_);
-            Note("focus " + a.vessel);
-            break;
-        case ActionKind::KEY: {
-            VESSEL* v = FocusedVessel(a);
-            int r = w.PressKey(a.key.code, a.key.ctrl, a.key.alt, a.key.shift);
-            Note("key " + a.text + " on " + v->GetName() + (r ? " (consumed)" : " (not consumed)"));
-            break;
-        }
-        case ActionKind::TYPE: {
-            if (!w.InputBoxOpen())
-                throw InputError(where + ": type: no input box is open; expected a key that opens one before 'type'");
-            const host::InputBox* box = w.PendingInputBox();
-            std::string title = box ? box->title : std::string();
-            bool closed = w.AnswerInputBox(a.text);
-            Note("type '" + a.text + "' into \"" + title + "\"" + (closed ? "" : " (the box stays open)"));
-            break;
-        }
-        case ActionKind::THROTTLE: {
-            VESSEL* v = FocusedVessel(a);
-            if (!v->GetThrusterGroupHandle(a.group))
-                throw InputError(where + ": throttle: vessel '" + Printable(v->GetName()) + "' has no " + a.text +
-                                 " thruster group; expected a vessel with one");
-            v->SetThrusterGroupLevel(a.group, a.value);
-            Note("throttle " + a.text + " " + Format("%g", a.value) + " on " + v->GetName());
-            break;
-        }
-        case ActionKind::DOCK: {
-            OBJHANDLE x = Vessel(a, a.vessel), y = Vessel(a, a.vessel2);
-            try {
-                w.Dock(x, a.port, y, a.port2);
-            } catch (const host::HostError& e) {
-                throw InputError(where + ": " + e.what());  // the host's message names the action
-            }
-            Note("dock " + a.vessel + " port " + std::to_string(a.port) + " to " + a.vessel2 + " port " +
-                 std::to_string(a.port2));
-            break;
-        }
-        case ActionKind::UNDOCK: {
-            OBJHANDLE x = Vessel(a, a.vessel);
-            VESSEL* v = w.Interface(x);
-            if (static_cast<unsigned>(a.port) >= v->DockCount())
-                throw InputError(where + ": undock: vessel '" + Printable(a.vessel) + "' has no port " +
-                                 std::to_string(a.port));
-            if (!v->DockingStatus(static_cast<UINT>(a.port)))
-                throw InputError(where + ": undock: nothing is docked at port " + std::to_string(a.port) + " of '" +
-                                 Printable(a.vessel) + "'; expected a docked port");
-            try {
-                w.Undock(x, a.port);
-            } catch (const host::HostError& e) {
-                throw InputError(where + ": " + e.what());
-            }
-            Note("undock " + a.vessel + " port " + std::to_string(a.port));
-            break;
-        }
-        case ActionKind::GENERIC: {
-            OBJHANDLE x = Vessel(a, a.vessel);
-            // The module may write into its context; it gets its own copy,
-            // with room to spare for a module that writes back a reply.
-            std::vector<char> text(std::max<std::size_t>(a.text.size() + 1, 1024), '\0');
-            std::copy(a.text.begin(), a.text.end(), text.begin());
-            int r = w.SendGeneric(x, a.msg, a.prm, a.hasText ? text.data() : nullptr);
-            Note("generic " + std::to_string(a.msg) + " " + std::to_string(a.prm) + " to " + a.vessel +
-                 (a.hasText ? " '" + a.text + "'" : std::string()) + " returned " + std::to_string(r));
-            break;
-        }
-        case ActionKind::ACCEL:
-            w.SetTimeAcceleration(a.value);
-            Note("time acceleration " + Format("%g", a.value));
-            break;
-        case ActionKind::HUD: {
-            OBJHANDLE h = nullptr;
-            if (!a.vessel.empty()) h = Vessel(a, a.vessel);
-            else if (!opt_.hudVessel.empty()) h = world_->VesselByName(opt_.hudVessel);
-            else h = FocusedVessel(a)->GetHandle();
-            if (!h || !world_->Interface(h))
-                throw InputError(where + ": hud: the HUD vessel no longer exists");
-            Snapshot(h);
-            break;
-        }
-        case ActionKind::SAVE:
-            try {
-                WriteFileAtomic(a.text, w.SaveScenarioText());
-            } catch (const std::runtime_error& e) {
-                throw InputError(where + ": save: " + e.what());
-            }
-            Note("saved the state to " + a.text);
-            break;
-        case ActionKind::DELETE:
-            {
-                OBJHANDLE h = Vessel(a, a.vessel);
-                w.Delete(h);
-                pendingDelete_.insert(h);
-                if (h == focus_) focusLostAt_ = where;
-            }
-            Note("delete " + a.vessel);
-            break;
-    }
-}
 
 void Runner::Snapshot(OBJHANDLE h) {
     VESSEL* v = world_->Interface(h);
@@ -517,9 +317,11 @@ int Runner::Fly() {
         });
     }
     w.LoadScenario(opt_.scenario);
-    focus_ = w.Focus();
-    if (VESSEL* v = focus_ ? w.Interface(focus_) : nullptr) focusName_ = v->GetName();
-    CheckScript();
+    // The script's focus starts as the host's first.
+    executor_ = std::make_unique<ScriptExecutor>(w, script_, opt_.hudVessel,
+                                                 [this](const std::string& text) { Note(text); },
+                                                 [this](OBJHANDLE h) { Snapshot(h); });
+    executor_->Check();
     CheckFinite();
     if (!opt_.hudVessel.empty() && !w.VesselByName(opt_.hudVessel))
         throw InputError("--hud: no vessel named '" + Printable(opt_.hudVessel) + "' in " + opt_.scenario +
@@ -533,7 +335,7 @@ int Runner::Fly() {
     double telemetryIndex = 0, hudIndex = 0;
     long frames = 0;
     for (;;) {
-        while (next < actions.size() && due(actions[next].time)) Execute(actions[next++]);
+        while (next < actions.size() && due(actions[next].time)) executor_->Execute(actions[next++]);
         // The next sample index straight from the time: a long accelerated
         // frame skips the samples it passed over in one step.
         auto nextIndex = [&](double index, double every) {
@@ -542,7 +344,7 @@ int Runner::Fly() {
             return index;
         };
         if (telemetry_ && due(telemetryIndex * opt_.every)) {
-            telemetry_->Sample(w, pendingDelete_);
+            telemetry_->Sample(w, executor_->PendingDeletes());
             telemetryIndex = nextIndex(telemetryIndex, opt_.every);
         }
         if (opt_.hudEvery && due(hudIndex * *opt_.hudEvery)) {
@@ -560,13 +362,13 @@ int Runner::Fly() {
             Note("time acceleration " + Format("%g", x) + " limited to " + Format("%g", w.TimeAcceleration()));
         }
         FrameTo(nextEvent);
-        pendingDelete_.clear();
+        executor_->FrameDone();
         CheckFinite();
         if ((++frames & 63) == 0) progress_.Update(w.SimTime());
     }
     // A deletion takes effect at the end of a frame; the saved state and the
     // summary must not show a vessel the script deleted.
-    if (!pendingDelete_.empty()) w.Frame();
+    if (!executor_->PendingDeletes().empty()) w.Frame();
     notReached_ = actions.size() - next;
     progress_.Clear();
 

@@ -51,15 +51,18 @@ wait_file() {
 }
 
 # Starts hostsim fly in a fresh session; when it ends, its exit status and
-# the terminal settings are written for the checks.
-# start SCENARIO [OPTIONS...] (scenario name in scenarios/, default pelmarin-orbit)
-start() {
+# the terminal settings are written for the checks. start also waits for the HUD.
+# launch SCENARIO [OPTIONS...] (scenario name in scenarios/, default pelmarin-orbit)
+launch() {
     local scenario=${1:-pelmarin-orbit}
     shift || true
     rm -f "$work/exit" "$work/stty" "$work/pid"
     t -f /dev/null new-session -d -s fly -x 200 -y 50 \
         "sh -c 'echo \$\$ > $work/pid; stty -a > $work/stty.before; exec env LANG=C.UTF-8 $hostsim fly $src/scenarios/$scenario.scn --log $work/fly.log --save $work/saved.scn $*'; \
          echo \$? > $work/exit.tmp; stty -a > $work/stty; mv $work/exit.tmp $work/exit; sleep 600"
+}
+start() {
+    launch "$@"
     wait_for "ENGINE CONTROL [Ctrl-Y]-switch to DAP CONFIG"
 }
 
@@ -147,6 +150,18 @@ start pelmarin-orbit --script "$work/pages.mis"
 wait_for "DAP CONFIG [Ctrl-Y]-switch to POWER CONTROL"
 t send-keys -t fly q
 expect_exit 0
+
+# The script is checked as hostsim run checks it: a key after the focused
+# vessel is deleted stops the flight before it starts...
+printf '0 delete Pelmarin-1\n1 key CTRL+Y\n' > "$work/lost.mis"
+launch pelmarin-orbit --script "$work/lost.mis"
+wait_for "lost.mis:2: key: no vessel has the focus: 'Pelmarin-1' was deleted at"
+expect_exit 1
+# ...and an undock of a free port stops it when it falls due.
+printf '0.5 undock Pelmarin-1 0\n' > "$work/undock.mis"
+launch pelmarin-orbit --script "$work/undock.mis"
+wait_for "undock.mis:1: undock: nothing is docked at port 0 of 'Pelmarin-1'"
+expect_exit 1
 
 # Ctrl-C quits as well.
 start
