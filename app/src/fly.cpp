@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,15 +20,12 @@
 #include "fly_keys.h"
 #include "hud_screen.h"
 #include "runner.h"
-#include "script.h"
 #include "script_executor.h"
 #include "text_util.h"
 #include "vessel_state.h"
 #include "world.h"
 
 namespace hostsim {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -171,13 +166,7 @@ private:
     bool utf8_ = false;
 };
 
-std::string Fmt(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
-
-std::string Km(const std::optional<double>& m) { return m ? Fmt("%.1f km", *m / 1000.0) : std::string("none"); }
+std::string Km(const std::optional<double>& m) { return m ? Format("%.1f km", *m / 1000.0) : std::string("none"); }
 
 constexpr int kLogLines = 200;           // kept for the host panel
 constexpr double kMaxStepWall = 0.04;    // [s] of frames a tick may spend, so keys stay responsive
@@ -232,17 +221,7 @@ private:
 
 void Flight::Load() {
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
-    {
-        std::FILE* f = std::fopen(logPath_.c_str(), "w");
-        if (!f) throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
-        std::fclose(f);
-    }
-    host::WorldConfig cfg;
-    cfg.step = opt_.dt;
-    cfg.timeAcceleration = opt_.accel;
-    cfg.modulesDir = modules_;
-    cfg.logPath = logPath_;
-    world_ = std::make_unique<host::World>(cfg);
+    world_ = MakeWorld(opt_.dt, opt_.accel, modules_, logPath_);
     world_->SetLogListener([this](const std::string& line) {
         char t[32];
         std::snprintf(t, sizeof t, "[%8.1f] ", world_ ? world_->SimTime() : 0.0);
@@ -416,10 +395,10 @@ std::vector<std::string> Flight::HostView() const {
         }
         VECTOR3 rv{0, 0, 0};
         if (v->GetGravityRef()) v->GetRelativeVel(v->GetGravityRef(), rv);
-        out.push_back("  speed " + Fmt("%.1f m/s", std::sqrt(rv.x * rv.x + rv.y * rv.y + rv.z * rv.z)));
-        out.push_back("  mass " + Fmt("%.1f kg", v->GetMass()) + "  fuel " + Fmt("%.1f kg", v->GetFuelMass()));
-        out.push_back("  main " + Fmt("%.2f", v->GetThrusterGroupLevel(THGROUP_MAIN)) + "  accel dV " +
-                      Fmt("%.2f m/s", w.NonGravDeltaV(h)));
+        out.push_back("  speed " + Format("%.1f m/s", std::sqrt(rv.x * rv.x + rv.y * rv.y + rv.z * rv.z)));
+        out.push_back("  mass " + Format("%.1f kg", v->GetMass()) + "  fuel " + Format("%.1f kg", v->GetFuelMass()));
+        out.push_back("  main " + Format("%.2f", v->GetThrusterGroupLevel(THGROUP_MAIN)) + "  accel dV " +
+                      Format("%.2f m/s", w.NonGravDeltaV(h)));
     }
     out.push_back("");
     out.push_back("Log:");
@@ -510,22 +489,7 @@ int Flight::Run() {
 int Fly(const FlyOptions& opt) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw InputError("hostsim fly needs a terminal; use 'hostsim run' to fly a scenario headless");
-    std::string exeDir;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) exeDir = exe.parent_path().string();
-#ifdef HOSTSIM_MODULES_DIR
-    const std::string builtIn = HOSTSIM_MODULES_DIR;
-#else
-    const std::string builtIn;
-#endif
-    const std::string modules = ResolveModulesDir(opt.modules, exeDir, builtIn);
-    {
-        std::ifstream in(opt.scenario);
-        if (!in || fs::is_directory(opt.scenario, ec))
-            throw InputError(opt.scenario + ": cannot read the scenario");
-    }
-    Flight flight(opt, modules, opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
+    Flight flight(opt, CheckInputs(opt.modules, opt.scenario), opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
     return flight.Run();
 }
 

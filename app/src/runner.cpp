@@ -68,23 +68,18 @@ void Out(const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
-std::string Format(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
-
 // What of a vessel's state a scenario could not hold: beyond the distance,
-// speed or spin a scenario may give; empty when all is within them.
+// speed or spin a scenario may give; empty when all is within them. Checked
+// every frame, so text is made only for a fault.
 std::string BeyondScenario(const VESSEL& v) {
     VESSELSTATUS st{};
     v.GetStatus(st);
     auto len = [](const VECTOR3& x) { return std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z); };
-    const std::string ref = ObjectName(st.rbody);
     if (len(st.rpos) > host::kMaxScenarioDistance)
-        return "distance of " + Format("%.10g", len(st.rpos)) + " m from " + ref + " is beyond 1e15 m";
+        return "distance of " + Format("%.10g", len(st.rpos)) + " m from " + ObjectName(st.rbody) + " is beyond 1e15 m";
     if (len(st.rvel) >= host::kMaxScenarioSpeed)
-        return "speed of " + Format("%.10g", len(st.rvel)) + " m/s relative to " + ref + " is not below that of light";
+        return "speed of " + Format("%.10g", len(st.rvel)) + " m/s relative to " + ObjectName(st.rbody) +
+               " is not below that of light";
     if (len(st.vrot) > host::kMaxScenarioSpin)
         return "angular velocity of " + Format("%.10g", len(st.vrot)) + " rad/s is beyond 1000 rad/s";
     return "";
@@ -177,7 +172,6 @@ public:
 private:
     void Note(const std::string& text);
     void Snapshot(OBJHANDLE h);
-    void FrameTo(double nextEvent);
     void Summary(double realSeconds) const;
     void CheckFinite() const;
 
@@ -227,16 +221,6 @@ void Runner::Snapshot(OBJHANDLE h) {
     std::fflush(stdout);
 }
 
-// One frame. A frame that time acceleration would carry past the next script
-// action or the end is shortened to land on it, but never below the base
-// step: at 1x the step stays fixed and an event between two steps happens at
-// the next one.
-void Runner::FrameTo(double nextEvent) {
-    host::World& w = *world_;
-    // Shortened (never below the base step) to land on the next event.
-    w.Frame(std::max(nextEvent - w.SimTime(), w.Step()));
-}
-
 // A state that is no longer finite is a fault of the physics or of a module,
 // never a result, and one beyond what a scenario holds could not be flown on:
 // the run stops before either is saved or reported.
@@ -244,15 +228,15 @@ void Runner::CheckFinite() const {
     for (OBJHANDLE h : world_->Vessels()) {
         const VESSEL* v = world_->Interface(h);
         if (!v) continue;
-        char t[64];
-        std::snprintf(t, sizeof t, "%.3f", world_->SimTime());
-        if (const char* part = NonFinitePart(*v))
-            throw std::runtime_error("vessel '" + Printable(v->GetName()) + "': its " + part +
-                                     " is no longer a finite number at t = " + t + " s; the run stops, nothing saved");
+        const char* part = NonFinitePart(*v);
         // A save that could not be loaded again would be a lost state.
-        if (const std::string beyond = BeyondScenario(*v); !beyond.empty())
-            throw std::runtime_error("vessel '" + Printable(v->GetName()) + "': its " + beyond + " at t = " + t +
-                                     " s, more than a scenario can hold; the run stops, nothing saved");
+        const std::string beyond = part ? std::string() : BeyondScenario(*v);
+        if (!part && beyond.empty()) continue;
+        const std::string who = "vessel '" + Printable(v->GetName()) + "': its ";
+        const std::string at = " at t = " + Format("%.3f", world_->SimTime()) + " s";
+        if (part)
+            throw std::runtime_error(who + part + " is no longer a finite number" + at + "; the run stops, nothing saved");
+        throw std::runtime_error(who + beyond + at + ", more than a scenario can hold; the run stops, nothing saved");
     }
 }
 
@@ -289,23 +273,7 @@ int Runner::Fly() {
     // Outputs that cannot be written fail now, not after the flight.
     if (!opt_.save.empty()) AtomicFile::CheckWritable(opt_.save);
     if (!opt_.hudSvg.empty()) AtomicFile::CheckWritable(opt_.hudSvg);
-    if (struct stat st {}; stat(logPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        // A device or FIFO is not probed: opening a FIFO would wait for its reader.
-        if (access(logPath_.c_str(), W_OK) != 0)
-            throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
-    } else {
-        std::FILE* f = std::fopen(logPath_.c_str(), "w");
-        if (!f) throw InputError(logPath_ + ": cannot write the log: " + std::strerror(errno));
-        std::fclose(f);
-    }
-
-    host::WorldConfig cfg;
-    cfg.step = opt_.dt;
-    cfg.timeAcceleration = opt_.accel;
-    cfg.modulesDir = modulesDir_;
-    cfg.logPath = logPath_;
-    cfg.echoLog = false;
-    world_ = std::make_unique<host::World>(cfg);
+    world_ = MakeWorld(opt_.dt, opt_.accel, modulesDir_, logPath_);
     host::World& w = *world_;
     clock_ = world_.get();
     if (!opt_.quiet) {
@@ -361,7 +329,11 @@ int Runner::Fly() {
             w.SetTimeAcceleration(std::clamp(x, kMinAccel, kMaxAccel));
             Note("time acceleration " + Format("%g", x) + " limited to " + Format("%g", w.TimeAcceleration()));
         }
-        FrameTo(nextEvent);
+        // A frame that time acceleration would carry past the next script
+        // action or the end is shortened to land on it, but never below the
+        // base step: at 1x the step stays fixed and an event between two
+        // steps happens at the next one.
+        w.Frame(std::max(nextEvent - w.SimTime(), w.Step()));
         executor_->FrameDone();
         CheckFinite();
         if ((++frames & 63) == 0) progress_.Update(w.SimTime());
@@ -419,7 +391,7 @@ std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir,
     throw InputError("no modules folder found (looked in " + list + "); expected --modules DIR");
 }
 
-int Run(const RunOptions& opt) {
+std::string CheckInputs(const std::string& modulesDir, const std::string& scenario) {
     std::string exeDir;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -429,17 +401,38 @@ int Run(const RunOptions& opt) {
 #else
     const std::string builtIn;
 #endif
-    std::string modules = ResolveModulesDir(opt.modules, exeDir, builtIn);
+    std::string modules = ResolveModulesDir(modulesDir, exeDir, builtIn);
 
     // A clear message of our own for the commonest mistake, before the host
     // is involved.
-    {
-        if (fs::is_directory(opt.scenario, ec))
-            throw InputError(opt.scenario + ": cannot read the scenario: it is a folder; expected a scenario file");
-        std::ifstream in(opt.scenario);
-        if (!in) throw InputError(opt.scenario + ": cannot read the scenario: " + std::strerror(errno));
+    if (fs::is_directory(scenario, ec))
+        throw InputError(scenario + ": cannot read the scenario: it is a folder; expected a scenario file");
+    std::ifstream in(scenario);
+    if (!in) throw InputError(scenario + ": cannot read the scenario: " + std::strerror(errno));
+    return modules;
+}
+
+std::unique_ptr<host::World> MakeWorld(double dt, double accel, const std::string& modulesDir,
+                                       const std::string& logPath) {
+    if (struct stat st {}; stat(logPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A device or FIFO is not probed: opening a FIFO would wait for its reader.
+        if (access(logPath.c_str(), W_OK) != 0)
+            throw InputError(logPath + ": cannot write the log: " + std::strerror(errno));
+    } else {
+        std::FILE* f = std::fopen(logPath.c_str(), "w");
+        if (!f) throw InputError(logPath + ": cannot write the log: " + std::strerror(errno));
+        std::fclose(f);
     }
-    Runner runner(opt, modules, opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
+    host::WorldConfig cfg;
+    cfg.step = dt;
+    cfg.timeAcceleration = accel;
+    cfg.modulesDir = modulesDir;
+    cfg.logPath = logPath;
+    return std::make_unique<host::World>(cfg);
+}
+
+int Run(const RunOptions& opt) {
+    Runner runner(opt, CheckInputs(opt.modules, opt.scenario), opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
     return runner.Fly();
 }
 

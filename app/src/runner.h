@@ -3,9 +3,12 @@
 // state and a summary.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "world.h"
 
 namespace hostsim {
 
@@ -49,6 +52,17 @@ std::string DefaultLogPath(const std::string& save);
 // exeDir/../modules and the build's modules folder that exists. Throws
 // InputError naming the folders searched.
 std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir, const std::string& builtIn);
+
+// What both subcommands check before a world is made: the modules folder
+// (ResolveModulesDir's, looked for beside this program and in the build) and
+// that the scenario can be read. Returns the modules folder; throws InputError.
+std::string CheckInputs(const std::string& modulesDir, const std::string& scenario);
+
+// The world a flight runs on. Its log is created or emptied first, so that
+// one that cannot be written fails before the flight (a device or FIFO is
+// only checked); throws InputError then.
+std::unique_ptr<host::World> MakeWorld(double dt, double accel, const std::string& modulesDir,
+                                       const std::string& logPath);
 
 // Flies the run. Returns the exit status; throws InputError, host::HostError
 // or std::runtime_error on bad input or a failed write, and Interrupted when

@@ -1,23 +1,12 @@
 #include "script_executor.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "atomic_file.h"
 #include "text_util.h"
 
 namespace hostsim {
-
-namespace {
-
-std::string Number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
-}  // namespace
 
 ScriptExecutor::ScriptExecutor(host::World& world, const Script& script, std::string hudVessel, NoteHook note,
                                HudHook hud)
@@ -64,7 +53,8 @@ void ScriptExecutor::Check() const {
     std::string focus = focusName_, focusLost;  // the focused vessel, and where it was deleted
     auto needFocus = [&](const Action& a) {
         if (focus.empty() && !focusLost.empty())
-            throw InputError(Fault(a, "no vessel has the focus: " + focusLost + "; expected a 'focus VESSEL' line before"));
+            throw InputError(
+                Fault(a, "no vessel has the focus: " + focusLost + "; expected a 'focus VESSEL' line before"));
     };
     auto vessel = [&](const Action& a, const std::string& name) -> VESSEL* {
         if (deleted.count(name))
@@ -118,7 +108,6 @@ void ScriptExecutor::Check() const {
 }
 
 void ScriptExecutor::Execute(const Action& a) {
-    host::World& w = w_;
     const std::string where = Where(script_, a);
     switch (a.kind) {
         case ActionKind::FOCUS:
@@ -127,16 +116,16 @@ void ScriptExecutor::Execute(const Action& a) {
             break;
         case ActionKind::KEY: {
             VESSEL* v = FocusedVessel(a);
-            int r = w.PressKey(a.key.code, a.key.ctrl, a.key.alt, a.key.shift);
+            int r = w_.PressKey(a.key.code, a.key.ctrl, a.key.alt, a.key.shift);
             note_("key " + a.text + " on " + v->GetName() + (r ? " (consumed)" : " (not consumed)"));
             break;
         }
         case ActionKind::TYPE: {
-            if (!w.InputBoxOpen())
+            if (!w_.InputBoxOpen())
                 throw InputError(Fault(a, "no input box is open; expected a key that opens one before 'type'"));
-            const host::InputBox* box = w.PendingInputBox();
+            const host::InputBox* box = w_.PendingInputBox();
             std::string title = box ? box->title : std::string();
-            bool closed = w.AnswerInputBox(a.text);
+            bool closed = w_.AnswerInputBox(a.text);
             note_("type '" + a.text + "' into \"" + title + "\"" + (closed ? "" : " (the box stays open)"));
             break;
         }
@@ -146,13 +135,13 @@ void ScriptExecutor::Execute(const Action& a) {
                 throw InputError(Fault(a, "vessel '" + Printable(v->GetName()) + "' has no " + a.text +
                                               " thruster group; expected a vessel with one"));
             v->SetThrusterGroupLevel(a.group, a.value);
-            note_("throttle " + a.text + " " + Number(a.value) + " on " + v->GetName());
+            note_("throttle " + a.text + " " + Format("%g", a.value) + " on " + v->GetName());
             break;
         }
         case ActionKind::DOCK: {
             OBJHANDLE x = Vessel(a, a.vessel), y = Vessel(a, a.vessel2);
             try {
-                w.Dock(x, a.port, y, a.port2);
+                w_.Dock(x, a.port, y, a.port2);
             } catch (const host::HostError& e) {
                 throw InputError(where + ": " + e.what());  // the host's message names the action
             }
@@ -162,14 +151,15 @@ void ScriptExecutor::Execute(const Action& a) {
         }
         case ActionKind::UNDOCK: {
             OBJHANDLE x = Vessel(a, a.vessel);
-            VESSEL* v = w.Interface(x);
+            VESSEL* v = w_.Interface(x);
             if (static_cast<unsigned>(a.port) >= v->DockCount())
-                throw InputError(Fault(a, "vessel '" + Printable(a.vessel) + "' has no port " + std::to_string(a.port)));
+                throw InputError(
+                    Fault(a, "vessel '" + Printable(a.vessel) + "' has no port " + std::to_string(a.port)));
             if (!v->DockingStatus(static_cast<UINT>(a.port)))
                 throw InputError(Fault(a, "nothing is docked at port " + std::to_string(a.port) + " of '" +
                                               Printable(a.vessel) + "'; expected a docked port"));
             try {
-                w.Undock(x, a.port);
+                w_.Undock(x, a.port);
             } catch (const host::HostError& e) {
                 throw InputError(where + ": " + e.what());
             }
@@ -182,27 +172,27 @@ void ScriptExecutor::Execute(const Action& a) {
             // with room to spare for a module that writes back a reply.
             std::vector<char> text(std::max<std::size_t>(a.text.size() + 1, 1024), '\0');
             std::copy(a.text.begin(), a.text.end(), text.begin());
-            int r = w.SendGeneric(x, a.msg, a.prm, a.hasText ? text.data() : nullptr);
+            int r = w_.SendGeneric(x, a.msg, a.prm, a.hasText ? text.data() : nullptr);
             note_("generic " + std::to_string(a.msg) + " " + std::to_string(a.prm) + " to " + a.vessel +
                   (a.hasText ? " '" + a.text + "'" : std::string()) + " returned " + std::to_string(r));
             break;
         }
         case ActionKind::ACCEL:
-            w.SetTimeAcceleration(a.value);
-            note_("time acceleration " + Number(a.value));
+            w_.SetTimeAcceleration(a.value);
+            note_("time acceleration " + Format("%g", a.value));
             break;
         case ActionKind::HUD: {
             OBJHANDLE h = nullptr;
             if (!a.vessel.empty()) h = Vessel(a, a.vessel);
-            else if (!hudVessel_.empty()) h = w.VesselByName(hudVessel_);
+            else if (!hudVessel_.empty()) h = w_.VesselByName(hudVessel_);
             else h = FocusedVessel(a)->GetHandle();
-            if (!h || !w.Interface(h)) throw InputError(Fault(a, "the HUD vessel no longer exists"));
+            if (!h || !w_.Interface(h)) throw InputError(Fault(a, "the HUD vessel no longer exists"));
             hud_(h);
             break;
         }
         case ActionKind::SAVE:
             try {
-                WriteFileAtomic(a.text, w.SaveScenarioText());
+                WriteFileAtomic(a.text, w_.SaveScenarioText());
             } catch (const std::runtime_error& e) {
                 throw InputError(Fault(a, e.what()));
             }
@@ -210,7 +200,7 @@ void ScriptExecutor::Execute(const Action& a) {
             break;
         case ActionKind::DELETE: {
             OBJHANDLE h = Vessel(a, a.vessel);
-            w.Delete(h);
+            w_.Delete(h);
             pendingDelete_.insert(h);
             if (h == focus_) focusLostAt_ = where;
             note_("delete " + a.vessel);

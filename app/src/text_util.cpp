@@ -3,9 +3,16 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace hostsim {
+
+std::string Format(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
 
 std::vector<std::string> SplitWords(std::string_view s) {
     std::vector<std::string> out;

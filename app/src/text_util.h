@@ -28,6 +28,9 @@ std::string Printable(std::string_view s, std::size_t maxLen = 60);
 // Upper-case copy (ASCII only).
 std::string Upper(std::string_view s);
 
+// One number by a printf format of the program's own (never outside text).
+std::string Format(const char* fmt, double v);
+
 }  // namespace hostsim
 
 namespace hostsim {
