@@ -153,7 +153,7 @@ TEST(TwoTankBurn, ToDepletionEndsInTheFuelLowShutdownAndSparesATankThatLeft) {
 
 namespace {
 
-TEST(DepletionScenario, TheDefaultMissionBurnsBothTanksDryAndLeavesTheEarth) {
+TEST(DepletionScenario, TheTwoTankDepletionMissionBurnsBothTanksDryAndLeavesTheEarth) {
     // scenarios/burn-two-tanks-depletion.scn as its mission flies it: ten
     // times real time, the throttle opened at 10 s.
     host::World world(flight::Config(0.1));
