@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cie1931.h"
 
@@ -53,6 +54,17 @@ std::optional<RgbColour> BlackbodyColour(double t) {
     const double g = Det3(xr, X, xb, yr, Y, yb, zr, Z, zb) / d;
     const double b = Det3(xr, xg, X, yr, yg, Y, zr, zg, Z) / d;
     return RgbColour{Limit01(r), Limit01(g), Limit01(b)};
+}
+
+std::optional<RgbColour> BlackbodyColourCache::operator()(double t) {
+    std::uint64_t key;
+    std::memcpy(&key, &t, sizeof key);
+    if (!valid_ || key != key_) {
+        colour_ = BlackbodyColour(t);
+        key_ = key;
+        valid_ = true;
+    }
+    return colour_;
 }
 
 }  // namespace propulsion

@@ -2,6 +2,7 @@
 // follows the reactor thrust.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 namespace propulsion {
@@ -18,6 +19,18 @@ struct RgbColour {
 // the spectrum is too faint to normalise (about 27.8 K and below, where every
 // sample underflows to zero) or t is not a usable temperature.
 std::optional<RgbColour> BlackbodyColour(double t);
+
+// BlackbodyColour remembering its last answer, keyed by the temperature's
+// exact bits: the same input gives the very same result without the sums.
+class BlackbodyColourCache {
+public:
+    std::optional<RgbColour> operator()(double t);
+
+private:
+    bool valid_ = false;
+    std::uint64_t key_ = 0;
+    std::optional<RgbColour> colour_;
+};
 
 // Glow temperature [K] of a reactor thrust [N], given the full thrust [N].
 inline double GlowTemperature(double thrust, double fullThrust) {

@@ -249,10 +249,12 @@ namespace {
 // Breadth-first walk over docks and attachments from core; stops early when
 // visit returns true.
 template <class Visit>
-void WalkJoined(VESSEL& core, Visit&& visit) {
+void WalkJoined(VESSEL& core, std::vector<OBJHANDLE>& found, Visit&& visit) {
     // A stack holds a handful of vessels: one list serves as the queue (by
-    // index) and as the visited set (by linear search).
-    std::vector<OBJHANDLE> found{core.GetHandle()};
+    // index) and as the visited set (by linear search). It is the caller's, so
+    // a walk every frame reuses its capacity.
+    found.clear();
+    found.push_back(core.GetHandle());
     if (visit(found[0])) return;
     auto reach = [&](OBJHANDLE next) {
         if (next == nullptr || std::find(found.begin(), found.end(), next) != found.end() ||
@@ -281,19 +283,22 @@ void WalkJoined(VESSEL& core, Visit&& visit) {
 
 }  // namespace
 
+void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out) {
+    // The walk's own list already holds every vessel it reached.
+    WalkJoined(core, out, [](OBJHANDLE) { return false; });
+    std::sort(out.begin(), out.end());
+}
+
 std::vector<OBJHANDLE> JoinedVessels(VESSEL& core) {
     std::vector<OBJHANDLE> out;
-    WalkJoined(core, [&](OBJHANDLE h) {
-        out.push_back(h);
-        return false;
-    });
-    std::sort(out.begin(), out.end());
+    JoinedVessels(core, out);
     return out;
 }
 
 bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
+    std::vector<OBJHANDLE> seen;
     bool found = false;
-    WalkJoined(core, [&](OBJHANDLE h) { return found = (h == target); });
+    WalkJoined(core, seen, [&](OBJHANDLE h) { return found = (h == target); });
     return found;
 }
 

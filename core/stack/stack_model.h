@@ -119,6 +119,9 @@ bool AnyGroundContact(const std::vector<VesselInfo>& list);
 // Handles of core and of every existing vessel reached from it through docks
 // and attachments, whether or not their ports lead back; sorted.
 std::vector<OBJHANDLE> JoinedVessels(VESSEL& core);
+// The same into out, which keeps its capacity: no allocation once out has
+// grown to the stack's size.
+void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out);
 
 // True when target is core itself or is reached from it through docks and
 // attachments of vessels that still exist.

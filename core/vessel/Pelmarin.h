@@ -20,6 +20,7 @@
 #include "hostapi.h"
 #include "launch_safety.h"
 #include "power/celestial_bodies.h"
+#include "propulsion/glow.h"
 #include "stack/drawdown.h"
 #include "stack/rcs_allocation.h"
 #include "stack/rcs_types.h"
@@ -245,6 +246,8 @@ public:
     THRUSTER_HANDLE rcsThrusters[18] = {};     // R1..R18
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
+    std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
+    propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};
 };

@@ -19,7 +19,7 @@ void Pelmarin::UpdateGlow() {
     if (reactorThrust > 0.0) {
         // Too cold to normalise (the first and last seconds of a burn): keep the
         // cold-core colour rather than a NaN.
-        if (auto c = propulsion::BlackbodyColour(propulsion::GlowTemperature(reactorThrust, pelmarin::kFullThrust))) {
+        if (auto c = glowColour(propulsion::GlowTemperature(reactorThrust, pelmarin::kFullThrust))) {
             r = static_cast<float>(c->r);
             g = static_cast<float>(c->g);
             b = static_cast<float>(c->b);

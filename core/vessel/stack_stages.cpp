@@ -9,11 +9,14 @@
 
 void Pelmarin::BuildStack() {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
-    stackMembers = stack::JoinedVessels(*this);
+    stack::JoinedVessels(*this, stackMembers);
     stack::BuildStackList(*this, stackList);
 }
 
-bool Pelmarin::StackMembershipChanged() { return stack::JoinedVessels(*this) != stackMembers; }
+bool Pelmarin::StackMembershipChanged() {
+    stack::JoinedVessels(*this, joinedNow);
+    return joinedNow != stackMembers;
+}
 
 double Pelmarin::GetStackMass() {
     if (stackList.empty()) BuildStack();

@@ -90,6 +90,23 @@ TEST(BlackbodyColour, NeverNaNAndAlwaysInRange) {
     }
 }
 
+TEST(BlackbodyColour, CacheAnswersAsAFreshComputation) {
+    // A repeat, a change (also by one ulp), back again, and into and out of the
+    // too-cold range: every answer is bit for bit what the sums give.
+    const double t = 2900.0;
+    const double sequence[] = {t, t, 1500.0, 1500.0, std::nextafter(1500.0, 2000.0), t, 20.0, 20.0, t, 0.0, t};
+    propulsion::BlackbodyColourCache cached;
+    for (double x : sequence) {
+        const auto fresh = BlackbodyColour(x);
+        const auto got = cached(x);
+        ASSERT_EQ(got.has_value(), fresh.has_value()) << x;
+        if (!fresh) continue;
+        EXPECT_EQ(got->r, fresh->r) << x;
+        EXPECT_EQ(got->g, fresh->g) << x;
+        EXPECT_EQ(got->b, fresh->b) << x;
+    }
+}
+
 TEST(BlackbodyColour, GlowTemperatureOfThrust) {
     EXPECT_DOUBLE_EQ(propulsion::GlowTemperature(111000.0, 111000.0), 2900.0);
     EXPECT_NEAR(propulsion::GlowTemperature(1000.0, 111000.0), 26.126, 1e-3);
