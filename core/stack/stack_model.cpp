@@ -296,7 +296,9 @@ std::vector<OBJHANDLE> JoinedVessels(VESSEL& core) {
 }
 
 bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
-    std::vector<OBJHANDLE> seen;
+    // Asked every frame of a burn (is the drawdown source still joined?); the
+    // walk's list keeps its capacity from one call to the next.
+    thread_local std::vector<OBJHANDLE> seen;
     bool found = false;
     WalkJoined(core, seen, [&](OBJHANDLE h) { return found = (h == target); });
     return found;
