@@ -289,12 +289,6 @@ void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out) {
     std::sort(out.begin(), out.end());
 }
 
-std::vector<OBJHANDLE> JoinedVessels(VESSEL& core) {
-    std::vector<OBJHANDLE> out;
-    JoinedVessels(core, out);
-    return out;
-}
-
 bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
     // Asked every frame of a burn (is the drawdown source still joined?); the
     // walk's list keeps its capacity from one call to the next.

@@ -116,11 +116,10 @@ double LiveStackMass(const std::vector<VesselInfo>& list);
 // True as soon as one existing vessel of the list reports ground contact.
 bool AnyGroundContact(const std::vector<VesselInfo>& list);
 
-// Handles of core and of every existing vessel reached from it through docks
-// and attachments, whether or not their ports lead back; sorted.
-std::vector<OBJHANDLE> JoinedVessels(VESSEL& core);
-// The same into out, which keeps its capacity: no allocation once out has
-// grown to the stack's size.
+// Fills out with the handles of core and of every existing vessel reached
+// from it through docks and attachments, whether or not their ports lead
+// back; sorted. out keeps its capacity: no allocation once it has grown to
+// the stack's size.
 void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out);
 
 // True when target is core itself or is reached from it through docks and

@@ -5,41 +5,19 @@
 // integrated, not by the module's readout.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
-#include "Pelmarin.h"
-#include "world.h"
+#include "attitude_fixture.h"
 
 namespace {
 
-double Norm(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-// Angle [deg] between two directions.
-double AngleDeg(const VECTOR3& a, const VECTOR3& b) {
-    const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (Norm(a) * Norm(b));
-    return std::acos(std::fmin(1.0, std::fmax(-1.0, c))) * 180.0 / 3.141592653589793;
-}
-
-// The direction from the vessel to the Sun (the star sits at the origin).
-VECTOR3 SunDirection(VESSEL* v) {
-    VECTOR3 pos, sun;
-    v->GetGlobalPos(pos);
-    oapiGetGlobalPos(oapiGetGbodyByIndex(0), &sun);
-    return {sun.x - pos.x, sun.y - pos.y, sun.z - pos.z};
-}
-
-VECTOR3 Nose(VESSEL* v) {
-    VECTOR3 z;
-    v->GlobalRot({0, 0, 1}, z);
-    return z;
-}
+using att::AngleDeg;
+using att::Norm;
+using att::SunDirection;
+using att::NoseGlobal;
 
 TEST(CommandedMission, SunTrackingThenABurnCutOffByCommand) {
-    host::WorldConfig cfg;
-    cfg.modulesDir = TEST_MODULES_DIR;
-    cfg.step = 0.1;
-    host::World world(cfg);
+    host::World world(att::Config(0.1));
     world.LoadScenario(std::string(TEST_SOURCE_DIR) + "/scenarios/commanded-burn.scn");
     const OBJHANDLE h = world.VesselByName("Pelmarin-1");
     ASSERT_NE(h, nullptr);
@@ -51,7 +29,7 @@ TEST(CommandedMission, SunTrackingThenABurnCutOffByCommand) {
     EXPECT_EQ(world.PendingInputBox()->visibleWidth, 90);
     world.AnswerInputBox("LOAD COMMANDS " + std::string(TEST_SOURCE_DIR) + "/scenarios/commanded-burn.cmd");
     ASSERT_EQ(p->timedCommands.size(), 3u);
-    const double startAngle = AngleDeg(Nose(p), SunDirection(p));
+    const double startAngle = AngleDeg(NoseGlobal(p), SunDirection(p));
     EXPECT_GT(startAngle, 0.5);
 
     VECTOR3 dvAtRequest{0, 0, 0};
@@ -69,7 +47,7 @@ TEST(CommandedMission, SunTrackingThenABurnCutOffByCommand) {
             // Sun with a period of about 95 s, 0.57 deg then 0.32 deg at its
             // widest, so the bound is that of the swing, not the deadband.
             EXPECT_TRUE(p->trackSun);
-            EXPECT_LT(AngleDeg(Nose(p), SunDirection(p)), 0.35);
+            EXPECT_LT(AngleDeg(NoseGlobal(p), SunDirection(p)), 0.35);
         }
         if (tUllage < 0) {
             dvAtRequest = world.NonGravDeltaVVector(h);
