@@ -138,6 +138,8 @@ Command ParseCommand(const char* s) {
     if (Starts(s, "TRACK SUN OFF", 13)) return Make(Action::TRACK_SUN_OFF);
     if (Starts(s, "ATT DB", 6)) return Deadband(l, 7, Action::ATT_DEADBAND, 0.05);
     if (Starts(s, "RATE DB", 7)) return Deadband(l, 8, Action::RATE_DEADBAND, 1e-7);
+    if (Starts(s, "DAP STACK ON", 12)) return Make(Action::DAP_STACK_ON);
+    if (Starts(s, "DAP STACK OFF", 13)) return Make(Action::DAP_STACK_OFF);
     return Command{};
 }
 

@@ -34,6 +34,8 @@ enum class Action {
     TRACK_SUN_OFF,
     ATT_DEADBAND,         // axis, value [deg], 0.05 when not above 0
     RATE_DEADBAND,        // axis, value [deg/s], 1e-7 when not above 0
+    DAP_STACK_ON,         // the autopilot's stack mode
+    DAP_STACK_OFF,
 };
 
 enum class Gain { KP, KI, KD };

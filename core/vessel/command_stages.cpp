@@ -66,6 +66,8 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::TRACK_SUN_OFF: v.SetSunTracking(false); break;  // commanded rates to 0 too
         case Action::ATT_DEADBAND: v.attDeadband[c.axis] = c.value; break;
         case Action::RATE_DEADBAND: v.rateDeadband[c.axis] = c.value; break;
+        case Action::DAP_STACK_ON: v.SetStackDap(true); break;
+        case Action::DAP_STACK_OFF: v.SetStackDap(false); break;
     }
     return true;
 }
