@@ -1,0 +1,2 @@
+// The orbital-frame targets and the coast, on their own.
+#include <gtest/gtest.h>
