@@ -14,6 +14,7 @@
 #include "propulsion/burn.h"
 #include "propulsion/burn_timing.h"
 #include "propulsion/reactor.h"
+#include "vessel_constants.h"
 
 namespace {
 
@@ -118,6 +119,16 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
             return;
         }
         if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);
+        if (engineState == ULLAGE_BURN && burnStartMass > 0.0) {
+            // The burn monitor counts all the mass the stack loses from the
+            // ullage's start at the main engines' exhaust velocity, but the
+            // ullage burns RCS propellant, at less than half of it: the cut-off
+            // is moved by the difference, so that the motion gets the change
+            // asked for. Worked from the masses each step, so that it holds
+            // whenever the ullage ends (and after a reload).
+            const double lost = std::log(burnStartMass / GetStackMass());
+            commandedDeltaV = b.deltaV + (pelmarin::kMainExhaustVelocity - pelmarin::kRcsExhaustVelocity) * lost;
+        }
         return;
     }
     // Where the direction points at the burn, from the orbit as it is now:
