@@ -84,7 +84,12 @@ VECTOR3 OrbitalTarget(OrbitalDirection d, const VECTOR3& rpos, const VECTOR3& rv
     // perpendicular to the radius); then x = y x z, as the vessel's axes are.
     const VECTOR3 y = pmath::Unit(up - pmath::Scale(pmath::Dot(up, z), z));
     const VECTOR3 x = pmath::Cross(y, z);
-    return pmath::EulerFromAxes(z, x);
+    // Factored from the matrix, not through EulerFromAxes, whose angles lose
+    // the roll when the nose lies along the global x axis (radial in at the
+    // equinox, for one).
+    const MATRIX3 R = pmath::MakeMatrix(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+    const pmath::EulerFactors f = pmath::FactorEuler(R, 0, 1, 2);
+    return {f.angle3, f.angle2, f.angle1};
 }
 
 VECTOR3 OrbitalFrameRate(const VECTOR3& rpos, const VECTOR3& rvel) {

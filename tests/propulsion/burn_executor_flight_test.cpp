@@ -185,4 +185,53 @@ TEST(BurnExecutor, FiveHundredMetresPerSecondProgradeCentredOnTheGivenMoment) {
     EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn done"));
 }
 
+// The HUD row of a set burn with its countdown, the hold's error row, a
+// burn refused because its ullage would already be under way, and Ctrl-K
+// cancelling a set burn: nothing lights afterwards.
+std::string HudRowWith(host::World& world, OBJHANDLE h, const std::string& fragment) {
+    for (const host::HudText& t : world.DrawHUD(h)) {
+        if (t.text.find(fragment) != std::string::npos) return t.text;
+    }
+    return "";
+}
+
+TEST(BurnExecutor, CountdownOnTheHudRefusalAndCancelByKey) {
+    host::World world(flight::Config(0.1));
+    const OBJHANDLE h = world.CreateVessel(flight::Orbiting("Pelmarin-1", "Pelmarin", kAltitude));
+    Pelmarin* p = flight::AsPelmarin(world, h);
+    world.Frame();
+    char mjd[32];
+    std::snprintf(mjd, sizeof mjd, "%.10f", world.MJD() + 1000.0 / 86400.0);
+    Command(p, std::string("TRACK RADIAL OUT"));
+    EXPECT_NE(HudRowWith(world, h, "Orbital hold errors P:"), "");
+    EXPECT_NE(HudRowWith(world, h, "{TRACKING RADIAL OUT}"), "");
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 RETROGRADE");
+    ASSERT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::RETROGRADE);
+    // 100 m/s from 96700 kg: mtot = 1199 kg, so the cut-off comes in the
+    // start-up at 1000 + 1199 ve / 315 = 31590 N (120.8 s after ignition);
+    // half the change (600 kg) is reached 19.4 s into the shutdown. The
+    // ignition is then 1000 - 140.2 s away.
+    EXPECT_NE(HudRowWith(world, h, "FOR DV 100.0 RETROGRADE: ignition in 860 s, dV to go 100.0 m/s"), "")
+        << HudRowWith(world, h, "BURN AT");
+
+    std::snprintf(mjd, sizeof mjd, "%.10f", world.MJD() + 60.0 / 86400.0);
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, another burn is set"));
+
+    world.PressKey(OAPI_KEY_K, true);
+    EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
+    EXPECT_EQ(p->commandedDeltaV, 0.0);
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn cancelled"));
+    EXPECT_EQ(HudRowWith(world, h, "BURN AT"), "");
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, its ullage would have begun"));
+    EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
+
+    world.RunUntil(1500.0);
+    EXPECT_EQ(p->engineState, OFF);
+    EXPECT_EQ(p->xenonLevel, 0.0);
+    EXPECT_LT(world.NonGravDeltaV(h), 0.01) << "no ullage (0.17 m/s), no burn";
+    EXPECT_EQ(p->orbitalHold, attitude::OrbitalDirection::RADIAL_OUT) << "the hold goes on";
+}
+
 }  // namespace
