@@ -78,6 +78,9 @@ public:
     // The orbit's beta angle [rad] and the time in shadow per orbit [s], for the HUD.
     double BetaAngle() const;
     double EclipseDurationEstimate() const;
+    // The "DISCHARGE THRESHOLD" command [W, already at least 7]: above the
+    // ceiling the ceiling is taken, with a log line.
+    void SetDischargeThreshold(double watts);
     bool PlanBurn(const char* text);
     void BurnForDv(const char* text);
     void ShutdownAtDv(const char* text);

@@ -54,7 +54,7 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::BURN_FOR_DV: v.BurnForDv(arg); break;
         case Action::SHUTDOWN_NOW: v.RequestShutdown(); break;
         case Action::SHUTDOWN_AT_DV: v.ShutdownAtDv(arg); break;
-        case Action::DISCHARGE_THRESHOLD: v.dischargeThreshold = c.value; break;
+        case Action::DISCHARGE_THRESHOLD: v.SetDischargeThreshold(c.value); break;
         case Action::RECOMPUTE_RCS_AUTO: v.SetRcsAutoRecompute(true); break;
         case Action::RECOMPUTE_RCS_MANUAL: v.SetRcsAutoRecompute(false); break;
         case Action::BEACONS_ON: v.SetBeaconsActive(true); break;

@@ -13,6 +13,7 @@
 #include "Pelmarin.h"
 #include "boundary.h"
 #include "scenario_keys.h"
+#include "power/electrical.h"
 #include "stack/rcs_format.h"
 
 namespace {
@@ -170,11 +171,12 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         char* line = nullptr;
         // One log line for a line whose value is not taken, naming the vessel
         // and the line (cut to a readable length).
-        auto refuse = [&](const char* why) {
+        auto note = [&](const std::string& what) {
             std::string text(line, std::min<std::size_t>(std::strlen(line), 200));
             if (text.size() < std::strlen(line)) text += "...";
-            oapiWriteLog((std::string(GetName()) + ": scenario line \"" + text + "\" ignored: " + why).c_str());
+            oapiWriteLog((std::string(GetName()) + ": scenario line \"" + text + "\" " + what).c_str());
         };
+        auto refuse = [&](const char* why) { note(std::string("ignored: ") + why); };
         while (oapiReadScenario_nextline(scn, line)) {
             if (line == nullptr) continue;
             using shared::MatchesKey;
@@ -214,7 +216,10 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 batteryCharge = c <= 0.0 ? 0.0 : (c >= 3200.0 ? 3200.0 : c);
             } else if (MatchesKey(line, "BATTERY ACTIVATION", 18)) {
                 const double a = Number(after(18));
-                dischargeThreshold = a > 0.0 ? a : 0.0;
+                dischargeThreshold = power::LimitedThreshold(a > 0.0 ? a : 0.0);
+                if (dischargeThreshold != (a > 0.0 ? a : 0.0)) {
+                    note("limited: the discharge threshold is at most " + Exact(power::kMaximumThreshold) + " W");
+                }
             } else if (MatchesKey(line, "BATTERY CYCLES", 14)) {
                 int n = 0;
                 if (Integer(after(14), n)) {

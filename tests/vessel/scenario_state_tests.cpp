@@ -206,6 +206,8 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
         {{"BATTERY CHARGE 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCharge, 0.0); }, "charge 0"},
         {{"BATTERY CYCLES -3"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCycles, 0); }, "cycles negative"},
         {{"BATTERY ACTIVATION -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.dischargeThreshold, 0.0); }, "threshold"},
+        {{"BATTERY ACTIVATION 1e15"}, [](const Pelmarin& p) { EXPECT_EQ(p.dischargeThreshold, 100000.0); },
+         "threshold above the ceiling"},
         {{"MISSION TIME -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 0.0); }, "mission time"},
         {{"MISSION TIME 1.23457e+06"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 1234570.0); },
          "six digits back"},
