@@ -35,8 +35,19 @@ double BrakingRate(double e, double brake, double steadyRate) {
     return e > 0.0 ? -rate : rate;
 }
 
-VECTOR3 StackRates(double pitchErr, double yawErr, double rollRate, const SlewSettings& s,
-                   const StackAuthority& a) {
+namespace {
+
+constexpr double kRollHoldNose = 5.0;  // [deg] nose error below which a hold corrects its roll
+
+// The nose's turn toward the target (pitch and yaw rates, deg/s) and its
+// angle [deg] from the pitch and yaw errors [deg].
+struct NoseTurn {
+    double pitchRate;
+    double yawRate;
+    double nose;
+};
+
+NoseTurn TurnNose(double pitchErr, double yawErr, const SlewSettings& s, const StackAuthority& a) {
     // The target's z axis in body axes, back from its error angles (pitch
     // = -atan2(t.y, t.z), yaw = asin(t.x)).
     const double p = pitchErr * pmath::kRadPerDeg, y = yawErr * pmath::kRadPerDeg;
@@ -53,7 +64,22 @@ VECTOR3 StackRates(double pitchErr, double yawErr, double rollRate, const SlewSe
     if (ux != 0.0) accel = std::min(accel, a.accel[0] / std::fabs(ux));
     if (uy != 0.0) accel = std::min(accel, a.accel[1] / std::fabs(uy));
     const double rate = -BrakingRate(nose, kBrakingShare * accel, s.steadyRate);
-    return {rate * ux, rate * uy, RateSchedule(rollRate, s.attDeadband[2], s.steadyRate, s.slowRate)};
+    return {rate * ux, rate * uy, nose};
+}
+
+}  // namespace
+
+VECTOR3 StackRates(double pitchErr, double yawErr, double rollRate, const SlewSettings& s,
+                   const StackAuthority& a) {
+    const NoseTurn n = TurnNose(pitchErr, yawErr, s, a);
+    return {n.pitchRate, n.yawRate, RateSchedule(rollRate, s.attDeadband[2], s.steadyRate, s.slowRate)};
+}
+
+VECTOR3 StackHoldRates(double pitchErr, double yawErr, double rollErr, const VECTOR3& feedForward,
+                       const SlewSettings& s, const StackAuthority& a) {
+    const NoseTurn n = TurnNose(pitchErr, yawErr, s, a);
+    const double roll = n.nose < kRollHoldNose ? BrakingRate(rollErr, kBrakingShare * a.accel[2], s.steadyRate) : 0.0;
+    return {n.pitchRate + feedForward.x, n.yawRate + feedForward.y, roll + feedForward.z};
 }
 
 }  // namespace attitude

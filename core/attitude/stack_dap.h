@@ -52,4 +52,13 @@ double BrakingRate(double e, double brake, double steadyRate);
 VECTOR3 StackRates(double pitchErr, double yawErr, double rollRate, const SlewSettings& s,
                    const StackAuthority& a);
 
+// Commanded rates [deg/s] for a hold of a target that may itself turn (the
+// orbital frames, a burn's attitude): the nose turn of StackRates on the
+// pitch and yaw errors [deg], the roll error [deg] braked on the roll axis'
+// own acceleration once the nose is within 5 deg of the target (a roll in
+// the middle of the turn would cost the steady torque the nose turn avoids),
+// and the target frame's own rate feedForward [deg/s, body axes] added.
+VECTOR3 StackHoldRates(double pitchErr, double yawErr, double rollErr, const VECTOR3& feedForward,
+                       const SlewSettings& s, const StackAuthority& a);
+
 }  // namespace attitude

@@ -219,6 +219,50 @@ TEST(StackDap, LoneVesselIsNoSlowerThanThePlainAutopilot) {
     EXPECT_LE(f[1].worstAfter, 0.05);
 }
 
+TEST(StackDap, OrbitalFrameHoldOnTheDefaultStack) {
+    // "TRACK RADIAL OUT" from the default start: the nose, along the
+    // velocity, turns 86 deg to the radius vector, which itself turns with
+    // the orbit; the hold then follows it on the orbital rate fed forward.
+    // Against the target frame the turn is at most the slew rate: no faster
+    // than 86 / 0.2 = 430 s. Judged by the angle between the nose and the
+    // host's radius vector.
+    struct Result {
+        double initial = 0, settle = 0, worstHold = 0, rcsKg = 0;
+    } r[2];
+    for (int mode = 0; mode < 2; ++mode) {
+        DefaultStack s;
+        s.world.SetTimeAcceleration(10.0);
+        if (mode == 1) {
+            ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("DAP STACK ON")), 1);
+        }
+        ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("TRACK RADIAL OUT")), 1);
+        const double on = s.world.SimTime();
+        const double rcs0 = s.p->GetPropellantMass(s.p->secondTank);
+        VESSELSTATUS st;
+        s.p->GetStatus(st);
+        r[mode].initial = att::AngleDeg(att::NoseGlobal(s.p), st.rpos);
+        while (s.world.SimTime() < on + 6000.0 - 1e-9) {
+            s.world.Frame();
+            s.p->GetStatus(st);
+            const double e = att::AngleDeg(att::NoseGlobal(s.p), st.rpos);
+            if (e > 0.1) r[mode].settle = s.world.SimTime() - on;
+            if (s.world.SimTime() - on > 3000.0) r[mode].worstHold = std::fmax(r[mode].worstHold, e);
+        }
+        r[mode].rcsKg = rcs0 - s.p->GetPropellantMass(s.p->secondTank);
+        std::printf("radial-out hold, %s: from %.2f deg within 0.1 deg from %.0f s, worst in the second half %.4f deg, "
+                    "RCS %.2f kg\n",
+                    mode == 1 ? "stack mode" : "plain autopilot", r[mode].initial, r[mode].settle, r[mode].worstHold,
+                    r[mode].rcsKg);
+    }
+    EXPECT_NEAR(r[1].initial, 86.0, 0.5);
+    EXPECT_GT(r[1].settle, r[1].initial / kSteadyRate);
+    EXPECT_LT(r[1].settle, 900.0);
+    EXPECT_LT(r[1].settle, r[0].settle / 2);
+    EXPECT_LE(r[1].worstHold, 0.1);
+    EXPECT_LE(r[1].rcsKg, 60.0);
+    EXPECT_LT(r[1].rcsKg, r[0].rcsKg / 2);
+}
+
 TEST(StackDap, SaveLoadSaveKeepsTheMode) {
     // Commanded on, the mode is the last line of the vessel's block; loaded
     // back it flies again and saves the same block. Off, no line at all.
