@@ -90,6 +90,13 @@ void Pelmarin::UpdateBurnMonitor(double dt) {
     WriteBurn(*this, b);
 }
 
+void Pelmarin::RebaseBurnOnStackChange(double massBefore) {
+    // From the burn trigger on the start mass is taken; only then is there a
+    // velocity change to keep.
+    if (engineState != ULLAGE_BURN && !EnginesThrusting(engineState)) return;
+    burnStartMass = propulsion::RebasedStartMass(burnStartMass, massBefore, GetStackMass());
+}
+
 void Pelmarin::RequestShutdown() {
     propulsion::BurnState b = ReadBurn(*this);
     const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(b);
