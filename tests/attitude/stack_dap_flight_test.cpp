@@ -263,6 +263,26 @@ TEST(StackDap, OrbitalFrameHoldOnTheDefaultStack) {
     EXPECT_LT(r[1].rcsKg, r[0].rcsKg / 2);
 }
 
+TEST(StackDap, AuthorityIsThatOfWhatFires) {
+    // With the RCS strings enabled the autopilot fires them in place of the
+    // core's groups: each rotation string gives the RCS level, 1000 N m,
+    // about the stack's centre of mass, against 3600 N m (pitch) and 1800 N m
+    // (yaw) of the core's own couples.
+    DefaultStack s;
+    s.p->SetStackDap(true);
+    const double Ixx = InertiaAboutAxis(s.world, s.h, Column(s.p, 0));
+    const double Iyy = InertiaAboutAxis(s.world, s.h, Column(s.p, 1));
+    EXPECT_NEAR(s.p->stackAuthority.accel[0], 3600.0 / Ixx / kDeg, 1e-6);
+    ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("AUTO RCS ENABLE")), 1);
+    ASSERT_TRUE(s.p->stackAuthority.valid);
+    EXPECT_NEAR(s.p->stackAuthority.accel[0], 1000.0 / Ixx / kDeg, 1e-6);
+    EXPECT_NEAR(s.p->stackAuthority.accel[1], 1000.0 / Iyy / kDeg, 1e-6);
+    ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("AUTO RCS LEVEL 500")), 1);
+    EXPECT_NEAR(s.p->stackAuthority.accel[0], 500.0 / Ixx / kDeg, 1e-6);
+    ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("AUTO RCS INHIBIT")), 1);
+    EXPECT_NEAR(s.p->stackAuthority.accel[1], 1800.0 / Iyy / kDeg, 1e-6);
+}
+
 TEST(StackDap, SaveLoadSaveKeepsTheMode) {
     // Commanded on, the mode is the last line of the vessel's block; loaded
     // back it flies again and saves the same block. Off, no line at all.
