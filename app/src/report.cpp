@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "report_assets.h"
 #include "script.h"
+#include "file_clash.h"
 #include "telemetry.h"
 #include "text_util.h"
 
@@ -606,6 +607,10 @@ std::string DefaultReportPath(const std::string& telemetry) {
 }
 
 std::string WriteReport(const ReportOptions& opt) {
+    const std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
+    CheckNoClash({{FileUse::INPUT, "the telemetry", opt.telemetry},
+                  {FileUse::INPUT, "--events", opt.events},
+                  {FileUse::OUTPUT, opt.output.empty() ? "the report" : "-o", out}});
     std::ifstream in(opt.telemetry, std::ios::binary);
     if (!in) throw InputError(opt.telemetry + ": cannot read the telemetry file");
     std::ostringstream csv;
@@ -613,9 +618,6 @@ std::string WriteReport(const ReportOptions& opt) {
     std::vector<ReportEvent> events;
     if (!opt.events.empty()) events = ReadEvents(opt.events);
     std::string html = BuildReport(csv.str(), opt.telemetry, opt, events);
-    std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
-    if (std::filesystem::path(out).lexically_normal() == std::filesystem::path(opt.telemetry).lexically_normal())
-        throw InputError(out + ": the report would overwrite its own telemetry");
     WriteFileAtomic(out, html);
     return out;
 }

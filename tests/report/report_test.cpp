@@ -187,7 +187,7 @@ TEST_F(ReportTest, BadInputIsRefusedNamingTheFileAndLine) {
         {"norows.csv", header + "\n", "", "norows.csv: no telemetry rows"},
         {"vessel.csv", header + "\n" + good + "\n", "--vessel Q", "vessel.csv: no vessel \"Q\""},
         {"events.csv", header + "\n" + good + "\n", "--events nothing.txt", "nothing.txt: cannot read"},
-        {"self.csv", header + "\n" + good + "\n", "-o ./self.csv", "would overwrite its own telemetry"},
+        {"self.csv", header + "\n" + good + "\n", "-o ./self.csv", "-o ./self.csv is the same file as the telemetry self.csv"},
     };
     for (const Case& c : cases) {
         if (!c.content.empty()) Write(c.name, c.content);
