@@ -388,6 +388,8 @@ void Flight::Command(const FlyEvent& e) {
     }
 }
 
+std::string Characters(std::size_t n) { return std::to_string(n) + (n == 1 ? " character" : " characters"); }
+
 // The most a box holds: what the host's input-box buffer has room for.
 constexpr std::size_t kMaxEntry = 1023;
 
@@ -406,7 +408,8 @@ void Flight::TypeChar(int ch) {
     if (text && boxText_.size() < kMaxEntry) {
         boxText_ += static_cast<char>(ch);
     } else if (paste_.active) {
-        ++(text ? paste_.overflow : paste_.refused);
+        if (text) ++paste_.overflow;
+        else if (ch < 0x80 || ch >= 0xC0) ++paste_.refused;  // a UTF-8 character counts once
     } else if (text) {
         Say("the box is full: it holds at most " + std::to_string(kMaxEntry) + " characters");
     } else {
@@ -450,7 +453,7 @@ void Flight::EndPaste() {
     if (!paste_.active) return;
     std::string note;
     auto add = [&](std::size_t n, const std::string& what) {
-        if (n) note += (note.empty() ? "paste: " : ", ") + std::to_string(n) + " characters " + what;
+        if (n) note += (note.empty() ? "paste: " : ", ") + Characters(n) + " " + what;
     };
     if (paste_.noBox) {
         if (paste_.dropped) note = "paste ignored: no input box is open (a paste is never read as keys)";
@@ -470,7 +473,7 @@ void Flight::DropRestOfRead() {
     std::size_t dropped = 0;
     for (int ch = getch(); ch != ERR; ch = getch())
         if (ch != '\n' && ch != '\r' && ch != KEY_ENTER) ++dropped;
-    if (dropped) Say(message_ + "; " + std::to_string(dropped) + " characters that came with the Enter were dropped");
+    if (dropped) Say(message_ + "; " + Characters(dropped) + " that came with the Enter dropped");
 }
 
 void Flight::HandleKey(int ch) {
