@@ -70,7 +70,7 @@ void CheckNoClash(const std::vector<FileUse>& uses) {
 }
 
 std::vector<FileUse> FlightFiles(const std::string& scenario, const Script& script, const std::string& save,
-                                 const std::string& log, bool logGiven) {
+                                 bool saveGiven, const std::string& log, bool logGiven) {
     std::vector<FileUse> uses{{FileUse::SCENARIO, "the scenario", scenario}};
     if (!script.path.empty()) uses.push_back({FileUse::INPUT, "the script", script.path});
     for (const Action& a : script.actions) {
@@ -81,7 +81,7 @@ std::vector<FileUse> FlightFiles(const std::string& scenario, const Script& scri
                 uses.push_back({FileUse::INPUT, "the commands file" + line, f});
         }
     }
-    if (!save.empty()) uses.push_back({FileUse::SAVE, "--save", save});
+    if (!save.empty()) uses.push_back({FileUse::SAVE, saveGiven ? "--save" : "the save", save});
     uses.push_back({FileUse::OUTPUT, logGiven ? "--log" : "the log", log});
     return uses;
 }

@@ -33,9 +33,10 @@ struct Script;
 
 // The files every flight reads and writes: the scenario, the script, the
 // commands files its typed or sent "LOAD COMMANDS" lines name, the script's
-// saves, the end state (save) and the log; empty paths are left out.
+// saves, the end state (save, unless empty) and the log. The given flags say
+// whether the save and the log were named by --save and --log, for messages.
 std::vector<FileUse> FlightFiles(const std::string& scenario, const Script& script, const std::string& save,
-                                 const std::string& log, bool logGiven);
+                                 bool saveGiven, const std::string& log, bool logGiven);
 
 // The file a typed command "LOAD COMMANDS FILE" reads (the command's words
 // in any case), or "" when text is no such command.

@@ -288,7 +288,7 @@ private:
 
 void Flight::Load() {
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
-    CheckNoClash(FlightFiles(opt_.scenario, script_, savePath_, logPath_, !opt_.log.empty()));
+    CheckNoClash(FlightFiles(opt_.scenario, script_, savePath_, !opt_.save.empty(), logPath_, !opt_.log.empty()));
     world_ = MakeWorld(opt_.dt, opt_.accel, modules_, logPath_);
     world_->SetLogListener([this](const std::string& line) {
         char t[32];
@@ -464,6 +464,7 @@ void Flight::EndPaste() {
     }
     if (!note.empty()) Say(paste_.entered ? message_ + "; " + note : note);
     paste_ = Paste{};
+    entryEnded_ = false;  // keys after the paste's end mark are typed again
 }
 
 // Keys that came in one read with the Enter that ended an entry were pasted

@@ -281,7 +281,7 @@ int Runner::Fly() {
 
     // Before anything is written (the log is started afresh just below), no
     // output may be an input or another output.
-    std::vector<FileUse> files = FlightFiles(opt_.scenario, script_, opt_.save, logPath_, !opt_.log.empty());
+    std::vector<FileUse> files = FlightFiles(opt_.scenario, script_, opt_.save, true, logPath_, !opt_.log.empty());
     if (!opt_.telemetry.empty()) files.push_back({FileUse::OUTPUT, "--telemetry", opt_.telemetry});
     if (!opt_.hudSvg.empty()) files.push_back({FileUse::OUTPUT, "--hud-svg", opt_.hudSvg});
     CheckNoClash(files);
