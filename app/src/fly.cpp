@@ -206,6 +206,9 @@ std::vector<std::string> VesselKeys(const std::string& cls) {
             "  K           fold / unfold the wings",
         };
     if (cls == "Brantovelmisar") return {"A Brantovelmisar takes no keys."};
+    if (cls == "Probe")
+        return {"Keys of a Probe:", "  M           main engine to full", "  K           main engine off",
+                "  Alt-C       the Probe command box"};
     return {"Keys of " + TerminalSafe(cls) + ": not listed here."};
 }
 
