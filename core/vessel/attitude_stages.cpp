@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Pelmarin.h"
+#include "attitude/hold_command.h"
+#include "attitude/orbital_frame.h"
 #include "attitude/rate_command.h"
 #include "attitude/references.h"
 #include "math/pmath.h"
@@ -46,13 +48,26 @@ void FireChannel(Pelmarin& p, bool enabled, double error, double deadband, doubl
 
 void Pelmarin::SetSunTracking(bool on) {
     trackSun = on;
-    if (on) trackPoint = false;
+    if (on) {
+        trackPoint = false;
+        orbitalHold = attitude::OrbitalDirection::NONE;
+    }
     commandedRates = {0.0, 0.0, 0.0};
 }
 
 void Pelmarin::ToggleSunTracking() { SetSunTracking(!trackSun); }
 
-void Pelmarin::ClearPointTracking() { trackPoint = false; }
+// An orbital-frame hold is a designated direction too: the same key ends it.
+void Pelmarin::ClearPointTracking() {
+    trackPoint = false;
+    orbitalHold = attitude::OrbitalDirection::NONE;
+}
+
+void Pelmarin::SetOrbitalHold(attitude::OrbitalDirection d) {
+    orbitalHold = d;
+    trackSun = false;
+    trackPoint = false;
+}
 
 bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
     if (vessel == nullptr) return true;
@@ -60,6 +75,7 @@ bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
     p->trackSun = false;
     p->trackTarget = attitude::ParseEulerTarget(text);
     p->trackPoint = true;
+    p->orbitalHold = attitude::OrbitalDirection::NONE;
     return true;
 }
 
@@ -71,6 +87,7 @@ bool Pelmarin::TrackQuaternionBox(void*, char* text, void* vessel) {
     p->trackTarget = target;
     p->trackPoint = true;
     p->trackSun = false;
+    p->orbitalHold = attitude::OrbitalDirection::NONE;
     return true;
 }
 
@@ -80,6 +97,7 @@ bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
     p->trackTarget = attitude::ParseRaDecTarget(text);
     p->trackPoint = true;
     p->trackSun = false;
+    p->orbitalHold = attitude::OrbitalDirection::NONE;
     return true;
 }
 
@@ -98,12 +116,32 @@ void Pelmarin::SwitchAutopilot() {
 // A step whose eigen-axis cannot be computed commands nothing new: the rates
 // commanded last stay in force.
 void Pelmarin::UpdateAttitudeReference() {
-    if (!trackSun && !trackPoint) return;
+    // A burn set with "BURN AT" owns the attitude from its turn to engines
+    // off; the pilot's mode resumes after it.
+    const bool burnHolds = executorBurn.direction != attitude::OrbitalDirection::NONE && executorBurn.turning;
+    const bool orbital = orbitalHold != attitude::OrbitalDirection::NONE;
+    if (!trackSun && !trackPoint && !orbital && !burnHolds) return;
     dapActive = true;
     const VECTOR3 omega = MeasuredRates(*this);
     VECTOR3 present;
     GetGlobalOrientation(present);
-    if (trackSun) {
+    if (burnHolds) {
+        // Fixed in inertial space: nothing to feed forward.
+        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, executorBurn.target);
+        attitude::HoldRateCommand(present, executorBurn.target, errors, {0.0, 0.0, 0.0}, Settings(*this),
+                                  commandedRates);
+    } else if (orbital) {
+        VESSELSTATUS st;
+        GetStatus(st);
+        const VECTOR3 target = attitude::OrbitalTarget(orbitalHold, st.rpos, st.rvel);
+        MATRIX3 R;
+        GetRotationMatrix(R);
+        // The frame turns at the orbital rate; fed forward in body axes.
+        const VECTOR3 feedForward =
+            pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(st.rpos, st.rvel)));
+        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, target);
+        attitude::HoldRateCommand(present, target, errors, feedForward, Settings(*this), commandedRates);
+    } else if (trackSun) {
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;
         if (sun == nullptr) return;

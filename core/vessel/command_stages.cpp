@@ -30,6 +30,12 @@ void LoadCommands(Pelmarin& v, const char* path) {
     for (const std::string& p : problems) oapiWriteLog(p.c_str());
 }
 
+// The interpreter numbers the orbital directions as the attitude reference does.
+attitude::OrbitalDirection OrbitalDirectionOf(int word) {
+    static_assert(static_cast<int>(attitude::OrbitalDirection::RADIAL_IN) == 6);
+    return word >= 1 && word <= 6 ? static_cast<attitude::OrbitalDirection>(word) : attitude::OrbitalDirection::NONE;
+}
+
 }  // namespace
 
 bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
@@ -66,6 +72,8 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::TRACK_SUN_OFF: v.SetSunTracking(false); break;  // commanded rates to 0 too
         case Action::ATT_DEADBAND: v.attDeadband[c.axis] = c.value; break;
         case Action::RATE_DEADBAND: v.rateDeadband[c.axis] = c.value; break;
+        case Action::TRACK_ORBITAL: v.SetOrbitalHold(OrbitalDirectionOf(c.direction)); break;
+        case Action::BURN_AT: v.SetExecutorBurn(c.value, c.deltaV, OrbitalDirectionOf(c.direction)); break;
     }
     return true;
 }

@@ -91,6 +91,9 @@ void Pelmarin::UpdateBurnMonitor(double dt) {
 }
 
 void Pelmarin::RequestShutdown() {
+    // A burn set with "BURN AT" is cancelled before its engines light; a
+    // running one shuts down as any burn does.
+    if (!executorBurn.started || engineState == ULLAGE_BURN) CancelExecutorBurn("");
     propulsion::BurnState b = ReadBurn(*this);
     const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(b);
     WriteBurn(*this, b);

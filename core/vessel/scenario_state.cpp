@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "Pelmarin.h"
 #include "boundary.h"
@@ -55,6 +56,29 @@ bool Integer(const char* text, int& out, const char** end = nullptr) {
     if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+// The direction of an orbital-frame hold line, the whole rest of the line
+// (trailing blanks aside); NONE for anything else.
+attitude::OrbitalDirection OrbitalHoldLine(const char* text) {
+    std::size_t n = 0;
+    const attitude::OrbitalDirection d = attitude::ParseOrbitalDirection(text, n);
+    for (const char* p = text + (d == attitude::OrbitalDirection::NONE ? 0 : n); *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p))) return attitude::OrbitalDirection::NONE;
+    }
+    return d;
+}
+
+// "<MJD> FOR DV <m/s> <direction>" of a saved burn.
+bool BurnAtLine(const char* text, Pelmarin::ExecutorBurn& b) {
+    const char* p = text;
+    b.mjd = Number(p, &p);
+    while (*p == ' ') ++p;
+    if (strncasecmp(p, "FOR DV ", 7) != 0) return false;
+    b.deltaV = Number(p + 7, &p);
+    while (*p == ' ') ++p;
+    b.direction = OrbitalHoldLine(p);
+    return b.direction != attitude::OrbitalDirection::NONE && b.deltaV > 0.0 && b.mjd > 0.0;
 }
 
 void WriteLine(FILEHANDLE scn, const std::string& line) { oapiWriteLine(scn, line.c_str()); }
@@ -120,6 +144,21 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
                                Exact(trackTarget.z));
         } else if (trackSun) {
             oapiWriteLine(scn, "  TRACK SUN");
+        } else if (orbitalHold != attitude::OrbitalDirection::NONE) {
+            WriteLine(scn, std::string("  TRACK ") + attitude::OrbitalDirectionName(orbitalHold));
+        }
+        // A burn set with "BURN AT", in the command's own words, then how far
+        // it has gone: turning to its attitude, or begun with that attitude.
+        const ExecutorBurn& b = executorBurn;
+        if (b.direction != attitude::OrbitalDirection::NONE) {
+            WriteLine(scn, "  BURN AT " + Exact(b.mjd) + " FOR DV " + Exact(b.deltaV) + " " +
+                               attitude::OrbitalDirectionName(b.direction));
+            if (b.started) {
+                WriteLine(scn, "  BURN STARTED " + Exact(b.target.x) + " " + Exact(b.target.y) + " " +
+                                   Exact(b.target.z));
+            } else if (b.turning) {
+                oapiWriteLine(scn, "  BURN TURNING");
+            }
         }
     });
 }
@@ -265,6 +304,25 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                     deployState[index] = static_cast<DeployState>(state);
                     deployPosition[index] = position;
                 }
+            } else if (MatchesKey(line, "TRACK ", 6) && OrbitalHoldLine(after(6)) != attitude::OrbitalDirection::NONE) {
+                orbitalHold = OrbitalHoldLine(after(6));
+                trackSun = false;
+                trackPoint = false;
+            } else if (MatchesKey(line, "BURN AT ", 8)) {
+                ExecutorBurn b;
+                if (BurnAtLine(after(8), b)) {
+                    executorBurn = b;
+                } else {
+                    refuse("a burn \"<MJD> FOR DV <m/s> <direction>\" expected");
+                }
+            } else if (MatchesKey(line, "BURN TURNING", 12)) {
+                executorBurn.turning = true;
+            } else if (MatchesKey(line, "BURN STARTED", 12)) {
+                double v[3];
+                Numbers(after(12), v, 3);
+                executorBurn.target = _V(v[0], v[1], v[2]);
+                executorBurn.started = true;
+                executorBurn.turning = true;
             } else {
                 ParseScenarioLineEx(line, status);
             }
