@@ -85,6 +85,9 @@ std::vector<std::string> ParseStateKeys(const std::string& list) {
         if (k.empty())
             throw InputError("--telemetry-state: empty key in '" + Printable(list) +
                              "'; expected keys separated by commas, e.g. BATTERY CHARGE,XE135");
+        if (std::any_of(k.begin(), k.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+            throw InputError("--telemetry-state: key '" + Printable(k) +
+                             "' holds a control character; expected the words that begin a saved-state line");
         keys.emplace_back(k);
         if (comma == std::string::npos) break;
         at = comma + 1;
@@ -92,7 +95,7 @@ std::vector<std::string> ParseStateKeys(const std::string& list) {
     return keys;
 }
 
-std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys) {
+std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys, bool pointing) {
     std::string h =
         "time_s,mjd,vessel,ref,rx_m,ry_m,rz_m,vx_mps,vy_mps,vz_mps,alt_m,pe_alt_m,ap_alt_m,"
         "alpha_rad,beta_rad,gamma_rad,wx_radps,wy_radps,wz_radps,mass_kg";
@@ -102,16 +105,19 @@ std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stat
         h += g.name;
     }
     h += ",dynp_pa,statp_pa,nongrav_dv_mps";
+    if (pointing)
+        for (const char* c : kPointingColumns) h += std::string(",") + c;
     for (const std::string& k : stateKeys) h += "," + CsvField(k);
     return h;
 }
 
-Telemetry::Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys)
-    : file_(path), stateKeys_(std::move(stateKeys)) {
+Telemetry::Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys,
+                     bool pointing)
+    : file_(path), stateKeys_(std::move(stateKeys)), seen_(stateKeys_.size(), false), pointing_(pointing) {
     for (OBJHANDLE h : world.Vessels()) {
         if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
     }
-    file_.Write(TelemetryHeader(tanks_, stateKeys_) + "\n");
+    file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_) + "\n");
 }
 
 void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
@@ -155,11 +161,27 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
         Num(row, v->GetDynPressure());
         Num(row, v->GetAtmPressure());
         Num(row, world.NonGravDeltaV(h));
+        std::vector<std::string> lines;
+        if (!stateKeys_.empty() || pointing_) lines = world.SavedStateLines(h);
+        if (pointing_) {
+            OBJHANDLE star = oapiGetGbodyByIndex(0);
+            VECTOR3 d{};
+            if (star && oapiGetObjectType(star) == OBJTP_STAR) v->GetRelativePos(star, d);
+            const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (n > 0) Vec(row, {-d.x / n, -d.y / n, -d.z / n}, "%.12g");
+            else row += ",,,";
+            row += ',';
+            // Point tracking wins over the Sun, as the vessel's save writes only one of them.
+            if (auto p = StateValue(lines, "TRACK POINT")) row += CsvField("POINT " + *p);
+            else if (StateValue(lines, "TRACK SUN")) row += "SUN";
+        }
         if (!stateKeys_.empty()) {
-            const std::vector<std::string> lines = world.SavedStateLines(h);
-            for (const std::string& k : stateKeys_) {
+            for (std::size_t i = 0; i < stateKeys_.size(); ++i) {
                 row += ',';
-                if (auto value = StateValue(lines, k)) row += CsvField(*value);
+                if (auto value = StateValue(lines, stateKeys_[i])) {
+                    row += CsvField(*value);
+                    seen_[i] = true;
+                }
             }
         }
         row += '\n';
@@ -169,5 +191,12 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
 }
 
 void Telemetry::Commit() { file_.Commit(); }
+
+std::vector<std::string> Telemetry::UnseenStateKeys() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < stateKeys_.size(); ++i)
+        if (!seen_[i]) out.push_back(stateKeys_[i]);
+    return out;
+}
 
 }  // namespace hostsim
