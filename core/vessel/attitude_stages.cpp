@@ -1,8 +1,11 @@
 // The vessel's attitude references, autopilot and engine steering, wired from
 // core/attitude and core/propulsion/tvc to the host.
 #include <cmath>
+#include <string>
 
 #include "Pelmarin.h"
+#include "boundary.h"
+#include "log_text.h"
 #include "attitude/rate_command.h"
 #include "attitude/references.h"
 #include "math/pmath.h"
@@ -54,32 +57,70 @@ void Pelmarin::ToggleSunTracking() { SetSunTracking(!trackSun); }
 
 void Pelmarin::ClearPointTracking() { trackPoint = false; }
 
+namespace {
+
+// What a designated-point command was taken as, for its log line.
+std::string TrackResult(const VECTOR3& target, attitude::TargetRefusal r) {
+    if (r != attitude::TargetRefusal::NONE) return std::string("refused: ") + attitude::TargetRefusalText(r);
+    return "tracking the point (" + pelmarin::Num(target.x * pmath::kDegPerRad) + ", " +
+           pelmarin::Num(target.y * pmath::kDegPerRad) + ", " + pelmarin::Num(target.z * pmath::kDegPerRad) +
+           ") deg";
+}
+
+}  // namespace
+
+std::string Pelmarin::TrackEuler(const char* text) {
+    VECTOR3 target;
+    const attitude::TargetRefusal r = attitude::ParseEulerTarget(text, target);
+    if (r == attitude::TargetRefusal::NONE) {
+        trackSun = false;
+        trackTarget = target;
+        trackPoint = true;
+    }
+    return TrackResult(target, r);
+}
+
+std::string Pelmarin::TrackQuaternion(const char* text) {
+    VECTOR3 target;
+    const attitude::TargetRefusal r = attitude::ParseQuaternionTarget(text, target);
+    if (r == attitude::TargetRefusal::NONE) {
+        trackTarget = target;
+        trackPoint = true;
+        trackSun = false;
+    }
+    return TrackResult(target, r);
+}
+
+std::string Pelmarin::TrackRaDec(const char* text) {
+    VECTOR3 target;
+    const attitude::TargetRefusal r = attitude::ParseRaDecTarget(text, target);
+    if (r == attitude::TargetRefusal::NONE) {
+        trackTarget = target;
+        trackPoint = true;
+        trackSun = false;
+    }
+    return TrackResult(target, r);
+}
+
 bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
-    if (vessel == nullptr) return true;
-    auto* p = static_cast<Pelmarin*>(vessel);
-    p->trackSun = false;
-    p->trackTarget = attitude::ParseEulerTarget(text);
-    p->trackPoint = true;
+    if (vessel != nullptr) pelmarin::AtBoundary([&] { static_cast<Pelmarin*>(vessel)->TrackEuler(text); });
     return true;
 }
 
 bool Pelmarin::TrackQuaternionBox(void*, char* text, void* vessel) {
-    if (vessel == nullptr) return true;
-    auto* p = static_cast<Pelmarin*>(vessel);
-    VECTOR3 target;
-    if (!attitude::ParseQuaternionTarget(text, target)) return true;
-    p->trackTarget = target;
-    p->trackPoint = true;
-    p->trackSun = false;
+    if (vessel != nullptr) pelmarin::AtBoundary([&] { static_cast<Pelmarin*>(vessel)->TrackQuaternion(text); });
     return true;
 }
 
+// The Alt-P box: one log line with what the answer was taken as.
 bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
     if (vessel == nullptr) return true;
-    auto* p = static_cast<Pelmarin*>(vessel);
-    p->trackTarget = attitude::ParseRaDecTarget(text);
-    p->trackPoint = true;
-    p->trackSun = false;
+    Pelmarin& p = *static_cast<Pelmarin*>(vessel);
+    pelmarin::AtBoundary([&] {
+        const std::string typed = pelmarin::Printable(text);
+        const std::string result = p.TrackRaDec(text);
+        oapiWriteLog((std::string(p.GetName()) + ": RA/Dec box: " + typed + ": " + result).c_str());
+    });
     return true;
 }
 

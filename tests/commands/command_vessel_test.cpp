@@ -337,6 +337,8 @@ TEST(CommandsFile, MissingFileAndLongLinesAreLogged) {
     // A device never ends: refused rather than read for ever.
     f.Type("LOAD COMMANDS /dev/zero");
     EXPECT_EQ(f.LogCount("failed to open commands file"), 3);
+    EXPECT_EQ(f.LogCount("failed to open commands file /nonexistent/dir/plan.txt"), 1) << "names the file";
+    EXPECT_EQ(f.LogCount("failed to open commands file /dev/zero"), 1);
     EXPECT_EQ(f.LogCount("commands file /dev/zero: not a regular file"), 1);
     EXPECT_TRUE(f.p->timedCommands.empty());
 

@@ -271,14 +271,18 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
              EXPECT_TRUE(p.checkoutMode);
          },
          "modes"},
-        // Not numbers: read as 0 rather than carried into the physics.
-        {{"THRUST nan", "XE135 inf", "MISSION TIME inf", "TRACK POINT nan 1 inf"},
+        // Not numbers: read as 0 rather than carried into the physics; a
+        // tracked point that is no attitude is not taken at all.
+        {{"THRUST nan", "XE135 inf", "MISSION TIME inf", "TRACK SUN", "TRACK POINT nan 1 inf",
+          "TRACK POINT 0 1e7 0"},
          [](const Pelmarin& p) {
              EXPECT_EQ(p.reactorThrust, 0.0);
              EXPECT_EQ(p.xenonLevel, 0.0);
              EXPECT_EQ(p.missionTime, 0.0);
+             EXPECT_TRUE(p.trackSun);
+             EXPECT_FALSE(p.trackPoint);
              EXPECT_EQ(p.trackTarget.x, 0.0);
-             EXPECT_EQ(p.trackTarget.y, 1.0);
+             EXPECT_EQ(p.trackTarget.y, 0.0);
              EXPECT_EQ(p.trackTarget.z, 0.0);
          },
          "nan and inf"},
