@@ -49,7 +49,7 @@ void SetGroupSingleStep(Pelmarin& v, THGROUP_TYPE group, double level) {
     }
 }
 
-std::string XenonText(double level) { return "Xe-135 " + pelmarin::Fixed(level, 3); }
+std::string XenonText(double level) { return "Xe-135 " + pelmarin::Num(level); }
 
 }  // namespace
 
