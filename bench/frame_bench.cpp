@@ -25,6 +25,7 @@
 
 #include "internal.h"
 #include "runner.h"
+#include "stack_scenario.h"
 #include "world.h"
 
 // --- allocation counting ------------------------------------------------------
@@ -73,24 +74,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The default mission's stack in a circular 400 km orbit; pelmarinLines are
-// the Pelmarin's own state lines.
-std::string StackScenario(const std::string& pelmarinLines) {
-    return "BEGIN_ENVIRONMENT\n  SYSTEM Sol\n  DATE 51982.0\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
-           "Pelmarin-1:Pelmarin\n  STATUS Orbiting Earth\n  POS 6771000 0 0\n  VEL 0 0 7672.598\n"
-           "  ATT 0 0 0\n  ANGVEL 0 0 0\n  FUEL 0:59400 1:3600\n  DOCK 0:Tank-1:1\n" +
-           pelmarinLines +
-           "END\n"
-           "Tank-1:Brantovelmisar\n  STATUS Orbiting Earth\n  FUEL 0:69900 1:100\n  DOCK 1:Pelmarin-1:0\n"
-           "  DOCK 0:Tank-2:1\nEND\n"
-           "Tank-2:Brantovelmisar\n  STATUS Orbiting Earth\n  FUEL 0:69900 1:100\n  DOCK 1:Tank-1:0\nEND\n"
-           "END_SHIPS\n";
-}
-
-// Engines at full thrust, the autopilot on and tracking the Sun.
-const char* kBurning = "  NOMINAL\n  THRUST 111000\n  INITMASS 279500\n  RATE_DAP\n  TRACK SUN\n";
-// Engines off, the autopilot holding the Sun.
-const char* kCoasting = "  RATE_DAP\n  TRACK SUN\n";
+using bench::StackScenario;
+using bench::kBurning;
+using bench::kCoasting;
 
 struct Times {
     double pelmarin = 0;  // [s] its pre-step plus post-step

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and flies the default mission, printing the log, the HUD
+# Sets up, builds hostsim and the vessel modules (the Pelmarin, the
+# Brantovelmisar and the test Probe, so that every example scenario flies
+# after it) and flies the default mission, printing the log, the HUD
 # snapshots the mission asks for and a summary; the log, the end state, the
 # telemetry, the printed run and the flight report go to out/.
 # Extra arguments go to hostsim run (e.g. --until 600, --quiet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target hostsim Pelmarin Brantovelmisar
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake --build build -j "$(nproc)" --target hostsim Pelmarin Brantovelmisar Probe
 mkdir -p out
 colour=()
 if [ -t 1 ]; then colour=(--colour always); fi

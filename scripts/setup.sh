@@ -6,6 +6,7 @@ packages=(
   liblpsolve55-dev libsuitesparse-dev   # lp_solve 5.5 (static) and the colamd it links against
   libgtest-dev libgmock-dev             # GoogleTest
   libbenchmark-dev                      # Google Benchmark
+  valgrind                              # callgrind, the instruction counts of scripts/bench.sh
   clang-14 libclang-rt-14-dev           # libFuzzer and the sanitizers of the fuzz targets (fuzz/, scripts/fuzz.sh)
   libcli11-dev                          # command line of hostsim
   libncurses-dev                        # the terminal screen of hostsim fly

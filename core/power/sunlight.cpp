@@ -43,6 +43,8 @@ constexpr double kDefaultAlbedo = 0.1;
 
 }  // namespace
 
+double PlanetInfraredFlux(double S, double albedo) { return S * (1.0 - albedo) / 4.0; }
+
 double ProjectedArea(double angle, double L, double D) {
     return std::fabs(std::cos(angle)) * kPi * D * D / 4.0 + std::fabs(std::cos(angle + kQuarterTurn)) * L * D;
 }
@@ -165,8 +167,6 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
         const double Rp = oapiGetSize(ref);
         const double view = std::min(1.0, std::pow((Rp + kAtmosphereAllowance) / R, 2));
         const double A2 = ProjectedArea(theta2, kBodyLength, kBodyDiameter);
-        Q += kSolarAbsorptance * a * A2 * view * S * f + kInfraredAbsorptance * (1.0 - a) * A2 * view * S;
-
         // Day-side factor: how much of the planet below is sunlit. Both
         // directions are compared in global axes, so the factor follows the
         // orbit alone; the array's attitude toward the planet is already in
@@ -176,6 +176,11 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
         VECTOR3 starFromVessel;
         oapiGetRelativePos(star, v.GetHandle(), &starFromVessel);
         const double g = std::max(0.0, Dot(pmath::Unit(starFromVessel), r) / R);
+        // Reflected light comes from the day side only, as on the array. The
+        // planet re-emits the sunlight it absorbs over its whole sphere, four
+        // times its disk: S (1 - a) / 4 leaves every part of it, lit or not.
+        Q += kSolarAbsorptance * a * A2 * view * S * f * g +
+             kInfraredAbsorptance * PlanetInfraredFlux(S, a) * A2 * view;
         P += kArrayArea * kArrayEfficiency * a * view * S * f * c2Array * g;
     }
     out.arrayPower = P;

@@ -22,6 +22,11 @@ constexpr double kQuarterTurn = 1.5707963267949;   // the value of pi/2 used bel
 // line of sight makes `angle` [rad] with its axis: end disk plus side.
 double ProjectedArea(double angle, double L, double D);
 
+// Infrared [W/m^2] a planet of the given albedo emits in radiative balance
+// with the solar flux S [W/m^2] at it: what it absorbs on its disk spread over
+// its whole sphere (the Earth's about 239 W/m^2).
+double PlanetInfraredFlux(double S, double albedo);
+
 // Albedo of a planet by the start of its name, ignoring case; 0.1 if unknown.
 double PlanetAlbedo(const char* name);
 

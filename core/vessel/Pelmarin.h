@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "attitude/orbital_frame.h"
 #include "attitude/pid.h"
 #include "commands/interpreter.h"
 #include "commands/timed_command.h"
@@ -59,6 +60,7 @@ public:
     bool CheckDynamicPressure();               // 6: true when it destroyed the vessel
     void UpdateGlow();                         // 7
     void UpdateMassProperties();               // 8
+    void UpdateBurnExecutor(double mjd);       // 9a: a burn set with "BURN AT"
     void StartBurnIfRequested();               // 9
     void UpdateUllage(double dt);              // 10
     void UpdateAttitudeReference();            // 11
@@ -81,6 +83,9 @@ public:
     // The orbit's beta angle [rad] and the time in shadow per orbit [s], for the HUD.
     double BetaAngle() const;
     double EclipseDurationEstimate() const;
+    // The "DISCHARGE THRESHOLD" command [W, already at least 7]: above the
+    // ceiling the ceiling is taken, with a log line.
+    void SetDischargeThreshold(double watts);
     bool PlanBurn(const char* text);
     // "BURN FOR DV" and "SHUTDOWN AT DV" with the text after their words;
     // each returns what it was taken as, "refused: <why>" when it changed nothing.
@@ -141,6 +146,15 @@ public:
     static bool TrackEulerBox(void* id, char* text, void* vessel);
     static bool TrackQuaternionBox(void* id, char* text, void* vessel);
     static bool TrackRaDecBox(void* id, char* text, void* vessel);
+    // "TRACK PROGRADE" and the other orbital-frame holds: clears Sun and
+    // point tracking.
+    void SetOrbitalHold(attitude::OrbitalDirection d);
+    // "BURN AT": a burn of deltaV m/s along direction d, half of it delivered
+    // at the given MJD. Refused (logged) when its ullage would have to begin
+    // already, or while another burn is set or the engines run.
+    void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
+    // Drops a burn set with "BURN AT" that has not yet begun its ullage.
+    void CancelExecutorBurn(const char* why);
     // Off -> on (then the stack is rebuilt), on -> off (commanded rates zeroed).
     void SwitchAutopilot();
     // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
@@ -275,6 +289,19 @@ public:
     double cogEmpty = 2.0;                     // 60 [m]
     bool stackChanged = false;                 // 61
     float coldGlowColour[3] = {0.0f, 0.0f, 0.0f};  // 62 set by clbkPostCreation
+
+    // --- orbital-frame holds and the burn executor ---
+    attitude::OrbitalDirection orbitalHold = attitude::OrbitalDirection::NONE;  // NONE: no hold
+    // A burn set with "BURN AT", from its command to engines off.
+    struct ExecutorBurn {
+        attitude::OrbitalDirection direction = attitude::OrbitalDirection::NONE;  // NONE: none set
+        double mjd = 0.0;        // [MJD] moment of half the velocity change
+        double deltaV = 0.0;     // [m/s]
+        bool turning = false;    // the executor holds the burn attitude
+        bool started = false;    // ullage begun: the target is frozen
+        VECTOR3 target{0, 0, 0};  // Euler triple of the burn attitude, global frame [rad]
+        double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
+    } executorBurn;
 
     // --- host handles and storage kept beside the table ---
     THRUSTER_HANDLE dummyThruster = nullptr;   // the main group's only, thrustless member

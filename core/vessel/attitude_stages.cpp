@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Pelmarin.h"
+#include "attitude/hold_command.h"
+#include "attitude/orbital_frame.h"
 #include "boundary.h"
 #include "log_text.h"
 #include "attitude/rate_command.h"
@@ -49,13 +51,26 @@ void FireChannel(Pelmarin& p, bool enabled, double error, double deadband, doubl
 
 void Pelmarin::SetSunTracking(bool on) {
     trackSun = on;
-    if (on) trackPoint = false;
+    if (on) {
+        trackPoint = false;
+        orbitalHold = attitude::OrbitalDirection::NONE;
+    }
     commandedRates = {0.0, 0.0, 0.0};
 }
 
 void Pelmarin::ToggleSunTracking() { SetSunTracking(!trackSun); }
 
-void Pelmarin::ClearPointTracking() { trackPoint = false; }
+// An orbital-frame hold is a designated direction too: the same key ends it.
+void Pelmarin::ClearPointTracking() {
+    trackPoint = false;
+    orbitalHold = attitude::OrbitalDirection::NONE;
+}
+
+void Pelmarin::SetOrbitalHold(attitude::OrbitalDirection d) {
+    orbitalHold = d;
+    trackSun = false;
+    trackPoint = false;
+}
 
 namespace {
 
@@ -76,6 +91,7 @@ std::string Pelmarin::TrackEuler(const char* text) {
         trackSun = false;
         trackTarget = target;
         trackPoint = true;
+        orbitalHold = attitude::OrbitalDirection::NONE;
     }
     return TrackResult(target, r);
 }
@@ -87,6 +103,7 @@ std::string Pelmarin::TrackQuaternion(const char* text) {
         trackTarget = target;
         trackPoint = true;
         trackSun = false;
+        orbitalHold = attitude::OrbitalDirection::NONE;
     }
     return TrackResult(target, r);
 }
@@ -98,6 +115,7 @@ std::string Pelmarin::TrackRaDec(const char* text) {
         trackTarget = target;
         trackPoint = true;
         trackSun = false;
+        orbitalHold = attitude::OrbitalDirection::NONE;
     }
     return TrackResult(target, r);
 }
@@ -139,12 +157,32 @@ void Pelmarin::SwitchAutopilot() {
 // A step whose eigen-axis cannot be computed commands nothing new: the rates
 // commanded last stay in force.
 void Pelmarin::UpdateAttitudeReference() {
-    if (!trackSun && !trackPoint) return;
+    // A burn set with "BURN AT" owns the attitude from its turn to engines
+    // off; the pilot's mode resumes after it.
+    const bool burnHolds = executorBurn.direction != attitude::OrbitalDirection::NONE && executorBurn.turning;
+    const bool orbital = orbitalHold != attitude::OrbitalDirection::NONE;
+    if (!trackSun && !trackPoint && !orbital && !burnHolds) return;
     dapActive = true;
     const VECTOR3 omega = MeasuredRates(*this);
     VECTOR3 present;
     GetGlobalOrientation(present);
-    if (trackSun) {
+    if (burnHolds) {
+        // Fixed in inertial space: nothing to feed forward.
+        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, executorBurn.target);
+        attitude::HoldRateCommand(present, executorBurn.target, errors, {0.0, 0.0, 0.0}, Settings(*this),
+                                  commandedRates);
+    } else if (orbital) {
+        VESSELSTATUS st;
+        GetStatus(st);
+        const VECTOR3 target = attitude::OrbitalTarget(orbitalHold, st.rpos, st.rvel);
+        MATRIX3 R;
+        GetRotationMatrix(R);
+        // The frame turns at the orbital rate; fed forward in body axes.
+        const VECTOR3 feedForward =
+            pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(st.rpos, st.rvel)));
+        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, target);
+        attitude::HoldRateCommand(present, target, errors, feedForward, Settings(*this), commandedRates);
+    } else if (trackSun) {
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;
         if (sun == nullptr) return;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "attitude/orbital_frame.h"
 #include "attitude/rate_command.h"
 #include "boundary.h"
 #include "commands/interpreter.h"
@@ -84,6 +85,12 @@ std::string RateText(const char* axis, double rate, bool dapActive) {
            (dapActive ? "" : " (autopilot off)");
 }
 
+// The interpreter numbers the orbital directions as the attitude reference does.
+attitude::OrbitalDirection OrbitalDirectionOf(int word) {
+    static_assert(static_cast<int>(attitude::OrbitalDirection::RADIAL_IN) == 6);
+    return word >= 1 && word <= 6 ? static_cast<attitude::OrbitalDirection>(word) : attitude::OrbitalDirection::NONE;
+}
+
 }  // namespace
 
 std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, void* /*id*/, int nesting) {
@@ -112,7 +119,7 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::SHUTDOWN_AT_DV:
             return ShutdownAtDv(arg);
         case Action::DISCHARGE_THRESHOLD:
-            dischargeThreshold = c.value;
+            SetDischargeThreshold(c.value);  // the ceiling has its own line
             return "discharge threshold " + Num(dischargeThreshold) + " W";
         case Action::RECOMPUTE_RCS_AUTO:
             SetRcsAutoRecompute(true);
@@ -168,6 +175,22 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::RATE_DEADBAND:
             rateDeadband[c.axis] = c.value;
             return std::string(AxisName(c.axis)) + " rate deadband " + Num(c.value) + " deg/s";
+        case Action::TRACK_ORBITAL: {
+            const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
+            SetOrbitalHold(d);
+            return std::string("holding ") + attitude::OrbitalDirectionName(d);
+        }
+        case Action::BURN_AT: {
+            // The burn's own event line says what was set or why not.
+            const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
+            const bool anotherSet = executorBurn.direction != attitude::OrbitalDirection::NONE;
+            SetExecutorBurn(c.value, c.deltaV, d);
+            if (!anotherSet && executorBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
+                return std::string("burn set, ") + attitude::OrbitalDirectionName(d) + " " + Num(executorBurn.deltaV) +
+                       " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
+            }
+            return "refused: see the burn's event line";
+        }
     }
     return std::string();
 }

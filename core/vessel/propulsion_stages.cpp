@@ -147,6 +147,9 @@ void Pelmarin::UpdateBurnMonitor(double dt) {
 }
 
 std::string Pelmarin::RequestShutdown(ShutdownCause cause) {
+    // A burn set with "BURN AT" is cancelled before its engines light; a
+    // running one shuts down as any burn does.
+    if (!executorBurn.started || engineState == ULLAGE_BURN) CancelExecutorBurn("");
     const EngineState stateBefore = engineState;
     propulsion::BurnState b = ReadBurn(*this);
     const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(b);

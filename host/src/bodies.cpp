@@ -39,6 +39,10 @@ void World::Impl::InitBodies() {
                 b->meanMotion = std::sqrt((p->GM + b->GM) / (sp.orbitRadius * sp.orbitRadius * sp.orbitRadius));
             b->soi = p->GM > 0 ? sp.orbitRadius * std::pow(b->GM / p->GM, 0.4)
                                : std::numeric_limits<double>::infinity();
+            // Kepler's second law: the angular rate at periapsis is n (1+e)^2 / (1-e^2)^1.5.
+            const double e = sp.eccentricity;
+            b->peakRate = (b->meanMotion + std::fabs(sp.periapsisRate) + std::fabs(sp.nodeRate)) * (1 + e) *
+                          (1 + e) / std::pow(1 - e * e, 1.5);
         } else {
             b->soi = std::numeric_limits<double>::infinity();
         }
@@ -103,6 +107,38 @@ void World::Impl::UpdateBodies(double t) {
         OrbitState(*b, SecondsFromEpoch(*b, mjd0, t), b->localPos, &b->localVel);
         b->pos = p.pos + b->localPos;
         b->vel = p.vel + b->localVel;
+    }
+}
+
+void World::Impl::BeginBodyFrame(double dt) {
+    BodyFrame& f = bodyFrame;
+    f.t0 = simt;
+    f.t1 = simt + dt;
+    f.mjd0 = mjd0;
+    f.interpolate = !f.exactOnly;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const Body& b = *bodies[i];
+        if (b.parent < 0) continue;
+        OrbitState(b, SecondsFromEpoch(b, mjd0, f.t1), f.localPos1[i], &f.localVel1[i]);
+        if (!(b.peakRate * dt <= kMaxInterpolatedTurn)) f.interpolate = false;
+    }
+    memoTime = -1e300;  // an instant remembered from the last frame may lie in this one
+}
+
+void World::Impl::AdvanceBodies() {
+    const BodyFrame& f = bodyFrame;
+    if (simt != f.t1 || mjd0 != f.mjd0) {
+        UpdateBodies(simt);
+        return;
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Body& b = *bodies[i];
+        if (b.parent < 0) continue;
+        const Body& p = *bodies[b.parent];  // parents come first
+        b.localPos = f.localPos1[i];
+        b.localVel = f.localVel1[i];
+        b.pos = p.pos + b.localPos;
+        b.vel = p.vel + b.localVel;
     }
 }
 
@@ -173,33 +209,46 @@ VECTOR3 World::Impl::RelVel(const VesselRec* v, const Body* b) const {
     return s.rvel + Mul(s.R, Cross(v->o, s.omega)) + BodyVelOffset(s.ref, b);
 }
 
-bool World::Impl::Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3& pos, VECTOR3& vel) const {
-    pos = vel = {0, 0, 0};
+bool World::Impl::Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3* pos, VECTOR3* vel) const {
+    if (pos) *pos = {0, 0, 0};
+    if (vel) *vel = {0, 0, 0};
     Body *ba = AsBody(a), *bb = AsBody(b);
     VesselRec *va = AsVessel(a), *vb = AsVessel(b);
     if ((!ba && !va) || (!bb && !vb)) return false;
     if (ba && bb) {
-        pos = BodyOffset(ba, bb);
-        vel = BodyVelOffset(ba, bb);
+        if (pos) *pos = BodyOffset(ba, bb);
+        if (vel) *vel = BodyVelOffset(ba, bb);
     } else if (va && bb) {
-        pos = RelPos(va, bb);
-        vel = RelVel(va, bb);
+        if (pos) *pos = RelPos(va, bb);
+        if (vel) *vel = RelVel(va, bb);
     } else if (ba && vb) {
-        pos = -RelPos(vb, ba);
-        vel = -RelVel(vb, ba);
+        if (pos) *pos = -RelPos(vb, ba);
+        if (vel) *vel = -RelVel(vb, ba);
     } else {
         const Body* ref = va->stack->ref;
-        pos = RelPos(va, ref) - RelPos(vb, ref);
-        vel = RelVel(va, ref) - RelVel(vb, ref);
+        if (pos) *pos = RelPos(va, ref) - RelPos(vb, ref);
+        if (vel) *vel = RelVel(va, ref) - RelVel(vb, ref);
     }
     return true;
 }
+
+namespace {
+// The cubic through (p0, v0) at s = 0 and (p1, v1) at s = 1 of a frame of h
+// seconds, at s; exactly p0 and p1 at the ends.
+VECTOR3 Hermite(const VECTOR3& p0, const VECTOR3& v0, const VECTOR3& p1, const VECTOR3& v1, double s, double h) {
+    const double r = 1 - s;
+    return p0 * ((1 + 2 * s) * r * r) + v0 * (h * s * r * r) + p1 * (s * s * (3 - 2 * s)) - v1 * (h * s * s * r);
+}
+}  // namespace
 
 const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
     // The integrator asks for the same instant more than once (RK4's two
     // midpoints, the end of one substep and the start of the next, stacks
     // stepping side by side): one remembered instant saves most of the work.
     if (t == memoTime && mjd0 == memoMjd0) return memoPos;
+    const BodyFrame& f = bodyFrame;
+    const bool cubic = f.interpolate && f.mjd0 == mjd0 && t >= f.t0 && t <= f.t1 && f.t1 > f.t0;
+    const double h = f.t1 - f.t0, s = cubic ? (t - f.t0) / h : 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Body& b = *bodies[i];
         if (b.parent < 0) {
@@ -207,7 +256,10 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
             continue;
         }
         VECTOR3 local;
-        OrbitState(b, SecondsFromEpoch(b, mjd0, t), local, nullptr);
+        if (cubic)
+            local = Hermite(b.localPos, b.localVel, f.localPos1[i], f.localVel1[i], s, h);
+        else
+            OrbitState(b, SecondsFromEpoch(b, mjd0, t), local, nullptr);
         memoPos[i] = memoPos[b.parent] + local;
     }
     memoTime = t;

@@ -73,6 +73,7 @@ struct Body : Object {
     double meanMotion = 0;     // [rad/s], mean motion of its orbit
     double soi = 0;            // sphere-of-influence radius [m]; infinite for a fixed body
     double cosInclination = 1, sinInclination = 0;
+    double peakRate = 0;       // [rad/s], fastest turn about its parent (at periapsis)
     VECTOR3 pos{0, 0, 0};      // global position at the current time [m]
     VECTOR3 vel{0, 0, 0};      // [m/s]
     VECTOR3 localPos{0, 0, 0}; // relative to the parent [m]
@@ -407,8 +408,25 @@ struct World::Impl {
     // --- bodies.cpp ---
     void InitBodies();
     void UpdateBodies(double t);
+    // The bodies over the frame [simt, simt + dt] the physics step is about to
+    // integrate: their exact states at its end, from one orbit evaluation per
+    // body, and between the ends the cubic through the states at both.
+    // AdvanceBodies moves the bodies to the end once simt has reached it.
+    void BeginBodyFrame(double dt);
+    void AdvanceBodies();
+    // The cubic's error is at most r (w dt)^4 / 384 for a body at distance r
+    // turning at w about its parent; with w dt up to this it is at the level of
+    // rounding, and a longer frame has each instant evaluated on its ellipse.
+    static constexpr double kMaxInterpolatedTurn = 1e-3;  // [rad] per frame
+    struct BodyFrame {
+        double t0 = 0, t1 = -1, mjd0 = 0;
+        bool interpolate = false;    // false: every instant from the ellipses
+        bool exactOnly = false;      // set by tests to compare with the ellipses
+        VECTOR3 localPos1[kMaxBodies], localVel1[kMaxBodies];  // at t1, relative to the parents
+    } bodyFrame;
     // Global positions of all bodies at simulation time t, parents first
-    // (valid until the next call).
+    // (valid until the next call): inside the frame being integrated from its
+    // cubic, elsewhere from the ellipses.
     const VECTOR3* BodyPositionsAt(double t) const;
     mutable double memoTime = -1e300, memoMjd0 = 0;
     mutable VECTOR3 memoPos[kMaxBodies];
@@ -421,7 +439,8 @@ struct World::Impl {
     VECTOR3 RelPos(const VesselRec* v, const Body* b) const;
     VECTOR3 RelVel(const VesselRec* v, const Body* b) const;
     // First minus second, for any two objects; false if either is unknown.
-    bool Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3& pos, VECTOR3& vel) const;
+    // Only the parts asked for (non-null) are computed.
+    bool Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3* pos, VECTOR3* vel) const;
 
     // --- gravity.cpp ---
     // Gravity at x relative to body refIndex, in that body's frame; offsets[i]

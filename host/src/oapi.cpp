@@ -94,16 +94,14 @@ void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {
     if (!pos) return;
     *pos = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    VECTOR3 p, v;
-    if (w && w->Relative(hObj, hRef, p, v)) *pos = p;
+    if (w) w->Relative(hObj, hRef, pos, nullptr);
 }
 
 void oapiGetRelativeVel(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* vel) {
     if (!vel) return;
     *vel = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    VECTOR3 p, v;
-    if (w && w->Relative(hObj, hRef, p, v)) *vel = v;
+    if (w) w->Relative(hObj, hRef, nullptr, vel);
 }
 
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hFocus) {

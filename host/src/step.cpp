@@ -314,9 +314,10 @@ void World::Impl::PhysicsStep(double dt) {
         bool& flag;
         ~Leave() { flag = false; }
     } leave{inPhysics};
+    BeginBodyFrame(dt);
     for (size_t i = 0; i < stacks.size(); ++i) StepStack(*stacks[i], dt);
     simt += dt;
-    UpdateBodies(simt);
+    AdvanceBodies();
     for (auto& s : stacks) {
         UpdateReference(*s);
         CheckGround(*s);

@@ -626,13 +626,11 @@ void VESSEL::GetGlobalVel(VECTOR3& vel) const {
 }
 void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
     VesselRec* v = Self(hVessel_);
-    VECTOR3 vel;
-    if (!v || !v->world->Relative(v, hRef, pos, vel)) pos = {0, 0, 0};
+    if (!v || !v->world->Relative(v, hRef, &pos, nullptr)) pos = {0, 0, 0};
 }
 void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
     VesselRec* v = Self(hVessel_);
-    VECTOR3 pos;
-    if (!v || !v->world->Relative(v, hRef, pos, vel)) vel = {0, 0, 0};
+    if (!v || !v->world->Relative(v, hRef, nullptr, &vel)) vel = {0, 0, 0};
 }
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status = VESSELSTATUS{};

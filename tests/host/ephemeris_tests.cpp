@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "fixtures.h"
+#include "internal.h"
 
 using namespace host;
 using namespace hosttest;
@@ -141,4 +142,65 @@ TEST(Ephemeris, BodyVelocitiesAreTheRateOfTheirPositions) {
         VECTOR3 rate = (p1 - p0) / 10.0, mean = (v0 + v1) / 2.0;
         EXPECT_LT(Norm(rate - mean), 1e-6 * Norm(mean));
     }
+}
+
+// The physics step takes the bodies' positions inside a frame from the cubic
+// through their states at its ends. Its error, r (w dt)^4 / 384, is 5e-9 m for
+// the Moon over a 100 s frame and less for the Sun: what is left of the
+// difference is the rounding of coordinates of 1.5e11 m, below 1e-14 of each
+// body's distance from the Earth, as the integrator takes them.
+TEST(Ephemeris, PositionsInsideAFrameFollowTheEllipses) {
+    World w(Solar(100.0));
+    World::Impl& impl = w.impl();
+    const int earth = impl.BodyByName("Earth")->index;
+    const double t0 = impl.simt, dt = 100.0;
+    VECTOR3 cubic[3][kMaxBodies];
+    impl.BeginBodyFrame(dt);
+    ASSERT_TRUE(impl.bodyFrame.interpolate);
+    for (int k = 0; k < 3; ++k) {
+        const VECTOR3* pos = impl.BodyPositionsAt(t0 + dt * (k + 1) / 4);
+        for (size_t i = 0; i < impl.bodies.size(); ++i) cubic[k][i] = pos[i] - pos[earth];
+    }
+    impl.bodyFrame.exactOnly = true;
+    impl.BeginBodyFrame(dt);
+    ASSERT_FALSE(impl.bodyFrame.interpolate);
+    for (int k = 0; k < 3; ++k) {
+        const VECTOR3* pos = impl.BodyPositionsAt(t0 + dt * (k + 1) / 4);
+        for (size_t i = 0; i < impl.bodies.size(); ++i) {
+            const VECTOR3 exact = pos[i] - pos[earth];
+            EXPECT_LE(Norm(cubic[k][i] - exact), 1e-14 * Norm(exact))
+                << impl.bodies[i]->name << " at " << (k + 1) << "/4 of the frame";
+        }
+    }
+}
+
+// A frame longer than the cubic serves (the Moon turning more than a
+// milliradian) has every instant evaluated on the ellipses.
+TEST(Ephemeris, LongFramesEvaluateTheEllipses) {
+    World w(Solar(1000.0));
+    w.impl().BeginBodyFrame(1000.0);
+    EXPECT_FALSE(w.impl().bodyFrame.interpolate);
+    w.impl().BeginBodyFrame(300.0);
+    EXPECT_TRUE(w.impl().bodyFrame.interpolate);
+}
+
+// What the shared positions change in a flight: a six-hour coast in low orbit,
+// Sun and Moon pulling, ends within a micrometre of the same coast with each
+// integrator stage's positions from the ellipses.
+TEST(Ephemeris, SixHourCoastEndsWhereTheEllipsesTakeIt) {
+    VECTOR3 end[2];
+    for (int exact = 0; exact < 2; ++exact) {
+        World w(Solar(1.0));
+        w.impl().bodyFrame.exactOnly = exact == 1;
+        VesselSpawn s;
+        s.name = "Coaster";
+        s.className = "Probe";
+        s.refBody = "Earth";
+        CircularOrbit(kEarthGM, kEarthR, 400000.0, s.rpos, s.rvel);
+        OBJHANDLE h = w.CreateVessel(s);
+        w.RunUntil(6 * 3600.0);
+        w.Interface(h)->GetRelativePos(oapiGetGbodyByName("Earth"), end[exact]);
+    }
+    EXPECT_LT(Norm(end[0] - end[1]), 1e-6);
+    RecordProperty("end_difference_m", Fmt(Norm(end[0] - end[1])));
 }
