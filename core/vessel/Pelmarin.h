@@ -80,6 +80,9 @@ public:
     static const char* ShutdownCauseText(ShutdownCause cause);
     // Ctrl-K or "SHUTDOWN NOW"; returns what it did, for the command's log line.
     std::string RequestShutdown(ShutdownCause cause = ShutdownCause::CTRL_K);
+    // After a stack rebuild: the running burn's start mass follows the
+    // stack's step from massBefore [kg], so that its velocity change holds.
+    void RebaseBurnOnStackChange(double massBefore);
     // The orbit's beta angle [rad] and the time in shadow per orbit [s], for the HUD.
     double BetaAngle() const;
     double EclipseDurationEstimate() const;
@@ -309,6 +312,8 @@ public:
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
     std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
+    double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
+                                               // last rebuild, taken while the old list resolves; 0: none
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};

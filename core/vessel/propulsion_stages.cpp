@@ -146,6 +146,13 @@ void Pelmarin::UpdateBurnMonitor(double dt) {
     }
 }
 
+void Pelmarin::RebaseBurnOnStackChange(double massBefore) {
+    // From the burn trigger on the start mass is taken; only then is there a
+    // velocity change to keep.
+    if (engineState != ULLAGE_BURN && !EnginesThrusting(engineState)) return;
+    burnStartMass = propulsion::RebasedStartMass(burnStartMass, massBefore, GetStackMass());
+}
+
 std::string Pelmarin::RequestShutdown(ShutdownCause cause) {
     // A burn set with "BURN AT" is cancelled before its engines light; a
     // running one shuts down as any burn does.

@@ -31,7 +31,10 @@ bool Pelmarin::StackHasGroundContact() {
 void Pelmarin::BuildDrawdownSequence() { drawdownSequence = stack::BuildDrawdownList(stackList, *this); }
 
 void Pelmarin::RecomputeStack() {
+    const double massBefore = stackMassAtChange > 0.0 ? stackMassAtChange : stack::LiveStackMass(stackList);
+    stackMassAtChange = 0.0;
     BuildStack();
+    RebaseBurnOnStackChange(massBefore);
     BuildDrawdownSequence();
     if (stackList.size() > 1) {
         if (rcsAutoRecompute) RecomputeRcs(rcsLevel);
