@@ -191,6 +191,12 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             }
             return "refused: see the burn's event line";
         }
+        case Action::DAP_STACK_ON:
+            SetStackDap(true);
+            return "autopilot stack mode on";
+        case Action::DAP_STACK_OFF:
+            SetStackDap(false);
+            return "autopilot stack mode off";
     }
     return std::string();
 }

@@ -42,6 +42,7 @@ void Pelmarin::RecomputeStack() {
         ClearRcsStrings();
     }
     ApplyPendingRcsStrings();
+    if (dapStack) UpdateStackAuthority();
 }
 
 void Pelmarin::ApplyPendingRcsStrings() {
@@ -79,7 +80,11 @@ void Pelmarin::RecomputeRcs(double level) {
     }
 }
 
-int Pelmarin::ParseRcsString(const char* text) { return ParseRcsText(text, true); }
+int Pelmarin::ParseRcsString(const char* text) {
+    const int refusal = ParseRcsText(text, true);
+    if (dapStack) UpdateStackAuthority();
+    return refusal;
+}
 
 int Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
     stack::RcsParseStack view;
@@ -105,13 +110,17 @@ void Pelmarin::LoadRcsString(const char* text) {
     if (text != nullptr) pendingRcsStrings.emplace_back(text);
 }
 
-void Pelmarin::SetRcsStringsEnabled(bool on) { rcsStringsEnabled = on; }
+void Pelmarin::SetRcsStringsEnabled(bool on) {
+    rcsStringsEnabled = on;
+    if (dapStack) UpdateStackAuthority();
+}
 
 void Pelmarin::SetRcsAutoRecompute(bool on) { rcsAutoRecompute = on; }
 
 void Pelmarin::SetRcsLevel(double level) {
     rcsLevel = level == 0.0 ? 1000.0 : level;
     if (rcsAutoRecompute) RecomputeRcs(rcsLevel);
+    if (dapStack) UpdateStackAuthority();
 }
 
 std::vector<int> Pelmarin::RcsRolesWithoutString() const {
