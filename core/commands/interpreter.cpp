@@ -103,6 +103,49 @@ Command AutoRcs(const Line& l) {
     return Command{};
 }
 
+// A direction word of kOrbitalDirectionWords at the start of text, with its
+// length; 0 for none.
+int OrbitalWord(const char* text, std::size_t& length) {
+    for (int d = 1; d < 7; ++d) {
+        const std::size_t n = std::strlen(kOrbitalDirectionWords[d]);
+        if (Starts(text, kOrbitalDirectionWords[d], n)) {
+            length = n;
+            return d;
+        }
+    }
+    return 0;
+}
+
+// "TRACK <direction>", the direction word whole.
+Command TrackOrbital(const Line& l) {
+    std::size_t n = 0;
+    Command c = Make(Action::TRACK_ORBITAL);
+    c.direction = OrbitalWord(l.At(6), n);
+    return c.direction != 0 ? c : Command{};
+}
+
+// "BURN AT <MJD> FOR DV <m/s> <direction>". The numbers have no fixed
+// width, so the words after them are found by the blanks, not by offsets.
+Command BurnAt(const Line& l) {
+    const char* p = l.At(7);
+    char* end = nullptr;
+    const double mjd = std::strtod(p, &end);
+    if (end == p || !std::isfinite(mjd)) return Command{};
+    p = end;
+    while (*p == ' ') ++p;
+    if (!Starts(p, "FOR DV ")) return Command{};
+    p += 7;
+    const double dv = std::strtod(p, &end);
+    if (end == p || !std::isfinite(dv) || !(dv > 0.0)) return Command{};
+    p = end;
+    while (*p == ' ') ++p;
+    std::size_t n = 0;
+    Command c = Make(Action::BURN_AT, mjd);
+    c.deltaV = dv;
+    c.direction = OrbitalWord(p, n);
+    return c.direction != 0 ? c : Command{};
+}
+
 }  // namespace
 
 double CommandNumber(const char* text) {
@@ -138,6 +181,10 @@ Command ParseCommand(const char* s) {
     if (Starts(s, "TRACK SUN OFF", 13)) return Make(Action::TRACK_SUN_OFF);
     if (Starts(s, "ATT DB", 6)) return Deadband(l, 7, Action::ATT_DEADBAND, 0.05);
     if (Starts(s, "RATE DB", 7)) return Deadband(l, 8, Action::RATE_DEADBAND, 1e-7);
+    if (Starts(s, "TRACK ", 6)) return TrackOrbital(l);
+    if (Starts(s, "BURN AT ", 8)) return BurnAt(l);
+    if (Starts(s, "DAP STACK ON", 12)) return Make(Action::DAP_STACK_ON);
+    if (Starts(s, "DAP STACK OFF", 13)) return Make(Action::DAP_STACK_OFF);
     return Command{};
 }
 

@@ -34,7 +34,16 @@ enum class Action {
     TRACK_SUN_OFF,
     ATT_DEADBAND,         // axis, value [deg], 0.05 when not above 0
     RATE_DEADBAND,        // axis, value [deg/s], 1e-7 when not above 0
+    TRACK_ORBITAL,        // direction: hold +z along that direction of the orbit
+    BURN_AT,              // value: MJD of half the velocity change; deltaV [m/s]; direction
+    DAP_STACK_ON,         // the autopilot's stack mode
+    DAP_STACK_OFF,
 };
+
+// The orbital directions of "TRACK <direction>" and "BURN AT", numbered as
+// the attitude reference numbers them (0 is none).
+inline constexpr const char* kOrbitalDirectionWords[7] = {"",       "PROGRADE",   "RETROGRADE", "NORMAL",
+                                                          "ANTINORMAL", "RADIAL OUT", "RADIAL IN"};
 
 enum class Gain { KP, KI, KD };
 
@@ -48,6 +57,8 @@ struct Command {
     int axis = 0;                // 0 pitch, 1 yaw, 2 roll
     int controller = 0;          // into kControllerNames
     Gain gain = Gain::KP;
+    double deltaV = 0.0;         // "BURN AT": the velocity change [m/s]
+    int direction = 0;           // into kOrbitalDirectionWords
 };
 
 // Parses one command line (null: no command). The text of the result points

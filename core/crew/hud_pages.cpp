@@ -145,7 +145,24 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
         out.Put(15, kGreen, "[Alt-L] - ATT FREE; DAP is off ...");
     }
 
-    if (v.starExists) {
+    if (v.burnDirection != nullptr) {
+        if (v.burnIgnited) {
+            out.Print(13, kYellow, "BURN AT MJD %.6f FOR DV %.1f %s: burning, dV to go %.1f m/s", v.burnMjd,
+                      v.burnCommandedDeltaV, v.burnDirection, v.burnDeltaVToGo);
+        } else {
+            out.Print(13, kYellow, "BURN AT MJD %.6f FOR DV %.1f %s: ignition in %.0f s, dV to go %.1f m/s%s",
+                      v.burnMjd, v.burnCommandedDeltaV, v.burnDirection, v.burnIgnitionIn, v.burnDeltaVToGo,
+                      v.burnHolds ? " {TURNING} [Ctrl-K]-cancel" : " [Ctrl-K]-cancel");
+        }
+    }
+
+    if (v.starExists && v.burnHolds) {
+        out.Print(16, kYellow, "Burn attitude errors P:%+3.2f Y:%+3.2f {BURN %s}", v.pitchErrorDeg, v.yawErrorDeg,
+                  v.burnDirection);
+    } else if (v.starExists && v.orbitalHold != nullptr && !v.trackSun && !v.trackPoint) {
+        out.Print(16, kYellow, "Orbital hold errors P:%+3.2f Y:%+3.2f [Alt-S]-Sun track {TRACKING %s} [Alt-P]-no hold",
+                  v.pitchErrorDeg, v.yawErrorDeg, v.orbitalHold);
+    } else if (v.starExists) {
         if (v.trackSun)
             out.Print(16, kYellow,
                       "Sunward attitude errors P:%+3.2f Y:%+3.2f [Alt-S]-no Sun track {TRACKING SUN} [Alt-P]-track "

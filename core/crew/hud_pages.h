@@ -80,6 +80,17 @@ struct EngineControlView {
     double yawErrorDeg = 0.0;
     const commands::TimedCommand* nextCommand = nullptr;  // top of the queue; null when empty
     std::size_t commandCount = 0;
+    // Orbital-frame hold ("PROGRADE", ...); null when none. The errors above
+    // are then toward it.
+    const char* orbitalHold = nullptr;
+    // A burn set with "BURN AT"; null when none.
+    const char* burnDirection = nullptr;
+    bool burnHolds = false;          // it holds the attitude: the errors above are toward it
+    bool burnIgnited = false;        // the reactors have started
+    double burnMjd = 0.0;            // moment of half the velocity change
+    double burnCommandedDeltaV = 0.0;  // [m/s] of the burn set
+    double burnIgnitionIn = 0.0;     // [s] until the reactor start-up
+    double burnDeltaVToGo = 0.0;     // [m/s]
 };
 
 void EngineControlPage(const EngineControlView& v, HudPageText& out);

@@ -1,6 +1,7 @@
 #include "electrical.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace power {
 
@@ -12,17 +13,28 @@ void StepPower(PowerState& s, bool arraysDeployed, double dt) {
     if (available < s.dischargeThreshold) {
         s.batteryState = DISCHARGING;
         if (s.batteryCharge > 0.0) {
-            // The battery tops the bus up to the threshold, through the conditioner.
-            const double drain = (s.dischargeThreshold - available) / kConditioningEfficiency;
-            s.batteryCharge = std::max(0.0, s.batteryCharge - drain * dt / 3600.0);
-            s.netPower = s.dischargeThreshold;
+            // The battery tops the bus up to the threshold, through the
+            // conditioner, with no more than it holds: a nearly empty one
+            // gives its last watt-hours over this step and no more.
+            const double drain = (s.dischargeThreshold - available) / kConditioningEfficiency;  // [W]
+            const double held = dt > 0.0 ? s.batteryCharge * 3600.0 / dt : drain;           // [W] over the step
+            if (drain <= held) {
+                s.batteryCharge = std::max(0.0, s.batteryCharge - drain * dt / 3600.0);
+                s.netPower = s.dischargeThreshold;
+            } else {
+                s.batteryCharge = 0.0;
+                s.netPower = available + kConditioningEfficiency * held;
+            }
         }
     } else if (s.batteryCharge < s.batteryCapacity) {
-        if (s.batteryState != CHARGING) ++s.batteryCycles;
+        if (s.batteryState != CHARGING && s.batteryCycles < std::numeric_limits<int>::max()) ++s.batteryCycles;
         s.batteryState = CHARGING;
-        s.batteryCharge = std::min(s.batteryCapacity, s.batteryCharge + kChargePower * dt / 3600.0);
-        s.netPower = available - kChargeDraw;
-        s.heatLoad += kChargeHeat;
+        // The charger takes its full draw, or what the bus has if that is
+        // less: it stores a share of what it takes and never more.
+        const double share = std::min(1.0, available / kChargeDraw);
+        s.batteryCharge = std::min(s.batteryCapacity, s.batteryCharge + share * kChargePower * dt / 3600.0);
+        s.netPower = available - share * kChargeDraw;
+        s.heatLoad += share * kChargeHeat;
     } else {
         s.batteryState = IDLE;
     }
@@ -46,6 +58,11 @@ void StepPower(PowerState& s, bool arraysDeployed, double dt) {
         s.cryocoolerPower = 0.0;
     }
     s.heatLoad += s.cryocoolerPower;
+}
+
+double LimitedThreshold(double watts) {
+    if (watts > kMaximumThreshold) return kMaximumThreshold;
+    return watts;
 }
 
 }  // namespace power

@@ -16,6 +16,10 @@ constexpr double kCryocoolerMin = 2600.0;                     // [W]
 constexpr double kCryocoolerMax = 7000.0;                     // [W]
 constexpr double kDefaultCapacity = 3200.0;                   // [W h]
 constexpr double kMinimumThreshold = 7.0;                     // [W] lowest commanded threshold
+// [W] highest threshold taken: well above what the array can give (about
+// 7 kW), so the pilot loses no setting that means anything, while a figure
+// with no physical sense cannot drain the battery in a step or boil the tank.
+constexpr double kMaximumThreshold = 100000.0;
 constexpr int kCdhUnit = 0;                                   // unit numbers of the switch table
 constexpr int kCryocoolerUnit = 16;
 
@@ -29,7 +33,7 @@ struct PowerState {
     double batteryCharge = kDefaultCapacity;     // [W h]
     double batteryCapacity = kDefaultCapacity;   // [W h]
     double dischargeThreshold = 2600.0;          // [W]
-    int batteryCycles = 0;            // charging periods begun
+    int batteryCycles = 0;            // charging periods begun; stops at INT_MAX
     double heatLoad = 0.0;            // [W] the step's heat load, added to here
     double cryocoolerPower = 0.0;     // [W]
     bool cdhOn = false;               // unit 0
@@ -39,6 +43,12 @@ struct PowerState {
 // One power step of dt seconds: gates the array (arraysDeployed false gives
 // no output), conditions it, charges or discharges the battery, feeds the
 // two units and adds the losses and the cryocooler power to the heat load.
+// The charger draws at most the available power, and the battery gives at
+// most what it holds over the step.
 void StepPower(PowerState& s, bool arraysDeployed, double dt);
+
+// A requested discharge threshold [W] limited to kMaximumThreshold; the
+// caller says so when it differs.
+double LimitedThreshold(double watts);
 
 }  // namespace power

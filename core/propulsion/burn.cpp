@@ -68,6 +68,12 @@ double BurnVelocityChange(double startMass, double mass) {
     return ve * std::log(startMass / mass);
 }
 
+double RebasedStartMass(double startMass, double before, double after) {
+    if (!(startMass > 0.0) || !(before > 0.0) || !(after > 0.0)) return startMass;
+    // after x e^(dV/ve) with dV = ve ln(startMass / before), without the round trip.
+    return after * (startMass / before);
+}
+
 double PredictFinalDeltaV(double startMass, double mass, double T) {
     const double remaining = mass - PredictShutdown(T).propellant;
     if (!(startMass > 0.0)) return 0.0;

@@ -68,6 +68,13 @@ ShutdownPrediction PredictShutdown(double T);
 // Returns ve x ln(startMass / mass) [m/s].
 double BurnVelocityChange(double startMass, double mass);
 
+// Returns the start mass [kg] that keeps the velocity change so far, ve x
+// ln(startMass / mass), when the stack's mass steps from before to after [kg]
+// without a burn (a vessel docked, undocked or deleted): after x e^(dV/ve).
+// The prediction and the cut-off then go on from the new stack. startMass as
+// it was when no start is recorded or either mass is not above 0.
+double RebasedStartMass(double startMass, double before, double after);
+
 // Returns the velocity change [m/s] the burn reaches if the shutdown begins now
 // at thrust T with the stack at mass kg; +infinity if the shutdown would burn
 // the whole stack.

@@ -77,6 +77,7 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         if (CheckDynamicPressure()) return;
         UpdateGlow();
         UpdateMassProperties();
+        UpdateBurnExecutor(mjd);
         StartBurnIfRequested();
         UpdateUllage(simdt);
         UpdateAttitudeReference();

@@ -14,7 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "attitude/orbital_frame.h"
 #include "attitude/pid.h"
+#include "attitude/stack_dap.h"
 #include "commands/timed_command.h"
 #include "enums.h"
 #include "hostapi.h"
@@ -58,6 +60,7 @@ public:
     bool CheckDynamicPressure();               // 6: true when it destroyed the vessel
     void UpdateGlow();                         // 7
     void UpdateMassProperties();               // 8
+    void UpdateBurnExecutor(double mjd);       // 9a: a burn set with "BURN AT"
     void StartBurnIfRequested();               // 9
     void UpdateUllage(double dt);              // 10
     void UpdateAttitudeReference();            // 11
@@ -73,9 +76,15 @@ public:
 
     // --- other operations ---
     void RequestShutdown();
+    // After a stack rebuild: the running burn's start mass follows the
+    // stack's step from massBefore [kg], so that its velocity change holds.
+    void RebaseBurnOnStackChange(double massBefore);
     // The orbit's beta angle [rad] and the time in shadow per orbit [s], for the HUD.
     double BetaAngle() const;
     double EclipseDurationEstimate() const;
+    // The "DISCHARGE THRESHOLD" command [W, already at least 7]: above the
+    // ceiling the ceiling is taken, with a log line.
+    void SetDischargeThreshold(double watts);
     bool PlanBurn(const char* text);
     void BurnForDv(const char* text);
     void ShutdownAtDv(const char* text);
@@ -126,11 +135,31 @@ public:
     static bool TrackEulerBox(void* id, char* text, void* vessel);
     static bool TrackQuaternionBox(void* id, char* text, void* vessel);
     static bool TrackRaDecBox(void* id, char* text, void* vessel);
+    // "TRACK PROGRADE" and the other orbital-frame holds: clears Sun and
+    // point tracking.
+    void SetOrbitalHold(attitude::OrbitalDirection d);
+    // "BURN AT": a burn of deltaV m/s along direction d, half of it delivered
+    // at the given MJD. Refused (logged) when its ullage would have to begin
+    // already, or while another burn is set or the engines run.
+    void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
+    // Drops a burn set with "BURN AT" that has not yet begun its ullage.
+    void CancelExecutorBurn(const char* why);
     // Off -> on (then the stack is rebuilt), on -> off (commanded rates zeroed).
     void SwitchAutopilot();
     // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
     bool SetEngineGimbal(int engine, double pitchDeg, double yawDeg);
     bool CantEngines(double amplitude, double phaseDeg);
+    // "DAP STACK ON"/"OFF": the autopilot's stack mode; switching restarts the
+    // RCS controllers, and switching on reads the stack's authority at once.
+    void SetStackDap(bool on);
+    // Per-axis angular acceleration of the groups or strings the autopilot
+    // fires, over the stack's inertia about its centre of mass, from the host
+    // now; the mode's gain scales with it.
+    void UpdateStackAuthority();
+    // Once each burn is over, reads the authority again (the burn drained tanks).
+    void FollowBurnForStackAuthority();
+    // The RCS string FireRcsGroup fires in place of the core's group, or null.
+    const std::vector<stack::RcsEntry>* RcsStringFiredFor(int group);
     // Fires one of the core's rotation or translation groups for this step, or
     // the stack's RCS string that replaces it.
     void FireRcsGroup(int group, double level);
@@ -241,13 +270,33 @@ public:
     bool stackChanged = false;                 // 61
     float coldGlowColour[3] = {0.0f, 0.0f, 0.0f};  // 62 set by clbkPostCreation
 
+    // --- orbital-frame holds and the burn executor ---
+    attitude::OrbitalDirection orbitalHold = attitude::OrbitalDirection::NONE;  // NONE: no hold
+    // A burn set with "BURN AT", from its command to engines off.
+    struct ExecutorBurn {
+        attitude::OrbitalDirection direction = attitude::OrbitalDirection::NONE;  // NONE: none set
+        double mjd = 0.0;        // [MJD] moment of half the velocity change
+        double deltaV = 0.0;     // [m/s]
+        bool turning = false;    // the executor holds the burn attitude
+        bool started = false;    // ullage begun: the target is frozen
+        VECTOR3 target{0, 0, 0};  // Euler triple of the burn attitude, global frame [rad]
+        double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
+    } executorBurn;
+
     // --- host handles and storage kept beside the table ---
     THRUSTER_HANDLE dummyThruster = nullptr;   // the main group's only, thrustless member
     THRUSTER_HANDLE rcsThrusters[18] = {};     // R1..R18
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
     std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
+    double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
+                                               // last rebuild, taken while the old list resolves; 0: none
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};
+
+    // --- the autopilot's stack mode (saved as "DAP STACK" while on) ---
+    bool dapStack = false;
+    attitude::StackAuthority stackAuthority;   // read when the stack or its strings change
+    bool stackAuthorityAfterBurn = false;      // a burn ran since it was read
 };

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "Pelmarin.h"
+#include "attitude/hold_command.h"
+#include "attitude/orbital_frame.h"
 #include "attitude/rate_command.h"
+#include "attitude/stack_dap.h"
 #include "attitude/references.h"
 #include "math/pmath.h"
 #include "propulsion/tvc.h"
@@ -29,6 +32,30 @@ attitude::SlewSettings Settings(const Pelmarin& p) {
     return s;
 }
 
+// The attitude layer's rates toward target T: the stack mode's when it flies
+// with a model of the stack, else the plain law's.
+void RateCommand(Pelmarin& p, const VECTOR3& present, const VECTOR3& T, const VECTOR3& errors, const VECTOR3& omega) {
+    if (p.dapStack && p.stackAuthority.valid) {
+        p.commandedRates = attitude::StackRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad, omega.z,
+                                                Settings(p), p.stackAuthority);
+    } else {
+        attitude::AttitudeRateCommand(present, T, errors, omega, Settings(p), p.commandedRates);
+    }
+}
+
+// The rates of a hold of target T, whose frame turns at feedForward [deg/s,
+// body axes]: the stack mode's when it flies with a model of the stack.
+void HoldCommand(Pelmarin& p, const VECTOR3& present, const VECTOR3& T, const VECTOR3& errors,
+                 const VECTOR3& feedForward) {
+    if (p.dapStack && p.stackAuthority.valid) {
+        p.commandedRates = attitude::StackHoldRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad,
+                                                    errors.z * pmath::kDegPerRad, feedForward, Settings(p),
+                                                    p.stackAuthority);
+    } else {
+        attitude::HoldRateCommand(present, T, errors, feedForward, Settings(p), p.commandedRates);
+    }
+}
+
 // One RCS channel: the level u fires the positive group, -u the negative one,
 // unless the channel is off or the error lies inside the rate deadband.
 void FireChannel(Pelmarin& p, bool enabled, double error, double deadband, double u, int positive, int negative) {
@@ -46,13 +73,26 @@ void FireChannel(Pelmarin& p, bool enabled, double error, double deadband, doubl
 
 void Pelmarin::SetSunTracking(bool on) {
     trackSun = on;
-    if (on) trackPoint = false;
+    if (on) {
+        trackPoint = false;
+        orbitalHold = attitude::OrbitalDirection::NONE;
+    }
     commandedRates = {0.0, 0.0, 0.0};
 }
 
 void Pelmarin::ToggleSunTracking() { SetSunTracking(!trackSun); }
 
-void Pelmarin::ClearPointTracking() { trackPoint = false; }
+// An orbital-frame hold is a designated direction too: the same key ends it.
+void Pelmarin::ClearPointTracking() {
+    trackPoint = false;
+    orbitalHold = attitude::OrbitalDirection::NONE;
+}
+
+void Pelmarin::SetOrbitalHold(attitude::OrbitalDirection d) {
+    orbitalHold = d;
+    trackSun = false;
+    trackPoint = false;
+}
 
 bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
     if (vessel == nullptr) return true;
@@ -60,6 +100,7 @@ bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
     p->trackSun = false;
     p->trackTarget = attitude::ParseEulerTarget(text);
     p->trackPoint = true;
+    p->orbitalHold = attitude::OrbitalDirection::NONE;
     return true;
 }
 
@@ -71,6 +112,7 @@ bool Pelmarin::TrackQuaternionBox(void*, char* text, void* vessel) {
     p->trackTarget = target;
     p->trackPoint = true;
     p->trackSun = false;
+    p->orbitalHold = attitude::OrbitalDirection::NONE;
     return true;
 }
 
@@ -80,6 +122,7 @@ bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
     p->trackTarget = attitude::ParseRaDecTarget(text);
     p->trackPoint = true;
     p->trackSun = false;
+    p->orbitalHold = attitude::OrbitalDirection::NONE;
     return true;
 }
 
@@ -98,37 +141,60 @@ void Pelmarin::SwitchAutopilot() {
 // A step whose eigen-axis cannot be computed commands nothing new: the rates
 // commanded last stay in force.
 void Pelmarin::UpdateAttitudeReference() {
-    if (!trackSun && !trackPoint) return;
+    // A burn set with "BURN AT" owns the attitude from its turn to engines
+    // off; the pilot's mode resumes after it.
+    const bool burnHolds = executorBurn.direction != attitude::OrbitalDirection::NONE && executorBurn.turning;
+    const bool orbital = orbitalHold != attitude::OrbitalDirection::NONE;
+    if (!trackSun && !trackPoint && !orbital && !burnHolds) return;
     dapActive = true;
     const VECTOR3 omega = MeasuredRates(*this);
     VECTOR3 present;
     GetGlobalOrientation(present);
-    if (trackSun) {
+    if (burnHolds) {
+        // Fixed in inertial space: nothing to feed forward.
+        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, executorBurn.target);
+        HoldCommand(*this, present, executorBurn.target, errors, {0.0, 0.0, 0.0});
+    } else if (orbital) {
+        VESSELSTATUS st;
+        GetStatus(st);
+        const VECTOR3 target = attitude::OrbitalTarget(orbitalHold, st.rpos, st.rvel);
+        MATRIX3 R;
+        GetRotationMatrix(R);
+        // The frame turns at the orbital rate; fed forward in body axes.
+        const VECTOR3 feedForward =
+            pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(st.rpos, st.rvel)));
+        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, target);
+        HoldCommand(*this, present, target, errors, feedForward);
+    } else if (trackSun) {
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;
         if (sun == nullptr) return;
         const attitude::PointingTarget ref = attitude::SunPointingTarget(*this, sun);
-        attitude::AttitudeRateCommand(present, ref.target, ref.errors, omega, Settings(*this), commandedRates);
+        RateCommand(*this, present, ref.target, ref.errors, omega);
     } else {
         const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, trackTarget);
-        attitude::AttitudeRateCommand(present, trackTarget, errors, omega, Settings(*this), commandedRates);
+        RateCommand(*this, present, trackTarget, errors, omega);
     }
 }
 
 void Pelmarin::UpdateAutopilot(double dt) {
+    if (dapStack) FollowBurnForStackAuthority();
     if (!dapActive) return;
     if (oapiGetTimeAcceleration() > kDapTimeAccelerationCap) oapiSetTimeAcceleration(kDapTimeAccelerationCap);
     const VECTOR3 omega = MeasuredRates(*this);
     const double eP = commandedRates.x - omega.x;
     const double eY = commandedRates.y - omega.y;
     const double eR = commandedRates.z - omega.z;
+    // The stack mode scales what the RCS controllers see by the stack's inertia.
+    const bool scaled = dapStack && stackAuthority.valid;
+    const double* k = stackAuthority.gainScale;
 
-    const double uR = pidControllers[RCS_ROLL].Update(eR, dt);
+    const double uR = pidControllers[RCS_ROLL].Update(scaled ? k[2] * eR : eR, dt);
     FireChannel(*this, dapChannels[2], eR, rateDeadband[2], uR, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BANKLEFT);
 
     if (!EnginesThrusting(engineState)) {
-        const double uP = pidControllers[RCS_PITCH].Update(eP, dt);
-        const double uY = pidControllers[RCS_YAW].Update(eY, dt);
+        const double uP = pidControllers[RCS_PITCH].Update(scaled ? k[0] * eP : eP, dt);
+        const double uY = pidControllers[RCS_YAW].Update(scaled ? k[1] * eY : eY, dt);
         FireChannel(*this, dapChannels[0], eP, rateDeadband[0], uP, THGROUP_ATT_PITCHUP, THGROUP_ATT_PITCHDOWN);
         FireChannel(*this, dapChannels[1], eY, rateDeadband[1], uY, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT);
         return;

@@ -30,6 +30,12 @@ void LoadCommands(Pelmarin& v, const char* path) {
     for (const std::string& p : problems) oapiWriteLog(p.c_str());
 }
 
+// The interpreter numbers the orbital directions as the attitude reference does.
+attitude::OrbitalDirection OrbitalDirectionOf(int word) {
+    static_assert(static_cast<int>(attitude::OrbitalDirection::RADIAL_IN) == 6);
+    return word >= 1 && word <= 6 ? static_cast<attitude::OrbitalDirection>(word) : attitude::OrbitalDirection::NONE;
+}
+
 }  // namespace
 
 bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
@@ -48,7 +54,7 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::BURN_FOR_DV: v.BurnForDv(arg); break;
         case Action::SHUTDOWN_NOW: v.RequestShutdown(); break;
         case Action::SHUTDOWN_AT_DV: v.ShutdownAtDv(arg); break;
-        case Action::DISCHARGE_THRESHOLD: v.dischargeThreshold = c.value; break;
+        case Action::DISCHARGE_THRESHOLD: v.SetDischargeThreshold(c.value); break;
         case Action::RECOMPUTE_RCS_AUTO: v.SetRcsAutoRecompute(true); break;
         case Action::RECOMPUTE_RCS_MANUAL: v.SetRcsAutoRecompute(false); break;
         case Action::BEACONS_ON: v.SetBeaconsActive(true); break;
@@ -66,6 +72,10 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::TRACK_SUN_OFF: v.SetSunTracking(false); break;  // commanded rates to 0 too
         case Action::ATT_DEADBAND: v.attDeadband[c.axis] = c.value; break;
         case Action::RATE_DEADBAND: v.rateDeadband[c.axis] = c.value; break;
+        case Action::TRACK_ORBITAL: v.SetOrbitalHold(OrbitalDirectionOf(c.direction)); break;
+        case Action::BURN_AT: v.SetExecutorBurn(c.value, c.deltaV, OrbitalDirectionOf(c.direction)); break;
+        case Action::DAP_STACK_ON: v.SetStackDap(true); break;
+        case Action::DAP_STACK_OFF: v.SetStackDap(false); break;
     }
     return true;
 }

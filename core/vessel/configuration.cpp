@@ -150,6 +150,9 @@ void Pelmarin::clbkVisualDestroyed(VISHANDLE vis, int refcount) {
 void Pelmarin::clbkDockEvent(int dock, OBJHANDLE) {
     AtBoundary([&] {
         stackChanged = true;
+        // A deleted vessel stops resolving once the frame ends: its mass is
+        // taken now, for the burn's start mass at the rebuild.
+        if (!(stackMassAtChange > 0.0) && !stackList.empty()) stackMassAtChange = stack::LiveStackMass(stackList);
         // Lit only while the port is free.
         SetBeaconsActive(dock < 0 || DockingStatus(static_cast<UINT>(dock)) == 0);
     });

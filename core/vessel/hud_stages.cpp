@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "attitude/orbital_frame.h"
 #include "attitude/references.h"
 #include "math/angles.h"
 #include "power/thermal.h"
@@ -67,11 +68,34 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.starExists = p.celestialBodies && p.celestialBodies->GetStar() != nullptr;
     v.trackSun = p.trackSun;
     v.trackPoint = p.trackPoint;
+    using attitude::OrbitalDirection;
+    const Pelmarin::ExecutorBurn& burn = p.executorBurn;
+    if (burn.direction != OrbitalDirection::NONE) {
+        v.burnDirection = attitude::OrbitalDirectionName(burn.direction);
+        v.burnHolds = burn.turning;
+        v.burnIgnited = burn.started && p.engineState != ULLAGE_BURN;
+        v.burnMjd = burn.mjd;
+        v.burnCommandedDeltaV = burn.deltaV;
+        v.burnIgnitionIn = burn.started ? p.ullageTimer
+                                        : (burn.ullageMjd - oapiGetSimMJD()) * 86400.0 + propulsion::kUllageDuration;
+        const double gained = burn.started ? p.burnDeltaV : 0.0;
+        v.burnDeltaVToGo = gained < burn.deltaV ? burn.deltaV - gained : 0.0;
+    }
+    if (p.orbitalHold != OrbitalDirection::NONE) v.orbitalHold = attitude::OrbitalDirectionName(p.orbitalHold);
     if (v.starExists) {
         // The sunward errors are shown whether or not the Sun is tracked.
-        const VECTOR3 e = p.trackPoint && !p.trackSun
-                              ? attitude::TargetAttitudeErrors(p, p.trackTarget)
-                              : attitude::SunPointingTarget(p, p.celestialBodies->GetStar()).errors;
+        VECTOR3 e;
+        if (v.burnHolds) {
+            e = attitude::TargetAttitudeErrors(p, burn.target);
+        } else if (p.trackPoint && !p.trackSun) {
+            e = attitude::TargetAttitudeErrors(p, p.trackTarget);
+        } else if (v.orbitalHold != nullptr && !p.trackSun) {
+            VESSELSTATUS st;
+            p.GetStatus(st);
+            e = attitude::TargetAttitudeErrors(p, attitude::OrbitalTarget(p.orbitalHold, st.rpos, st.rvel));
+        } else {
+            e = attitude::SunPointingTarget(p, p.celestialBodies->GetStar()).errors;
+        }
         v.pitchErrorDeg = e.x * pmath::kDegPerRad;
         v.yawErrorDeg = e.y * pmath::kDegPerRad;
     }

@@ -8,7 +8,8 @@ int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
     context.launchMode = launchMode;
     context.checkoutMode = checkoutMode;
     context.dapActive = dapActive;
-    context.trackPoint = trackPoint;
+    // Alt-P ends an orbital-frame hold as it ends point tracking.
+    context.trackPoint = trackPoint || orbitalHold != attitude::OrbitalDirection::NONE;
     context.engineState = engineState;
     const crew::KeyCommand k = crew::DecodeKey(key, down, kstate, context);
 

@@ -2,6 +2,7 @@
 // the electrical bus, and the heat balance that boils hydrogen off the main
 // tank, wired from core/power to the host.
 #include <algorithm>
+#include <cstdio>
 
 #include "Pelmarin.h"
 #include "power/electrical.h"
@@ -45,6 +46,15 @@ void Pelmarin::UpdateThermal(double dt) {
     // A step that would boil off more than is left empties the tank, no more.
     const double mass = GetPropellantMass(mainTank);
     SetPropellantMass(mainTank, std::max(0.0, mass - rate * dt));
+}
+
+void Pelmarin::SetDischargeThreshold(double watts) {
+    dischargeThreshold = power::LimitedThreshold(watts);
+    if (dischargeThreshold == watts) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: discharge threshold %g W is above the ceiling; %g W taken", GetName(), watts,
+                  dischargeThreshold);
+    oapiWriteLog(line);
 }
 
 double Pelmarin::BetaAngle() const { return power::BetaAngle(*this, celestialBodies->GetStar()); }

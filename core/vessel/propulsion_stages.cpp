@@ -90,7 +90,17 @@ void Pelmarin::UpdateBurnMonitor(double dt) {
     WriteBurn(*this, b);
 }
 
+void Pelmarin::RebaseBurnOnStackChange(double massBefore) {
+    // From the burn trigger on the start mass is taken; only then is there a
+    // velocity change to keep.
+    if (engineState != ULLAGE_BURN && !EnginesThrusting(engineState)) return;
+    burnStartMass = propulsion::RebasedStartMass(burnStartMass, massBefore, GetStackMass());
+}
+
 void Pelmarin::RequestShutdown() {
+    // A burn set with "BURN AT" is cancelled before its engines light; a
+    // running one shuts down as any burn does.
+    if (!executorBurn.started || engineState == ULLAGE_BURN) CancelExecutorBurn("");
     propulsion::BurnState b = ReadBurn(*this);
     const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(b);
     WriteBurn(*this, b);

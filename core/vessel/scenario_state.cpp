@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "Pelmarin.h"
 #include "boundary.h"
 #include "scenario_keys.h"
+#include "power/electrical.h"
 #include "stack/rcs_format.h"
 
 namespace {
@@ -54,6 +56,29 @@ bool Integer(const char* text, int& out, const char** end = nullptr) {
     if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+// The direction of an orbital-frame hold line, the whole rest of the line
+// (trailing blanks aside); NONE for anything else.
+attitude::OrbitalDirection OrbitalHoldLine(const char* text) {
+    std::size_t n = 0;
+    const attitude::OrbitalDirection d = attitude::ParseOrbitalDirection(text, n);
+    for (const char* p = text + (d == attitude::OrbitalDirection::NONE ? 0 : n); *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p))) return attitude::OrbitalDirection::NONE;
+    }
+    return d;
+}
+
+// "<MJD> FOR DV <m/s> <direction>" of a saved burn.
+bool BurnAtLine(const char* text, Pelmarin::ExecutorBurn& b) {
+    const char* p = text;
+    b.mjd = Number(p, &p);
+    while (*p == ' ') ++p;
+    if (strncasecmp(p, "FOR DV ", 7) != 0) return false;
+    b.deltaV = Number(p + 7, &p);
+    while (*p == ' ') ++p;
+    b.direction = OrbitalHoldLine(p);
+    return b.direction != attitude::OrbitalDirection::NONE && b.deltaV > 0.0 && b.mjd > 0.0;
 }
 
 void WriteLine(FILEHANDLE scn, const std::string& line) { oapiWriteLine(scn, line.c_str()); }
@@ -119,7 +144,23 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
                                Exact(trackTarget.z));
         } else if (trackSun) {
             oapiWriteLine(scn, "  TRACK SUN");
+        } else if (orbitalHold != attitude::OrbitalDirection::NONE) {
+            WriteLine(scn, std::string("  TRACK ") + attitude::OrbitalDirectionName(orbitalHold));
         }
+        // A burn set with "BURN AT", in the command's own words, then how far
+        // it has gone: turning to its attitude, or begun with that attitude.
+        const ExecutorBurn& b = executorBurn;
+        if (b.direction != attitude::OrbitalDirection::NONE) {
+            WriteLine(scn, "  BURN AT " + Exact(b.mjd) + " FOR DV " + Exact(b.deltaV) + " " +
+                               attitude::OrbitalDirectionName(b.direction));
+            if (b.started) {
+                WriteLine(scn, "  BURN STARTED " + Exact(b.target.x) + " " + Exact(b.target.y) + " " +
+                                   Exact(b.target.z));
+            } else if (b.turning) {
+                oapiWriteLine(scn, "  BURN TURNING");
+            }
+        }
+        if (dapStack) oapiWriteLine(scn, "  DAP STACK");
     });
 }
 
@@ -131,11 +172,12 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         char* line = nullptr;
         // One log line for a line whose value is not taken, naming the vessel
         // and the line (cut to a readable length).
-        auto refuse = [&](const char* why) {
+        auto note = [&](const std::string& what) {
             std::string text(line, std::min<std::size_t>(std::strlen(line), 200));
             if (text.size() < std::strlen(line)) text += "...";
-            oapiWriteLog((std::string(GetName()) + ": scenario line \"" + text + "\" ignored: " + why).c_str());
+            oapiWriteLog((std::string(GetName()) + ": scenario line \"" + text + "\" " + what).c_str());
         };
+        auto refuse = [&](const char* why) { note(std::string("ignored: ") + why); };
         while (oapiReadScenario_nextline(scn, line)) {
             if (line == nullptr) continue;
             using shared::MatchesKey;
@@ -175,7 +217,10 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 batteryCharge = c <= 0.0 ? 0.0 : (c >= 3200.0 ? 3200.0 : c);
             } else if (MatchesKey(line, "BATTERY ACTIVATION", 18)) {
                 const double a = Number(after(18));
-                dischargeThreshold = a > 0.0 ? a : 0.0;
+                dischargeThreshold = power::LimitedThreshold(a > 0.0 ? a : 0.0);
+                if (dischargeThreshold != (a > 0.0 ? a : 0.0)) {
+                    note("limited: the discharge threshold is at most " + Exact(power::kMaximumThreshold) + " W");
+                }
             } else if (MatchesKey(line, "BATTERY CYCLES", 14)) {
                 int n = 0;
                 if (Integer(after(14), n)) {
@@ -234,6 +279,9 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 const std::size_t len = std::strlen(line);
                 const std::size_t at[3] = {13, 15, 17};
                 for (int i = 0; i < 3; ++i) dapChannels[i] = at[i] < len && line[at[i]] == '+';
+            } else if (MatchesKey(line, "DAP STACK", 9)) {
+                // Its authority is read at the first stack rebuild.
+                dapStack = true;
             } else if (MatchesKey(line, "ANIMATION", 9)) {
                 // All three numbers must be there; an integer too large for
                 // int is out of range, never wrapped into it.
@@ -260,6 +308,25 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                     deployState[index] = static_cast<DeployState>(state);
                     deployPosition[index] = position;
                 }
+            } else if (MatchesKey(line, "TRACK ", 6) && OrbitalHoldLine(after(6)) != attitude::OrbitalDirection::NONE) {
+                orbitalHold = OrbitalHoldLine(after(6));
+                trackSun = false;
+                trackPoint = false;
+            } else if (MatchesKey(line, "BURN AT ", 8)) {
+                ExecutorBurn b;
+                if (BurnAtLine(after(8), b)) {
+                    executorBurn = b;
+                } else {
+                    refuse("a burn \"<MJD> FOR DV <m/s> <direction>\" expected");
+                }
+            } else if (MatchesKey(line, "BURN TURNING", 12)) {
+                executorBurn.turning = true;
+            } else if (MatchesKey(line, "BURN STARTED", 12)) {
+                double v[3];
+                Numbers(after(12), v, 3);
+                executorBurn.target = _V(v[0], v[1], v[2]);
+                executorBurn.started = true;
+                executorBurn.turning = true;
             } else {
                 ParseScenarioLineEx(line, status);
             }

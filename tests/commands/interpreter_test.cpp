@@ -104,6 +104,11 @@ TEST(CommandParse, TableOfLines) {
         {"RATE DB YAW 2e-6", Action::RATE_DEADBAND, 2e-6, nullptr, 1},
         {"RATE DB ROLL -1", Action::RATE_DEADBAND, 1e-7, nullptr, 2},
         {"RATE DB", Action::NONE},
+        // The autopilot's stack mode.
+        {"DAP STACK ON", Action::DAP_STACK_ON},
+        {"dap stack off", Action::DAP_STACK_OFF},
+        {"DAP STACK", Action::NONE},
+        {"DAP  STACK ON", Action::NONE},
         // Not commands.
         {"DEADBANDS 0.1 0.1 0.1 1e-6 1e-6 1e-6", Action::NONE},
         {"", Action::NONE},
@@ -135,3 +140,50 @@ TEST(CommandParse, TableOfLines) {
 }
 
 }  // namespace
+
+// The orbital-frame holds and the burn executor: the direction word whole,
+// the two numbers of "BURN AT" wherever their digits end; a line that does
+// not make a whole command is none, and the older TRACK and BURN words keep
+// their lines.
+TEST(CommandParse, OrbitalHoldsAndBurnAt) {
+    struct OrbitalRow {
+        const char* line;
+        Action action;
+        int direction;
+        double value = 0.0;
+        double deltaV = 0.0;
+    };
+    const OrbitalRow rows[] = {
+        {"TRACK PROGRADE", Action::TRACK_ORBITAL, 1},
+        {"track retrograde", Action::TRACK_ORBITAL, 2},
+        {"TRACK NORMAL", Action::TRACK_ORBITAL, 3},
+        {"TRACK ANTINORMAL", Action::TRACK_ORBITAL, 4},
+        {"TRACK RADIAL OUT", Action::TRACK_ORBITAL, 5},
+        {"TRACK RADIAL IN", Action::TRACK_ORBITAL, 6},
+        {"TRACK RADIAL", Action::NONE, 0},
+        {"TRACK  PROGRADE", Action::NONE, 0},
+        {"TRACK SUN", Action::NONE, 0},
+        {"TRACK SUN ON", Action::TRACK_SUN_ON, 0},
+        {"TRACK EULER 0 211.7 0", Action::TRACK_EULER, 0},
+        {"BURN AT 51982.0377 FOR DV 1000 PROGRADE", Action::BURN_AT, 1, 51982.0377, 1000.0},
+        {"burn at 51982.5 for dv 12.5 radial in", Action::BURN_AT, 6, 51982.5, 12.5},
+        {"BURN AT 51982.5  FOR DV 3e2  NORMAL", Action::BURN_AT, 3, 51982.5, 300.0},
+        {"BURN AT 51982.5 FOR DV 0 PROGRADE", Action::NONE, 0},
+        {"BURN AT 51982.5 FOR DV -5 PROGRADE", Action::NONE, 0},
+        {"BURN AT 51982.5 FOR DV 100", Action::NONE, 0},
+        {"BURN AT 51982.5 FOR DV 100 SUNWARD", Action::NONE, 0},
+        {"BURN AT FOR DV 100 PROGRADE", Action::NONE, 0},
+        {"BURN AT 51982.5 DV 100 PROGRADE", Action::NONE, 0},
+        {"BURN FOR DV 1000", Action::BURN_FOR_DV, 0},
+    };
+    for (const OrbitalRow& r : rows) {
+        SCOPED_TRACE(r.line);
+        const commands::Command c = commands::ParseCommand(r.line);
+        EXPECT_EQ(c.action, r.action);
+        EXPECT_EQ(c.direction, r.direction);
+        if (r.action == Action::BURN_AT) {
+            EXPECT_DOUBLE_EQ(c.value, r.value);
+            EXPECT_DOUBLE_EQ(c.deltaV, r.deltaV);
+        }
+    }
+}

@@ -1,7 +1,8 @@
 // The default mission as scripts/run.sh flies it (scenarios/default.scn and
 // .mis), judged by the motion in the telemetry: the modes it passes through,
 // the Sun and burn attitudes against the host's own Sun and the velocity, and
-// the burn's velocity change from the accelerometer and from the rocket
+// the velocity change of the burn the executor runs ("BURN AT ... FOR DV 1000
+// PROGRADE", its middle at 3260 s) from the accelerometer and from the rocket
 // equation on the stack's mass.
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
-constexpr double kBurnRequest = 2700.0;  // [s] BURN FOR DV 1000 in the script
+constexpr double kBurnRequest = 2695.0;  // [s] just before the executor's ullage (about 2703 s)
+constexpr double kEnginesOff = 3910.0;   // [s] just after the tail-off (about 3903 s)
+constexpr double kBurnMiddle = 3260.0;   // [s] the date of "BURN AT" in the script
 constexpr double kMainExhaust = 9.81 * 819.0;  // [m/s]
 
 struct Row {
@@ -75,7 +78,7 @@ double AngleDeg(const double u[3], const double v[3]) {
     return std::acos(std::clamp(d / (nu * nv), -1.0, 1.0)) / kDeg;
 }
 
-TEST_F(DefaultMission, FliesFromLaunchModeToAThousandMetresPerSecondAndTheXenonWait) {
+TEST_F(DefaultMission, FliesFromLaunchModeThroughTheExecutorsBurnToTheXenonWait) {
     const std::string& out = run_.out;
     // Released in launch mode, checked out, then in free flight on ENGINE CONTROL.
     auto snapshot = [&](const char* time) {
@@ -91,8 +94,14 @@ TEST_F(DefaultMission, FliesFromLaunchModeToAThousandMetresPerSecondAndTheXenonW
     EXPECT_EQ(end.find("CHECKOUT_MODE"), std::string::npos);
     EXPECT_EQ(out.find("self-destructed"), std::string::npos);
 
-    // Sun tracking: from 1250 s until the burn attitude is commanded at
-    // 1500 s the thrust axis holds on the Sun of the host's own model (the
+    // The burn is set at 150 s and waits with its countdown on the HUD.
+    EXPECT_NE(out.find("Pelmarin-1: event: burn pending, PROGRADE 1000 m/s"), std::string::npos);
+    EXPECT_NE(snapshot("150.0").find("FOR DV 1000.0 PROGRADE: ignition in"), std::string::npos);
+    EXPECT_NE(out.find("Pelmarin-1: event: burn turn begun"), std::string::npos);
+    EXPECT_NE(out.find("Pelmarin-1: event: burn done"), std::string::npos);
+
+    // Sun tracking: from 1250 s until the executor takes the attitude (near
+    // 1600 s) the thrust axis holds on the Sun of the host's own model (the
     // Earth on a circular orbit about it). The stack's hold wanders by a few
     // degrees about it, so this asks for a hold, not the deadband.
     const host::BodySpec earth = host::DefaultSolarSystem()[1];
@@ -117,19 +126,29 @@ TEST_F(DefaultMission, FliesFromLaunchModeToAThousandMetresPerSecondAndTheXenonW
     EXPECT_NEAR(dv, 1000.0, 0.5) << "accelerometer velocity change of the burn";
     EXPECT_LT(before.Num("nongrav_dv_mps"), 0.5);
     // The same from the propellant it burned: the rocket equation on the
-    // stack's mass (the RCS and boil-off take a few kilograms besides).
-    double rocket = kMainExhaust * std::log(StackMass(kBurnRequest) / StackMass(last.T()));
+    // stack's mass (the RCS and boil-off take a few kilograms besides),
+    // before the stack turns back to the Sun.
+    double rocket = kMainExhaust * std::log(StackMass(kBurnRequest) / StackMass(kEnginesOff));
     EXPECT_NEAR(rocket, 1000.0, 3.0);
 
-    // Prograde: at the half-way point of the burn the thrust axis lies along
-    // the velocity.
+    // Prograde and centred: half the change is delivered within 5 s of the
+    // given moment (between two rows 5 s apart, linearly), and the thrust
+    // axis then lies along the velocity.
     const Row* half = nullptr;
-    for (const Row& r : byVessel_.at("Pelmarin-1"))
+    const Row* prev = nullptr;
+    for (const Row& r : byVessel_.at("Pelmarin-1")) {
         if (!half && r.T() > kBurnRequest && r.Num("nongrav_dv_mps") - before.Num("nongrav_dv_mps") >= 500.0) half = &r;
+        if (!half) prev = &r;
+    }
     ASSERT_NE(half, nullptr);
+    ASSERT_NE(prev, nullptr);
+    const double base = before.Num("nongrav_dv_mps");
+    const double f = (base + 500.0 - prev->Num("nongrav_dv_mps")) /
+                     (half->Num("nongrav_dv_mps") - prev->Num("nongrav_dv_mps"));
+    EXPECT_NEAR(prev->T() + f * (half->T() - prev->T()), kBurnMiddle, 5.0);
     double vel[3] = {half->Num("vx_mps"), half->Num("vy_mps"), half->Num("vz_mps")};
     ThrustAxis(*half, axis);
-    EXPECT_LT(AngleDeg(axis, vel), 1.0);
+    EXPECT_LT(AngleDeg(axis, vel), 0.5);
     // The orbit raised: periapsis still near 400 km, apoapsis above 5000 km.
     EXPECT_NEAR(last.Num("pe_alt_m"), 400e3, 5e3);
     EXPECT_GT(last.Num("ap_alt_m"), 5000e3);

@@ -2,6 +2,9 @@
 // the two units fed by what is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "power/electrical.h"
 
 namespace {
@@ -45,18 +48,36 @@ const BusCase kCases[] = {
     {"charging_continues", 10000, true, 1000, 2600, power::CHARGING, 1,
      power::CHARGING, 0, 1000 + 1404.0 / 3600, 841.235294117647, 210.6 + 0.05 * 7848.235294117647 + 7000, 7000,
      true},
-    // Threshold 7 W, 950 W available: charging takes more than the bus has.
-    {"charging_starves_bus", 1000, true, 3000, 7, power::IDLE, 1,
-     power::CHARGING, 1, 3000 + 1404.0 / 3600, 0, 210.6 + 0.05 * (950 - 1651.764705882353), 0, false},
+    // Threshold 7 W, 950 W available, less than the charger's full 1651.76 W:
+    // it takes the 950 W, stores 0.85 of it (807.5 W) and heats by 0.15 of
+    // that; nothing is left for the units.
+    {"charging_takes_what_the_bus_has", 1000, true, 3000, 7, power::IDLE, 1,
+     power::CHARGING, 1, 3000 + 807.5 / 3600, 0, 0.15 * 807.5, 0, false},
+    // Exactly the full draw available: the full 1404 W stored, nothing left.
+    {"charging_at_the_full_draw", 1651.764705882353 / 0.95, true, 3000, 7, power::IDLE, 1,
+     power::CHARGING, 1, 3000 + 1404.0 / 3600, 0, 210.6, 0, false},
+    // Threshold 0 (a scenario may set it) and no array: nothing to charge from.
+    {"charging_from_nothing_stores_nothing", 0, true, 3000, 0, power::IDLE, 1,
+     power::CHARGING, 1, 3000, 0, 0, 0, false},
     // Charging stops at the capacity.
     {"charge_capped", 10000, true, 3199.9, 2600, power::CHARGING, 3600,
      power::CHARGING, 0, 3200, 841.235294117647, 210.6 + 0.05 * 7848.235294117647 + 7000, 7000, true},
     // An empty battery leaves the bus with what the array gives.
     {"empty_battery", 2000, true, 0, 2600, power::DISCHARGING, 1,
      power::DISCHARGING, 0, 0, 1900 - 7, 0.05 * 1900, 0, true},
-    // A long step drains the battery to 0, not below.
-    {"drain_floors_at_zero", 0, true, 10, 2600, power::DISCHARGING, 3600,
-     power::DISCHARGING, 0, 0, 2593, 0.05 * 2600, 0, true},
+    // A long step drains the battery to 0, not below, and the bus gets what
+    // the battery held: 10 W h over an hour is 10 W, 9.5 W after the
+    // conditioner, 2.5 W after the unit.
+    {"drain_limited_to_the_charge", 0, true, 10, 2600, power::DISCHARGING, 3600,
+     power::DISCHARGING, 0, 0, 2.5, 0.05 * 9.5, 0, true},
+    // The ceiling threshold: a full battery gives the whole 105263 W shortfall
+    // for a second (29.2 W h).
+    {"ceiling_threshold_held", 0, true, 3200, 100000, power::IDLE, 1,
+     power::DISCHARGING, 0, 3200 - 100000 / 0.95 / 3600, 100000 - 7 - 7000, 0.05 * 100000 + 7000, 7000, true},
+    // Far above it, as the step stands (the commands never pass it): a full
+    // 3200 W h battery over 0.1 s is 1.152e8 W, 1.0944e8 W on the bus.
+    {"petawatt_threshold_gets_the_charge_only", 0, true, 3200, 1e15, power::IDLE, 0.1,
+     power::DISCHARGING, 0, 0, 1.0944e8 - 7 - 7000, 0.05 * 1.0944e8 + 7000, 7000, true},
     // Threshold 7 W: 8 W of array (7.6 W on the bus) keeps off the battery.
     {"low_threshold_no_discharge", 8, true, 3200, 7, power::IDLE, 1,
      power::IDLE, 0, 3200, 0.6, 0.05 * 7.6, 0, true},
@@ -76,8 +97,8 @@ TEST_P(BusStep, FollowsTheBatteryAndUnitRules) {
     EXPECT_EQ(s.batteryState, c.state);
     EXPECT_EQ(s.batteryCycles, c.cycles);
     EXPECT_NEAR(s.batteryCharge, c.chargeAfter, 1e-9);
-    EXPECT_NEAR(s.netPower, c.netPower, 1e-9);
-    EXPECT_NEAR(s.heatLoad - 100.0, c.heat, 1e-9);
+    EXPECT_NEAR(s.netPower, c.netPower, 1e-9 * std::max(1.0, c.netPower));
+    EXPECT_NEAR(s.heatLoad - 100.0, c.heat, 1e-9 * std::max(1.0, c.heat));
     EXPECT_NEAR(s.cryocoolerPower, c.cryocooler, 1e-9);
     EXPECT_EQ(s.cryocoolerOn, c.cryocooler > 0);
     EXPECT_EQ(s.cdhOn, c.cdh);
@@ -117,6 +138,27 @@ TEST(Battery, CyclesCountChargingPeriodsBegun) {
     }
     EXPECT_EQ(s.batteryCycles, 2);
     EXPECT_EQ(s.batteryState, power::CHARGING);
+}
+
+// The count of charging periods stops at the largest int instead of wrapping
+// to a negative number (which a save would write and a load refuse).
+TEST(Battery, CyclesSaturate) {
+    PowerState s;
+    s.batteryCharge = 1000.0;
+    s.batteryCycles = INT_MAX - 1;
+    for (double array : {8000.0, 0.0, 8000.0, 0.0, 8000.0}) {
+        s.solarArrayPower = array;
+        power::StepPower(s, true, 1.0);
+    }
+    EXPECT_EQ(s.batteryCycles, INT_MAX);
+    EXPECT_EQ(s.batteryState, power::CHARGING);
+}
+
+TEST(Battery, ThresholdCeiling) {
+    EXPECT_EQ(power::LimitedThreshold(2600.0), 2600.0);
+    EXPECT_EQ(power::LimitedThreshold(100000.0), 100000.0);
+    EXPECT_EQ(power::LimitedThreshold(1e15), 100000.0);
+    EXPECT_EQ(power::LimitedThreshold(1e308), 100000.0);
 }
 
 }  // namespace

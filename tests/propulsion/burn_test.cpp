@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "propulsion/burn.h"
+#include "propulsion/burn_timing.h"
 
 namespace {
 
@@ -302,3 +303,28 @@ TEST(PlanBurn, ShortBurnsNeverReachFullThrust) {
 }
 
 }  // namespace
+
+// When a planned burn delivers half its velocity change, worked by hand from
+// the ramps: for 1000 m/s from 100000 kg the half-way propellant is
+// 100000 (1 - e^(-500 / 8034.39)) = 6033.56 kg; the start-up burns 1437.57 kg
+// in 164.83 s, the rest at 41.447 kg/s takes 110.89 s more. For 300 m/s from
+// 100000 kg (mtot 3665.10 kg) the cut-off comes during the start-up, at
+// 1000 + mtot ve / 315 = 94482 N, with 1221.70 kg burnt; half of the change
+// (1849.65 kg) is reached 20.54 s into the shutdown from that thrust.
+TEST(BurnTiming, HalfTheVelocityChange) {
+    EXPECT_NEAR(propulsion::TimeToDeltaVFraction(1000.0, 100000.0, 0.5), 164.83 + 110.89, 0.02);
+    EXPECT_NEAR(propulsion::UllageToHalfDeltaV(1000.0, 100000.0), 20.0 + 164.83 + 110.89, 0.02);
+    const double ve = 9.81 * 819.0;
+    const double mtot = 100000.0 * (1.0 - std::exp(-300.0 / ve));
+    const double Ts = 1000.0 + mtot * ve / 315.0;
+    const double rise = 35.0 * std::log(Ts / 1000.0);
+    const double burntRising = 105.0 * (Ts - 1000.0) / ve;
+    const double half = 100000.0 * (1.0 - std::exp(-150.0 / ve));
+    ASSERT_GT(half, burntRising);
+    const double intoShutdown = -70.0 * std::log(1.0 - (half - burntRising) * ve / (210.0 * Ts));
+    EXPECT_NEAR(intoShutdown, 20.54, 0.01);
+    EXPECT_NEAR(propulsion::TimeToDeltaVFraction(300.0, 100000.0, 0.5), rise + intoShutdown, 1e-6);
+    // The whole change is delivered when the shutdown has run its course.
+    EXPECT_NEAR(propulsion::TimeToDeltaVFraction(300.0, 100000.0, 1.0), rise + 70.0 * std::log(Ts / 1000.0), 1e-6);
+    EXPECT_EQ(propulsion::TimeToDeltaVFraction(0.0, 100000.0, 0.5), 0.0);
+}

@@ -206,6 +206,8 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
         {{"BATTERY CHARGE 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCharge, 0.0); }, "charge 0"},
         {{"BATTERY CYCLES -3"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCycles, 0); }, "cycles negative"},
         {{"BATTERY ACTIVATION -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.dischargeThreshold, 0.0); }, "threshold"},
+        {{"BATTERY ACTIVATION 1e15"}, [](const Pelmarin& p) { EXPECT_EQ(p.dischargeThreshold, 100000.0); },
+         "threshold above the ceiling"},
         {{"MISSION TIME -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 0.0); }, "mission time"},
         {{"MISSION TIME 1.23457e+06"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 1234570.0); },
          "six digits back"},
@@ -450,6 +452,29 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
              p.LoadRcsString("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
              p.LoadRcsString("B+:Pelmarin-1:2:0.333  ");  // trailing blanks, which a reader drops
          }},
+        {"orbital-frame hold",
+         [](Pelmarin& p) { p.orbitalHold = attitude::OrbitalDirection::RADIAL_OUT; }},
+        {"burn set with BURN AT, turning to its attitude",
+         [](Pelmarin& p) {
+             p.orbitalHold = attitude::OrbitalDirection::ORBIT_ANTINORMAL;
+             p.executorBurn.direction = attitude::OrbitalDirection::RETROGRADE;
+             p.executorBurn.mjd = 51982.0 + 1.0 / 3.0;
+             p.executorBurn.deltaV = 1000.0 / 3.0;
+             p.executorBurn.turning = true;
+             p.commandedDeltaV = 1000.0 / 3.0;
+         }},
+        {"burn set with BURN AT, in its ullage",
+         [](Pelmarin& p) {
+             p.trackSun = true;
+             p.engineState = ULLAGE_BURN;
+             p.ullageTimer = 7.5;
+             p.executorBurn.direction = attitude::OrbitalDirection::RADIAL_IN;
+             p.executorBurn.mjd = 51982.123456789;
+             p.executorBurn.deltaV = 12.5;
+             p.executorBurn.turning = true;
+             p.executorBurn.started = true;
+             p.executorBurn.target = {0.1, -2.0 / 3.0, 3.0};
+         }},
         {"RCS strings in the table",
          [](Pelmarin& p) {
              p.rcsStringTable[15] = {{"Pelmarin-1", 2, 2, 0.3333}};
@@ -500,6 +525,15 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
             EXPECT_EQ(b.trackTarget.y, a->trackTarget.y);
             EXPECT_EQ(b.trackTarget.z, a->trackTarget.z);
         }
+        EXPECT_EQ(b.orbitalHold, a->trackSun || a->trackPoint ? attitude::OrbitalDirection::NONE : a->orbitalHold);
+        EXPECT_EQ(b.executorBurn.direction, a->executorBurn.direction);
+        EXPECT_EQ(b.executorBurn.mjd, a->executorBurn.mjd);
+        EXPECT_EQ(b.executorBurn.deltaV, a->executorBurn.deltaV);
+        EXPECT_EQ(b.executorBurn.turning, a->executorBurn.turning);
+        EXPECT_EQ(b.executorBurn.started, a->executorBurn.started);
+        EXPECT_EQ(b.executorBurn.target.x, a->executorBurn.target.x);
+        EXPECT_EQ(b.executorBurn.target.y, a->executorBurn.target.y);
+        EXPECT_EQ(b.executorBurn.target.z, a->executorBurn.target.z);
         // Every string comes back, waiting for the stack as loaded strings do.
         EXPECT_EQ(b.pendingRcsStrings.size(), a->pendingRcsStrings.size() + a->rcsStringTable.size());
     }

@@ -1,0 +1,165 @@
+// The burn executor: a burn set with "BURN AT <MJD> FOR DV <m/s> <direction>".
+// It plans the burn, works out where the orbital direction will point at the
+// given moment (the coast propagated to it), turns there in good time, holds
+// that attitude fixed in inertial space, and begins the ullage so that half
+// the velocity change is delivered at the given moment; the burn monitor then
+// cuts the engines off as in any commanded burn.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Pelmarin.h"
+#include "attitude/orbital_frame.h"
+#include "math/pmath.h"
+#include "propulsion/burn.h"
+#include "propulsion/burn_timing.h"
+#include "propulsion/reactor.h"
+#include "vessel_constants.h"
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kGravitationalConstant = 6.67430e-11;  // [m^3/(kg s^2)], the host's
+// Time allowed beyond the slew itself for the stack to come to rest on the
+// burn attitude [s]; a heavy stack needs minutes to stop a 0.2 deg/s turn.
+constexpr double kTurnSettleTime = 600.0;
+// An ullage start found later than this past its moment (a save loaded late,
+// a long frame) would put the burn's middle off the given time: missed [s].
+constexpr double kLateStart = 5.0;
+// Time acceleration from the ullage to engines off: one base step a frame,
+// so that the cut-off falls within a step of the commanded change.
+constexpr double kBurnTimeAcceleration = 1.0;
+
+void Event(const Pelmarin& p, const std::string& words) {
+    oapiWriteLog((std::string(p.GetName()) + ": event: " + words).c_str());
+}
+
+std::string Fixed(const char* fmt, double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, x);
+    return text;
+}
+
+// The burn attitude for the moment mjd of the burn, from the vessel's state
+// now at now: the coast to it, then the orbital frame there. False when the
+// coast cannot be propagated (no reference body).
+bool BurnTarget(const Pelmarin& p, attitude::OrbitalDirection d, double mjd, double now, VECTOR3& target) {
+    const OBJHANDLE ref = p.GetGravityRef();
+    if (ref == nullptr) return false;
+    VESSELSTATUS st;
+    p.GetStatus(st);
+    VECTOR3 r = st.rpos, v = st.rvel;
+    if (!attitude::PropagateCoast(r, v, oapiGetMass(ref) * kGravitationalConstant, (mjd - now) * kSecondsPerDay)) {
+        return false;
+    }
+    target = attitude::OrbitalTarget(d, r, v);
+    return true;
+}
+
+// The whole turn [rad] from the present attitude to target, from the trace of
+// the relative rotation (clamped: coinciding attitudes give 0, not a fault).
+double TurnAngle(const Pelmarin& p, const VECTOR3& target) {
+    MATRIX3 R;
+    p.GetRotationMatrix(R);
+    const MATRIX3 P = pmath::Mul(pmath::Transpose(R), pmath::EulerMatrix(target));
+    return std::acos(pmath::ClampUnit((P.m11 + P.m22 + P.m33 - 1.0) * 0.5));
+}
+
+}  // namespace
+
+void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d) {
+    const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", deltaV) + " m/s";
+    if (executorBurn.direction != attitude::OrbitalDirection::NONE) {
+        Event(*this, "burn refused, another burn is set");
+        return;
+    }
+    if (engineState != OFF) {
+        Event(*this, "burn refused, the engines are running");
+        return;
+    }
+    const double now = oapiGetSimMJD();
+    const double dv = deltaV < propulsion::kMaxCommandedDeltaV ? deltaV : propulsion::kMaxCommandedDeltaV;
+    const double lead = propulsion::UllageToHalfDeltaV(dv, GetStackMass());
+    const double ullageIn = (mjd - now) * kSecondsPerDay - lead;
+    if (ullageIn < 0.0) {
+        Event(*this, "burn refused, its ullage would have begun " + Fixed("%.1f", -ullageIn) + " s ago");
+        return;
+    }
+    ExecutorBurn b;
+    b.direction = d;
+    b.mjd = mjd;
+    b.deltaV = dv;
+    b.ullageMjd = mjd - lead / kSecondsPerDay;
+    if (!BurnTarget(*this, d, mjd, now, b.target)) {
+        Event(*this, "burn refused, no reference body");
+        return;
+    }
+    executorBurn = b;
+    // Planned now for the display; planned again from the mass at the ullage.
+    PlanBurn(Fixed("%.17g", dv).c_str());
+    Event(*this, "burn pending, " + what + ", half dV at MJD " + Fixed("%.6f", mjd) + ", ullage in " +
+                     Fixed("%.1f", ullageIn) + " s");
+}
+
+void Pelmarin::CancelExecutorBurn(const char* why) {
+    if (executorBurn.direction == attitude::OrbitalDirection::NONE) return;
+    executorBurn = ExecutorBurn{};
+    // The planned cut-off belonged to the burn that will not come.
+    if (engineState == OFF || engineState == ULLAGE_BURN) commandedDeltaV = 0.0;
+    Event(*this, std::string("burn cancelled") + (why && *why ? std::string(", ") + why : std::string()));
+}
+
+void Pelmarin::UpdateBurnExecutor(double mjd) {
+    ExecutorBurn& b = executorBurn;
+    if (b.direction == attitude::OrbitalDirection::NONE) return;
+    if (b.started) {
+        if (engineState == OFF || engineState == MELTDOWN) {
+            Event(*this, "burn done, " + Fixed("%.2f", burnDeltaV) + " m/s");
+            b = ExecutorBurn{};
+            return;
+        }
+        if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);
+        if (engineState == ULLAGE_BURN && burnStartMass > 0.0) {
+            // The burn monitor counts all the mass the stack loses from the
+            // ullage's start at the main engines' exhaust velocity, but the
+            // ullage burns RCS propellant, at less than half of it: the cut-off
+            // is moved by the difference, so that the motion gets the change
+            // asked for. Worked from the masses each step, so that it holds
+            // whenever the ullage ends (and after a reload).
+            const double lost = std::log(burnStartMass / GetStackMass());
+            commandedDeltaV = b.deltaV + (pelmarin::kMainExhaustVelocity - pelmarin::kRcsExhaustVelocity) * lost;
+        }
+        return;
+    }
+    // Where the direction points at the burn, from the orbit as it is now:
+    // the coast is propagated anew each step, so the attitude settles on the
+    // orbit the vessel really flies.
+    BurnTarget(*this, b.direction, b.mjd, mjd, b.target);
+    const double lead = propulsion::UllageToHalfDeltaV(b.deltaV, GetStackMass());
+    b.ullageMjd = b.mjd - lead / kSecondsPerDay;
+    const double ullageIn = (b.ullageMjd - mjd) * kSecondsPerDay;
+    if (ullageIn <= 0.0) {
+        if (ullageIn < -kLateStart) {
+            CancelExecutorBurn(("missed by " + Fixed("%.1f", -ullageIn) + " s").c_str());
+        } else if (engineState != OFF || xenonLevel > propulsion::kXenonRestartLimit) {
+            CancelExecutorBurn(engineState != OFF ? "engines not off" : "xenon too high to restart");
+        } else {
+            b.started = true;
+            b.turning = true;
+            if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);
+            // As "BURN FOR DV": planned from the present mass, and the trigger
+            // that follows in this step sees the main group's level.
+            BurnForDv(Fixed("%.17g", b.deltaV).c_str());
+            Event(*this, "burn ullage begun, half dV in " + Fixed("%.1f", lead) + " s");
+        }
+        return;
+    }
+    if (b.turning) return;
+    const double angle = TurnAngle(*this, b.target);
+    const double turnTime = angle * pmath::kDegPerRad / steadyRate + kTurnSettleTime;
+    if (ullageIn <= turnTime) {
+        b.turning = true;
+        Event(*this, "burn turn begun, " + Fixed("%.1f", angle * pmath::kDegPerRad) + " deg, ullage in " +
+                         Fixed("%.1f", ullageIn) + " s");
+    }
+}
