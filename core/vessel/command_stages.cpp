@@ -193,7 +193,9 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         }
         case Action::DAP_STACK_ON:
             SetStackDap(true);
-            return "autopilot stack mode on";
+            if (!stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";
+            return "autopilot stack mode on: pitch " + Num(stackAuthority.accel[0]) + ", yaw " +
+                   Num(stackAuthority.accel[1]) + ", roll " + Num(stackAuthority.accel[2]) + " deg/s^2";
         case Action::DAP_STACK_OFF:
             SetStackDap(false);
             return "autopilot stack mode off";

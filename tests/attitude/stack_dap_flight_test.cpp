@@ -167,6 +167,8 @@ TEST(StackDap, DefaultStackTurnsToTheSunNearItsTorqueFloorOnAFifthOfThePropellan
     const Flight b = FlySun(stack.world, stack.p, true, 6000.0);
     Report("default stack, plain autopilot", a);
     Report("default stack, stack mode", b);
+    // The command's log line says what the mode read of the stack.
+    EXPECT_TRUE(stack.world.LogContains("DAP STACK ON: autopilot stack mode on: pitch 0.00256"));
 
     // The plain autopilot hunts about the Sun for half an hour and more.
     EXPECT_GT(a.settle05, 1500.0);
@@ -281,6 +283,35 @@ TEST(StackDap, AuthorityIsThatOfWhatFires) {
     EXPECT_NEAR(s.p->stackAuthority.accel[0], 500.0 / Ixx / kDeg, 1e-6);
     ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("AUTO RCS INHIBIT")), 1);
     EXPECT_NEAR(s.p->stackAuthority.accel[1], 1800.0 / Iyy / kDeg, 1e-6);
+}
+
+TEST(StackDap, AuthorityIsReadAgainOnceABurnIsOver) {
+    // A burn draws the tanks down: the stack the burn leaves is lighter and
+    // turns more easily. The mode keeps what it read until the engines are
+    // off, then reads it again: yaw's 1800 N m over the inertia after the burn
+    // (worked out here from the host's masses and positions).
+    DefaultStack s;
+    s.world.SetTimeAcceleration(10.0);
+    ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("DAP STACK ON")), 1);
+    const double before = s.p->stackAuthority.accel[1];
+    ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("BURN FOR DV 300")), 1);
+    double during = 0;
+    bool burned = false;
+    for (int i = 0; i < 3000 && !(burned && s.p->engineState == OFF); ++i) {
+        s.world.Frame();
+        if (EnginesThrusting(s.p->engineState)) {
+            burned = true;
+            during = s.p->stackAuthority.accel[1];
+        }
+    }
+    ASSERT_TRUE(burned);
+    ASSERT_EQ(s.p->engineState, OFF);
+    s.world.Frame();
+    EXPECT_EQ(during, before);
+    const double after = 1800.0 / InertiaAboutAxis(s.world, s.h, Column(s.p, 1)) / kDeg;
+    // About 11 t burnt, and drawn down from the tank nearest the core.
+    EXPECT_GT(std::fabs(after - before), 20e-4 * before) << "the burn changed the stack measurably";
+    EXPECT_NEAR(s.p->stackAuthority.accel[1], after, 1e-4 * after);
 }
 
 TEST(StackDap, SaveLoadSaveKeepsTheMode) {
