@@ -334,6 +334,30 @@ TEST(ScenarioLoad, RoundTripThroughASavedScenario) {
     EXPECT_EQ(b->trackTarget.z, 0.3);
 }
 
+// A line that begins with a key but goes on without a blank is another key,
+// unknown to the vessel: the host logs it, keeps it and writes it back, and
+// the key it begins with is left as it was.
+TEST(ScenarioLoad, KeysAreWholeWords) {
+    const std::vector<std::string> lines = {"STARTUP_DELAY 5",   "THRUSTER_COUNT 3", "XE135_HALFLIFE 6.7",
+                                            "ANIMATIONS 1 1 0.5", "AUTORCS ONCE",     "MELTDOWNS 2",
+                                            "TRACK SUNWARD"};
+    host::World world(spine::TestConfig());
+    std::vector<std::string> scenario = {"THRUST 1234", "XE135 0.25"};
+    scenario.insert(scenario.end(), lines.begin(), lines.end());
+    Pelmarin* p = Load(world, scenario);
+    EXPECT_EQ(p->engineState, OFF);
+    EXPECT_EQ(p->reactorThrust, 1234.0);
+    EXPECT_EQ(p->xenonLevel, 0.25);
+    EXPECT_EQ(p->deployState[1], DEPLOYED);
+    EXPECT_FALSE(p->rcsStringsEnabled);
+    EXPECT_FALSE(p->trackSun);
+    const auto block = SavedBlock(world, "Pelmarin-1:Pelmarin");
+    for (const std::string& l : lines) {
+        EXPECT_TRUE(world.LogContains("Unknown scenario line in Pelmarin-1: " + l)) << l;
+        EXPECT_NE(std::find(block.begin(), block.end(), "  " + l), block.end()) << l << " kept";
+    }
+}
+
 TEST(ScenarioLoad, RefusedLinesKeepTheValueAndAreLogged) {
     struct Row {
         const char* line;
@@ -344,7 +368,6 @@ TEST(ScenarioLoad, RefusedLinesKeepTheValueAndAreLogged) {
         {"BATTERY CYCLES -99999999999", "number of cycles out of range"},
         {"ANIMATION 4294967296 2 0.5", "deployable index out of range"},
         {"ANIMATION 5 0 0.5", "deployable index out of range"},
-        {"ANIMATIONS 1 1 0.5", "an index, a state and a position expected"},
         {"ANIMATION 1 4 0.5", "deployable state out of range"},
         {"ANIMATION 1 1 nan", "deployable position not within 0 to 1"},
         {"ANIMATION 1 1", "an index, a state and a position expected"},
