@@ -125,11 +125,12 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
                                " " + Exact(deployPosition[i]));
         }
         // In role order, so that a saved file does not depend on the table's
-        // hashing; built whole, so that a long string is never cut.
+        // hashing; built whole, so that a long string is never cut; levels
+        // exact, so that a resumed flight fires what it fired before.
         for (int role = 4; role <= 15; ++role) {
             auto it = rcsStringTable.find(role);
             std::string text;
-            if (it == rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text)) continue;
+            if (it == rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text, true)) continue;
             WriteLine(scn, "  AUTORCS SET " + text);
         }
         // Strings loaded but not yet applied (they wait for the first stack

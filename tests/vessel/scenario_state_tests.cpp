@@ -111,9 +111,10 @@ TEST(ScenarioSave, ConditionalLinesAndTheirValues) {
     EXPECT_TRUE(has("  ANIMATION 2 3 0.25"));
     EXPECT_TRUE(has("  TRACK POINT 0.5 -1.25 3")) << "point tracking takes precedence";
     EXPECT_FALSE(has("  TRACK SUN"));
-    // One line per group with entries, in role order, after the animations.
-    const auto fw = std::find(lines.begin(), lines.end(), "  AUTORCS SET FW:Pelmarin-1:16:0.500");
-    const auto pu = std::find(lines.begin(), lines.end(), "  AUTORCS SET P+:Pelmarin-1:4:1.000:Tank 1:7:0.333");
+    // One line per group with entries, in role order, after the animations;
+    // the levels in every digit that reads back exactly.
+    const auto fw = std::find(lines.begin(), lines.end(), "  AUTORCS SET FW:Pelmarin-1:16:0.5");
+    const auto pu = std::find(lines.begin(), lines.end(), "  AUTORCS SET P+:Pelmarin-1:4:1:Tank 1:7:0.3333");
     ASSERT_NE(fw, lines.end());
     ASSERT_NE(pu, lines.end());
     EXPECT_LT(fw, pu);
@@ -147,10 +148,15 @@ TEST(ScenarioSave, LongRcsStringIsWrittenWhole) {
     for (int i = 0; i < 80; ++i) entries.push_back({"A-vessel-with-a-long-name", i, i, 0.5});
     p->rcsStringTable[13] = entries;
     std::string expected = "  AUTORCS SET Y+";
-    for (int i = 0; i < 80; ++i) expected += ":A-vessel-with-a-long-name:" + std::to_string(i) + ":0.500";
+    for (int i = 0; i < 80; ++i) expected += ":A-vessel-with-a-long-name:" + std::to_string(i) + ":0.5";
     ASSERT_GT(expected.size(), 1024u);
+    // A name as long as the host allows (255): each item whole, however long.
+    const std::string longest(255, 'L');
+    p->rcsStringTable[12] = {{longest, 15, 15, 0.1234567}, {longest, 9, 9, 0.0004}};
     const auto lines = ModuleLines(world);
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+    const std::string items = "  AUTORCS SET Y-:" + longest + ":15:0.1234567:" + longest + ":9:0.0004";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), items), lines.end());
 }
 
 TEST(ScenarioLoad, SetsWhatTheLinesSay) {
