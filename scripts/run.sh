@@ -16,7 +16,7 @@ if [ -t 1 ]; then colour=(--colour always); fi
 # The printed run is kept: its timed log lines are the report's events.
 build/app/hostsim run scenarios/default.scn --script scenarios/default.mis \
   --log out/default.log --save out/default-end.scn \
-  --telemetry out/default.csv --every 5 --telemetry-state "THRUST,XE135,BATTERY CHARGE,COMMANDED_DV" \
+  --telemetry out/default.csv --every 5 --telemetry-pointing --telemetry-state "THRUST,XE135,BATTERY CHARGE,COMMANDED_DV" \
   "${colour[@]}" "$@" | tee out/default-run.txt
 build/app/hostsim report out/default.csv --events out/default-run.txt \
   -o out/default-report.html --title "Default mission: flight report"

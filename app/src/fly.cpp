@@ -79,6 +79,11 @@ int PairOfSgr(int code) {
     return 0;
 }
 
+// Key codes of the keypad's +, - and * (the host's main-engine keys).
+constexpr int kKeypadPlus = KEY_MAX + 1;
+constexpr int kKeypadMinus = KEY_MAX + 2;
+constexpr int kKeypadStar = KEY_MAX + 3;
+
 // The terminal, taken over for the flight and handed back whatever happens.
 class Screen {
 public:
@@ -90,6 +95,10 @@ public:
         raw();  // Ctrl-C, Ctrl-Y and the like arrive as keys
         noecho();
         keypad(stdscr, TRUE);
+        // The keypad's +, - and * in application mode, which curses has no names for.
+        define_key("\033Ok", kKeypadPlus);
+        define_key("\033Om", kKeypadMinus);
+        define_key("\033Oj", kKeypadStar);
         set_escdelay(25);
         curs_set(0);
         if (has_colors()) {
@@ -175,6 +184,34 @@ constexpr int kTickMs = 30;              // key wait per tick
 constexpr int kPanelWidth = 46;          // host panel beside the HUD
 constexpr int kHudColumns = 128;         // 1024 px / 8 px
 
+// The keys a vessel class takes, for the key list.
+std::vector<std::string> VesselKeys(const std::string& cls) {
+    if (cls == "Pelmarin")
+        return {
+            "Keys of a Pelmarin (free flight):",
+            "  Alt-C       command box",
+            "  Alt-M       commanded dV box (engines off);",
+            "              then ] starts the burn",
+            "  Alt-P       RA/Dec box, or end point tracking",
+            "  Alt-S       Sun tracking on / off",
+            "  Alt-L       autopilot on / off",
+            "  Ctrl-K      shut the engines down",
+            "  Ctrl-Y      next HUD page",
+            "  Ctrl-X 1/2/3 autopilot channels",
+            "  arrows      rates (autopilot on), else",
+            "              the selected engines' gimbals",
+            "  Insert/Del  roll rate",
+            "  Alt-1/2/3   select an engine (running);",
+            "  Alt-8 none, Alt-0 straighten, Alt-4/5 cant",
+            "  K           fold / unfold the wings",
+        };
+    if (cls == "Brantovelmisar") return {"A Brantovelmisar takes no keys."};
+    if (cls == "Probe")
+        return {"Keys of a Probe:", "  M           main engine to full", "  K           main engine off",
+                "  Alt-C       the Probe command box"};
+    return {"Keys of " + TerminalSafe(cls) + ": not listed here."};
+}
+
 class Flight {
 public:
     Flight(const FlyOptions& opt, std::string modules, std::string logPath)
@@ -201,6 +238,8 @@ private:
     void Draw() const;
     std::vector<std::string> HostView() const;
     void Say(const std::string& s) { message_ = s; }
+    void Throttle(FlyCommand c);
+    void NoteHeldAcceleration();
 
     const FlyOptions& opt_;
     std::string modules_, logPath_, savePath_;
@@ -217,6 +256,8 @@ private:
     bool help_ = false;
     bool quit_ = false;
     double owed_ = 0.0;  // [s] simulated time due but not flown yet
+    double wanted_ = 1.0;  // the time acceleration the pilot asked for
+    std::string held_;     // why it is lower, while it is
 };
 
 void Flight::Load() {
@@ -243,6 +284,60 @@ void Flight::Load() {
         [](OBJHANDLE) {});
     // A mistake in the script stops the flight now, not halfway.
     executor_->Check();
+    wanted_ = world_->TimeAcceleration();
+}
+
+// A vessel's module lowered the time acceleration in the last frame: the
+// status line says who and, where the saved lines tell it, why.
+void Flight::NoteHeldAcceleration() {
+    host::World& w = *world_;
+    if (w.TimeAcceleration() >= wanted_) {
+        held_.clear();
+        return;
+    }
+    if (!held_.empty()) return;
+    char x[64];
+    std::snprintf(x, sizeof x, "x%g asked, held at x%g", wanted_, w.TimeAcceleration());
+    held_ = x;
+    for (OBJHANDLE h : w.Vessels()) {
+        VESSEL* v = w.Interface(h);
+        if (!v) continue;
+        bool engines = false, autopilot = false;
+        for (const std::string& l : w.SavedStateLines(h)) {
+            const std::string_view t = Trim(l);
+            engines = engines || t == "STARTUP" || t == "NOMINAL" || t == "SHUTDOWN";
+            autopilot = autopilot || t == "RATE_DAP";
+        }
+        if (engines) {
+            held_ += " by " + TerminalSafe(v->GetName()) + ": engines running (the burn monitor caps it at 10)";
+            return;
+        }
+        if (autopilot) {
+            held_ += " by " + TerminalSafe(v->GetName()) + ": autopilot on (it caps it at 10)";
+            return;
+        }
+    }
+    held_ += " by a vessel's module";
+}
+
+// The pilot's main-engine keys, in steps of a tenth, on the focused vessel.
+void Flight::Throttle(FlyCommand c) {
+    host::World& w = *world_;
+    VESSEL* v = w.Interface(w.Focus());
+    if (v == nullptr) {
+        Say("no vessel has the focus");
+        return;
+    }
+    if (!v->GetThrusterGroupHandle(THGROUP_MAIN)) {
+        Say(TerminalSafe(v->GetName()) + " has no main engines");
+        return;
+    }
+    const double now = v->GetThrusterGroupLevel(THGROUP_MAIN);
+    double level = 0.0;
+    if (c == FlyCommand::THROTTLE_UP) level = std::min(1.0, std::round(now * 10.0 + 1.0) / 10.0);
+    if (c == FlyCommand::THROTTLE_DOWN) level = std::max(0.0, std::round(now * 10.0 - 1.0) / 10.0);
+    v->SetThrusterGroupLevel(THGROUP_MAIN, level);
+    Say(Format("main engines %.0f %%", level * 100.0));
 }
 
 // Frames for wall seconds of real time at the present acceleration, running
@@ -254,12 +349,15 @@ void Flight::Advance(double wall) {
     const auto start = std::chrono::steady_clock::now();
     const double tol = 1e-3 * w.Step();
     for (;;) {
-        while (next_ < script_.actions.size() && w.SimTime() >= script_.actions[next_].time - tol)
+        while (next_ < script_.actions.size() && w.SimTime() >= script_.actions[next_].time - tol) {
             executor_->Execute(script_.actions[next_++]);
+            wanted_ = w.TimeAcceleration();  // a script's accel is asked for as the pilot's is
+        }
         const double frame = w.Step() * w.TimeAcceleration();
         if (owed_ < frame) break;
         w.Frame();
         executor_->FrameDone();
+        NoteHeldAcceleration();
         owed_ -= frame;
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (spent > kMaxStepWall) {
@@ -296,9 +394,16 @@ void Flight::Command(const FlyEvent& e) {
         case FlyCommand::SLOWER: {
             const double x = w.TimeAcceleration() * (e.command == FlyCommand::FASTER ? 10.0 : 0.1);
             w.SetTimeAcceleration(std::clamp(x, kMinAccel, kMaxAccel));
+            wanted_ = w.TimeAcceleration();
+            held_.clear();
             owed_ = 0.0;
             break;
         }
+        case FlyCommand::THROTTLE_UP:
+        case FlyCommand::THROTTLE_DOWN:
+        case FlyCommand::THROTTLE_OFF:
+            Throttle(e.command);
+            break;
         case FlyCommand::NEXT_VESSEL: {
             const std::vector<OBJHANDLE> vs = w.Vessels();
             if (vs.empty()) break;
@@ -352,6 +457,9 @@ void Flight::HandleKey(int ch) {
         case KEY_RIGHT: Command(keys_.Special(SpecialKey::RIGHT)); return;
         case KEY_IC: Command(keys_.Special(SpecialKey::INSERT)); return;
         case KEY_DC: Command(keys_.Special(SpecialKey::DELETE)); return;
+        case kKeypadPlus: Command({FlyCommand::THROTTLE_UP, {}}); return;
+        case kKeypadMinus: Command({FlyCommand::THROTTLE_DOWN, {}}); return;
+        case kKeypadStar: Command({FlyCommand::THROTTLE_OFF, {}}); return;
         case KEY_RESIZE: return;
         default: break;
     }
@@ -362,7 +470,7 @@ std::vector<std::string> Flight::HostView() const {
     const host::World& w = *world_;
     std::vector<std::string> out;
     if (help_) {
-        return {
+        out = {
             "Keys of hostsim fly",
             "  q, Ctrl-C   quit",
             "  p, Space    pause / resume",
@@ -371,6 +479,9 @@ std::vector<std::string> Flight::HostView() const {
             "  w           save the state to",
             "              " + TerminalSafe(savePath_),
             "  h, ?        this list",
+            "  ] / [       main engines +10 % / -10 %",
+            "              (also keypad + and -)",
+            "  \\           main engines off (keypad *)",
             "Every other key goes to the vessel:",
             "  Esc x       Alt-x (also Esc, then x)",
             "  Ctrl-x      Ctrl-x for letters",
@@ -378,6 +489,12 @@ std::vector<std::string> Flight::HostView() const {
             "  Esc Ctrl-K  Ctrl-Alt-K",
             "Input box: type, Enter sends, Esc cancels.",
         };
+        const VESSEL* focused = w.Focus() ? w.Interface(w.Focus()) : nullptr;
+        if (focused) {
+            out.push_back("");
+            for (const std::string& l : VesselKeys(focused->GetClassNameA())) out.push_back(l);
+        }
+        return out;
     }
     OBJHANDLE h = w.Focus();
     const VESSEL* v = h ? w.Interface(h) : nullptr;
@@ -413,7 +530,8 @@ void Flight::Draw() const {
     const VESSEL* v = h ? w.Interface(h) : nullptr;
     std::snprintf(status, sizeof status, " hostsim fly | t = %.1f s | MJD %.5f | x%g%s | %s ", w.SimTime(), w.MJD(),
                   w.TimeAcceleration(), paused_ ? " | PAUSED" : "", v ? v->GetName() : "(no focus)");
-    screen_->Put(0, 0, TerminalSafe(status) + std::string(std::max(0, COLS), ' '), A_REVERSE);
+    const std::string held = held_.empty() ? "" : "| " + held_ + " ";
+    screen_->Put(0, 0, TerminalSafe(status) + held + std::string(std::max(0, COLS), ' '), A_REVERSE);
 
     // The HUD on the left; the host's view beside it, or under it on a
     // narrow terminal.

@@ -72,6 +72,12 @@ FlyEvent FlyKeyDecoder::Char(int c) {
             case 'h':
             case '?':
                 return Command(FlyCommand::HELP);
+            case ']':
+                return Command(FlyCommand::THROTTLE_UP);
+            case '[':
+                return Command(FlyCommand::THROTTLE_DOWN);
+            case '\\':
+                return Command(FlyCommand::THROTTLE_OFF);
             default:
                 break;
         }

@@ -23,6 +23,9 @@ enum class FlyCommand {
     NEXT_VESSEL,  // Tab: the focus moves to the next vessel
     SAVE,         // w: the state is written as a scenario
     HELP,         // h or ?: the key list shown or hidden
+    THROTTLE_UP,    // ] or keypad +: the focused vessel's main engines 10 % up
+    THROTTLE_DOWN,  // [ or keypad -: 10 % down
+    THROTTLE_OFF,   // \ or keypad *: off
 };
 
 struct FlyEvent {

@@ -155,12 +155,16 @@ std::string HudSvg(const std::vector<host::HudText>& texts, int width, int heigh
     out += "</title>\n";
     std::snprintf(buf, sizeof buf, "<rect width=\"%d\" height=\"%d\" fill=\"black\"/>\n", width, height);
     out += buf;
-    out += "<g font-family=\"monospace\" font-size=\"14\" xml:space=\"preserve\">\n";
+    out += "<g font-family=\"monospace\" font-size=\"14\">\n";
     for (const host::HudText& t : texts) {
         Rgb c = FromBgr(t.colour);
         // The host's y is the top of the text cell; SVG places the baseline.
-        std::snprintf(buf, sizeof buf, "<text x=\"%d\" y=\"%d\" fill=\"#%02x%02x%02x\">", t.x, t.y + 12, c.r, c.g,
-                      c.b);
+        // Runs of blanks are the HUD's columns: every text keeps them, for
+        // viewers that read xml:space and for browsers that read white-space.
+        std::snprintf(buf, sizeof buf,
+                      "<text x=\"%d\" y=\"%d\" fill=\"#%02x%02x%02x\" xml:space=\"preserve\" "
+                      "style=\"white-space:pre\">",
+                      t.x, t.y + 12, c.r, c.g, c.b);
         out += buf;
         AppendXml(out, t.text);
         out += "</text>\n";

@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
     auto* stateOpt = run->add_option("--telemetry-state", telemetryState,
                                      "Extra telemetry columns: keys of each vessel's saved-state lines, KEY,KEY,...")
                          ->needs(telOpt);
+    run->add_flag("--telemetry-pointing", opt.telemetryPointing,
+                  "Extra telemetry columns: the direction to the Sun and what each vessel tracks (for the report)")
+        ->needs(telOpt);
     auto* hudOpt = run->add_option("--hud", opt.hudVessel, "Print HUD snapshots of this vessel");
     auto* hudEveryOpt = run->add_option("--hud-every", hudEvery, "HUD snapshot interval [s]")
                             ->check(Number(0.0, false))

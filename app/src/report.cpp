@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 
 #include "atomic_file.h"
 #include "report_assets.h"
+#include "report_data.h"
 #include "script.h"
 #include "telemetry.h"
 #include "text_util.h"
@@ -19,139 +19,30 @@ namespace hostsim {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using report::Burn;
+using report::Event;
+using report::EventKind;
+using report::kNaN;
+using report::Table;
+using report::VesselRows;
+
 constexpr double kDeg = 180.0 / 3.14159265358979323846;
 
-// Splits one CSV record; quoted fields may hold commas and doubled quotes.
-// Returns false on an unterminated quote.
-bool SplitCsv(const std::string& line, std::vector<std::string>& out) {
-    out.clear();
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            out.push_back(field);
-            field.clear();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    if (quoted) return false;
-    out.push_back(field);
-    return true;
-}
-
-// One value of a column: a number, nothing, or a text (state columns may hold words).
-struct Cell {
-    double num = kNaN;
-    std::string text;
-};
-
-struct Table {
-    std::vector<std::string> columns;
-    std::vector<double> times;                      // sorted, unique
-    std::vector<std::string> vessels;               // in order of first appearance
-    // cells[vessel][column][time index]
-    std::map<std::string, std::vector<std::vector<Cell>>> cells;
-    long rows = 0;
-    double mjd0 = kNaN;
-};
-
-Table ReadTable(const std::string& csv, const std::string& source) {
-    Table t;
-    std::istringstream in(csv);
-    std::string line;
-    int lineNo = 0;
-    std::vector<std::string> f;
-    struct Row {
-        double time;
-        std::string vessel;
-        std::vector<std::string> fields;
-    };
-    std::vector<Row> rows;
-    std::size_t timeCol = 0, vesselCol = 0, mjdCol = 0;
-    bool haveMjd = false;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (Trim(line).empty()) continue;
-        if (!SplitCsv(line, f)) throw InputError(source + ":" + std::to_string(lineNo) + ": unterminated quote");
-        if (t.columns.empty()) {
-            t.columns = f;
-            auto find = [&](const char* name) -> std::optional<std::size_t> {
-                auto it = std::find(t.columns.begin(), t.columns.end(), name);
-                if (it == t.columns.end()) return std::nullopt;
-                return static_cast<std::size_t>(it - t.columns.begin());
-            };
-            auto tc = find("time_s"), vc = find("vessel"), mc = find("mjd");
-            if (!tc || !vc)
-                throw InputError(source + ":" + std::to_string(lineNo) +
-                                 ": expected a hostsim telemetry header with time_s and vessel columns");
-            timeCol = *tc;
-            vesselCol = *vc;
-            if (mc) {
-                mjdCol = *mc;
-                haveMjd = true;
-            }
-            continue;
-        }
-        if (f.size() != t.columns.size())
-            throw InputError(source + ":" + std::to_string(lineNo) + ": expected " +
-                             std::to_string(t.columns.size()) + " fields as in the header, got " +
-                             std::to_string(f.size()));
-        auto time = ParseNumber(Trim(f[timeCol]));
-        if (!time)
-            throw InputError(source + ":" + std::to_string(lineNo) + ": expected a time in seconds, got \"" +
-                             Printable(f[timeCol]) + "\"");
-        if (f[vesselCol].empty()) throw InputError(source + ":" + std::to_string(lineNo) + ": no vessel name");
-        if (haveMjd && std::isnan(t.mjd0)) {
-            if (auto m = ParseNumber(Trim(f[mjdCol]))) t.mjd0 = *m - *time / 86400.0;
-        }
-        rows.push_back({*time, f[vesselCol], f});
-    }
-    if (t.columns.empty()) throw InputError(source + ": empty file: expected a hostsim telemetry header");
-    if (rows.empty()) throw InputError(source + ": no telemetry rows after the header");
-    t.rows = static_cast<long>(rows.size());
-    for (const Row& r : rows) t.times.push_back(r.time);
-    std::sort(t.times.begin(), t.times.end());
-    t.times.erase(std::unique(t.times.begin(), t.times.end()), t.times.end());
-    for (const Row& r : rows) {
-        auto& cols = t.cells[r.vessel];
-        if (cols.empty()) {
-            t.vessels.push_back(r.vessel);
-            cols.assign(t.columns.size(), std::vector<Cell>(t.times.size()));
-        }
-        std::size_t ti = std::lower_bound(t.times.begin(), t.times.end(), r.time) - t.times.begin();
-        for (std::size_t c = 0; c < r.fields.size(); ++c) {
-            std::string_view v = Trim(r.fields[c]);
-            Cell& cell = cols[c][ti];
-            if (auto n = ParseNumber(v)) cell.num = *n;
-            else cell.text = std::string(v);
-        }
-    }
-    return t;
-}
-
 struct Series {
+    Series(std::string l, std::string s, std::vector<double> v)
+        : label(std::move(l)), scale(std::move(s)), values(std::move(v)) {}
     std::string label;
     std::string scale;  // which axis of its plot
     std::vector<double> values;
+    double hoverDivisor = 0;  // > 0: the hover also shows value / divisor ("per engine")
+    std::string hoverText;
 };
 
 struct Axis {
     std::string scale;
-    std::string label;
+    std::string label;  // with its unit
+    double floor = 0;   // values nearer zero than this are drawn as zero
+    bool logScale = false;
 };
 
 struct Plot {
@@ -169,57 +60,32 @@ bool AnyNonZero(const std::vector<double>& v) {
     return std::any_of(v.begin(), v.end(), [](double x) { return std::isfinite(x) && x != 0.0; });
 }
 
-class Builder {
-public:
-    Builder(const Table& t, std::string primary) : t_(t), primary_(std::move(primary)) {}
-
-    std::optional<std::size_t> Col(const std::string& name) const {
-        auto it = std::find(t_.columns.begin(), t_.columns.end(), name);
-        if (it == t_.columns.end()) return std::nullopt;
-        return static_cast<std::size_t>(it - t_.columns.begin());
-    }
-
-    // The values of a column for a vessel, scaled; NaN where missing.
-    std::vector<double> Values(const std::string& vessel, std::size_t col, double scale = 1.0) const {
-        const auto& cells = t_.cells.at(vessel)[col];
-        std::vector<double> out(cells.size());
-        for (std::size_t i = 0; i < cells.size(); ++i) out[i] = cells[i].num * scale;
-        return out;
-    }
-
-    // Adds a series of the primary vessel when the column exists and holds a number.
-    void Add(Plot& p, const std::string& column, const std::string& label, const std::string& scale,
-             double factor = 1.0, bool onlyNonZero = false) const {
-        auto c = Col(column);
-        if (!c) return;
-        auto v = Values(primary_, *c, factor);
-        if (!AnyFinite(v) || (onlyNonZero && !AnyNonZero(v))) return;
-        p.series.push_back({label, scale, std::move(v)});
-    }
-
-    const Table& t_;
-    std::string primary_;
-};
-
 // The tank index of a "propN_kg" column.
 std::optional<unsigned> PropIndex(const std::string& c) {
     if (c.size() < 8 || c.compare(0, 4, "prop") != 0 || c.compare(c.size() - 3, 3, "_kg") != 0) return std::nullopt;
+    if (!std::isdigit(static_cast<unsigned char>(c[4]))) return std::nullopt;
     auto n = ParseInt(std::string_view(c).substr(4, c.size() - 7));
-    if (!n || *n < 0 || !std::isdigit(static_cast<unsigned char>(c[4]))) return std::nullopt;
+    if (!n || *n < 0) return std::nullopt;
     return static_cast<unsigned>(*n);
 }
 
-// The columns hostsim always writes; anything else came from the vessel's
-// own state (--telemetry-state) and is sorted into plots by its name.
+// The columns hostsim always writes, and those of --telemetry-pointing;
+// anything else came from the vessel's own state and is sorted into plots by
+// its name.
 std::set<std::string> StandardColumns(const std::vector<std::string>& columns) {
     unsigned tanks = 0;
     for (const std::string& c : columns) {
         if (auto i = PropIndex(c)) tanks = std::max(tanks, *i + 1);
     }
     std::set<std::string> out;
-    std::vector<std::string> f;
-    SplitCsv(TelemetryHeader(tanks), f);
-    out.insert(f.begin(), f.end());
+    std::string h = TelemetryHeader(tanks);
+    for (std::size_t a = 0; a <= h.size();) {
+        std::size_t e = h.find(',', a);
+        if (e == std::string::npos) e = h.size();
+        out.insert(h.substr(a, e - a));
+        a = e + 1;
+    }
+    for (const char* c : kPointingColumns) out.insert(c);
     return out;
 }
 
@@ -232,106 +98,274 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::vector<ReportEvent>& events) {
+// Angles in a row that wrap at +-180 deg become one continuous line.
+void Unwrap(std::vector<double>& deg) {
+    double offset = 0, last = kNaN;
+    for (double& x : deg) {
+        if (!std::isfinite(x)) continue;
+        if (std::isfinite(last)) {
+            const double raw = x + offset;
+            offset -= 360.0 * std::round((raw - last) / 360.0);
+        }
+        x += offset;
+        last = x;
+    }
+}
+
+class Builder {
+public:
+    Builder(const Table& t, const VesselRows& primary) : t_(t), p_(primary) {}
+
+    // A column of the primary vessel, scaled; NaN where missing.
+    std::vector<double> Values(std::size_t col, double scale = 1.0) const { return ValuesOf(p_, col, scale); }
+
+    // A column of another vessel at the primary's times (NaN where it has no row then).
+    std::vector<double> ValuesOf(const VesselRows& v, std::size_t col, double scale = 1.0) const {
+        std::vector<double> out(p_.Rows(), kNaN);
+        if (&v == &p_) {
+            for (std::size_t i = 0; i < out.size(); ++i) out[i] = t_.At(p_, i, col) * scale;
+            return out;
+        }
+        for (std::size_t j = 0; j < v.Rows(); ++j) {
+            if (auto i = t_.RowAt(p_, v.time[j])) out[*i] = t_.At(v, j, col) * scale;
+        }
+        return out;
+    }
+
+    // Adds a series of the primary vessel when the column exists and holds a number.
+    void Add(Plot& p, const std::string& column, const std::string& label, const std::string& scale,
+             double factor = 1.0, bool onlyNonZero = false) const {
+        auto c = t_.Col(column);
+        if (!c) return;
+        auto v = Values(*c, factor);
+        if (!AnyFinite(v) || (onlyNonZero && !AnyNonZero(v))) return;
+        p.series.push_back({label, scale, std::move(v)});
+    }
+
+    // The words of a column of the primary, by row ("" where none).
+    std::vector<std::string> Words(std::size_t col) const {
+        std::vector<std::string> out(p_.Rows());
+        for (const auto& w : p_.words)
+            if (w.column == col) out[w.row] = w.text;
+        return out;
+    }
+
+    const Table& t_;
+    const VesselRows& p_;
+};
+
+// The angle of +z from what the vessel points at: the Sun while it tracks
+// the Sun, its designated attitude while it tracks a point, and the velocity
+// while its engines thrust.
+void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
+    const Table& t = b.t_;
+    const VesselRows& p = b.p_;
+    auto al = t.Col("alpha_rad"), be = t.Col("beta_rad"), ga = t.Col("gamma_rad");
+    if (!al || !be || !ga) return;
+    auto track = t.Col("track");
+    auto sx = t.Col("sun_dx"), sy = t.Col("sun_dy"), sz = t.Col("sun_dz");
+    auto vx = t.Col("vx_mps"), vy = t.Col("vy_mps"), vz = t.Col("vz_mps");
+    std::vector<std::string> mode = track ? b.Words(*track) : std::vector<std::string>(p.Rows());
+    std::vector<double> sun(p.Rows(), kNaN), target(p.Rows(), kNaN), vel(p.Rows(), kNaN);
+    for (std::size_t i = 0; i < p.Rows(); ++i) {
+        double z[3];
+        report::ThrustAxis(t.At(p, i, al), t.At(p, i, be), t.At(p, i, ga), z);
+        if (!std::isfinite(z[0] + z[1] + z[2])) continue;
+        const std::string& m = mode[i];
+        if (m == "SUN") {
+            const double d[3] = {t.At(p, i, sx), t.At(p, i, sy), t.At(p, i, sz)};
+            if (std::isfinite(d[0] + d[1] + d[2])) sun[i] = report::Angle(z, d) * kDeg;
+        } else if (m.rfind("POINT ", 0) == 0) {
+            std::vector<std::string> w = SplitWords(m.substr(6));
+            if (w.size() == 3) {
+                auto a = ParseNumber(w[0]), c = ParseNumber(w[1]), g = ParseNumber(w[2]);
+                if (a && c && g) {
+                    double tz[3];
+                    report::ThrustAxis(*a, *c, *g, tz);
+                    target[i] = report::Angle(z, tz) * kDeg;
+                }
+            }
+        }
+        for (const Burn& burn : burns) {
+            const double from = std::isfinite(burn.ignition) ? burn.ignition : burn.ullage;
+            const double to = burn.complete ? burn.off : kNaN;
+            if (p.time[i] < from || (std::isfinite(to) && p.time[i] > to)) continue;
+            const double v[3] = {t.At(p, i, vx), t.At(p, i, vy), t.At(p, i, vz)};
+            if (std::isfinite(v[0] + v[1] + v[2])) vel[i] = report::Angle(z, v) * kDeg;
+        }
+    }
+    if (AnyFinite(sun)) plot.series.push_back({"off the Sun (Sun tracking)", "deg", std::move(sun)});
+    if (AnyFinite(target))
+        plot.series.push_back({"off the designated attitude (point tracking)", "deg", std::move(target)});
+    if (AnyFinite(vel)) plot.series.push_back({"off the velocity (engines running)", "deg", std::move(vel)});
+    // A log axis where the angles span decades (a slew of tens of degrees
+    // down to a hold inside hundredths).
+    double lo = INFINITY, hi = 0;
+    for (const Series& s : plot.series)
+        for (double x : s.values)
+            if (std::isfinite(x) && x > plot.axes[0].floor) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    if (hi > 0 && hi / lo >= 100) {
+        plot.axes[0].logScale = true;
+        plot.axes[0].label = "deg (log scale)";
+    }
+}
+
+std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const std::vector<Burn>& burns,
+                             std::vector<Event>& events) {
     Builder b(t, primary);
     std::vector<Plot> plots;
-    Plot thrust{"thrust", "Thrust and throttle levels", {{"lvl", "level (0 to 1)"}, {"N", "thrust (kN)"}}, {}};
-    Plot dv{"dv", "Velocity change", {{"mps", "m/s"}}, {}};
-    Plot prop{"prop", "Propellant per tank", {{"kg", "kg"}}, {}};
-    Plot att{"att", "Attitude errors and rates", {{"deg", "error (deg)"}, {"degps", "rate (deg/s)"}}, {}};
-    Plot euler{"euler", "Attitude (Euler angles)", {{"deg", "deg"}}, {}};
-    Plot rcs{"rcs", "RCS group levels", {{"lvl", "level (0 to 1)"}}, {}};
-    Plot alt{"alt", "Altitude", {{"km", "km"}}, {}};
-    Plot power{"power", "Power and battery", {{"W", "power (W)"}, {"Wh", "battery charge (Wh)"}}, {}};
-    Plot temp{"temp", "Temperatures", {{"K", "K"}}, {}};
-    Plot xenon{"xenon", "Xenon-135 poisoning", {{"xe", "level (0 to 1)"}}, {}};
-    Plot other{"other", "Other vessel state", {{"v", "value"}}, {}};
+    Plot thrust{"thrust", "Thrust and main-engine level", {{"N", "thrust (kN)", 1e-6}, {"lvl", "level (0 to 1)", 1e-6}}, {}};
+    Plot dv{"dv", "Velocity change", {{"mps", "m/s", 1e-6}}, {}};
+    Plot prop{"prop", "Propellant per tank", {{"kg", "kg", 1e-6}}, {}};
+    Plot point{"pointing", "Pointing: angle of +z from its target", {{"deg", "deg", 1e-6}}, {}};
+    Plot att{"att", "Attitude errors and rates", {{"deg", "error (deg)", 1e-9}, {"degps", "rate (deg/s)", 1e-9}}, {}};
+    Plot euler{"euler", "Attitude (Euler angles, unwrapped)", {{"deg", "deg", 1e-9}}, {}};
+    Plot rcs{"rcs", "RCS group levels (+ one group of a pair, - the other)", {{"lvl", "level (-1 to 1)", 1e-6}}, {}};
+    Plot alt{"alt", "Altitude", {{"km", "km", 1e-9}}, {}};
+    Plot power{"power", "Power and battery", {{"W", "power (W)", 1e-6}, {"Wh", "battery charge (Wh)", 1e-6}}, {}};
+    Plot temp{"temp", "Temperatures", {{"K", "K", 1e-6}}, {}};
+    Plot xenon{"xenon", "Xenon-135 poisoning", {{"xe", "level (0 to 1)", 1e-9}}, {}};
+    Plot other{"other", "Other vessel state", {{"v", "value (as saved)", 0}}, {}};
 
-    b.Add(thrust, "lvl_main", "main level", "lvl");
+    b.Add(thrust, "lvl_main", "main level", "lvl", 1.0, true);
     b.Add(thrust, "lvl_retro", "retro level", "lvl", 1.0, true);
     b.Add(thrust, "lvl_hover", "hover level", "lvl", 1.0, true);
     b.Add(dv, "nongrav_dv_mps", "accelerometer dV", "mps");
+    AddPointing(b, burns, point);
     b.Add(att, "wx_radps", "pitch rate wx", "degps", kDeg);
     b.Add(att, "wy_radps", "yaw rate wy", "degps", kDeg);
     b.Add(att, "wz_radps", "roll rate wz", "degps", kDeg);
     b.Add(euler, "alpha_rad", "alpha", "deg", kDeg);
     b.Add(euler, "beta_rad", "beta", "deg", kDeg);
     b.Add(euler, "gamma_rad", "gamma", "deg", kDeg);
-    for (const char* g : {"pitchup", "pitchdown", "yawleft", "yawright", "bankleft", "bankright", "right", "left",
-                          "up", "down", "forward", "back"})
-        b.Add(rcs, std::string("lvl_") + g, g, "lvl", 1.0, true);
+    for (Series& s : euler.series) Unwrap(s.values);
+    // The RCS groups in their pairs: one line each, for the pairs that fired.
+    struct Pair {
+        const char *plus, *minus, *label;
+    };
+    for (const Pair& pr : {Pair{"pitchup", "pitchdown", "pitch (up +, down -)"},
+                           Pair{"yawleft", "yawright", "yaw (left +, right -)"},
+                           Pair{"bankright", "bankleft", "bank (right +, left -)"},
+                           Pair{"forward", "back", "forward +, back -"}, Pair{"up", "down", "up +, down -"},
+                           Pair{"right", "left", "right +, left -"}}) {
+        auto cp = t.Col(std::string("lvl_") + pr.plus), cm = t.Col(std::string("lvl_") + pr.minus);
+        if (!cp && !cm) continue;
+        std::vector<double> plus = cp ? b.Values(*cp) : std::vector<double>(primary.Rows(), kNaN);
+        std::vector<double> minus = cm ? b.Values(*cm) : std::vector<double>(primary.Rows(), kNaN);
+        std::vector<double> v(primary.Rows(), kNaN);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (std::isfinite(plus[i]) || std::isfinite(minus[i]))
+                v[i] = (std::isfinite(plus[i]) ? plus[i] : 0.0) - (std::isfinite(minus[i]) ? minus[i] : 0.0);
+        }
+        if (AnyNonZero(v)) rcs.series.push_back({pr.label, "lvl", std::move(v)});
+    }
     b.Add(alt, "alt_m", "altitude", "km", 1e-3);
     b.Add(alt, "pe_alt_m", "periapsis", "km", 1e-3);
     b.Add(alt, "ap_alt_m", "apoapsis", "km", 1e-3);
 
-    // Propellant of every tank of every vessel.
-    for (const std::string& v : t.vessels) {
+    // Propellant of every tank of every vessel that has rows at the plotted
+    // vessel's times (the vessels of its stack, among others).
+    for (const VesselRows& v : t.vessels) {
+        if (&v != &primary && (v.Rows() == 0 || v.time.back() < primary.time.front() ||
+                               v.time.front() > primary.time.back()))
+            continue;
         for (std::size_t c = 0; c < t.columns.size(); ++c) {
             auto tank = PropIndex(t.columns[c]);
             if (!tank) continue;
-            auto vals = b.Values(v, c);
-            if (AnyFinite(vals)) prop.series.push_back({v + " tank " + std::to_string(*tank), "kg", std::move(vals)});
+            auto vals = b.ValuesOf(v, c);
+            if (AnyFinite(vals))
+                prop.series.push_back({Printable(v.name, 60) + " tank " + std::to_string(*tank), "kg", std::move(vals)});
         }
     }
 
     // The vessel's own state columns, by what their names say.
     std::set<std::string> standard = StandardColumns(t.columns);
+    auto trackCol = t.Col("track");
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
         const std::string& name = t.columns[c];
-        if (standard.count(name)) continue;
+        const bool isTrack = trackCol && c == *trackCol;
+        if (standard.count(name) && !isTrack) continue;
         std::string lower = Lower(name);
-        for (const std::string& v : t.vessels) {
-            const auto& cells = t.cells.at(v)[c];
-            std::vector<double> vals = b.Values(v, c);
-            std::string label = v == primary ? name : v + " " + name;
+        for (const VesselRows& v : t.vessels) {
+            const std::string label = Printable(&v == &primary ? name : v.name + " " + name, 80);
             // A column of words (an engine state, a mode) tells events: one per change.
-            bool words = std::any_of(cells.begin(), cells.end(), [](const Cell& x) { return !x.text.empty(); });
-            if (words) {
+            bool words = std::any_of(v.words.begin(), v.words.end(), [&](const auto& w) { return w.column == c; });
+            if (words || isTrack) {
+                std::vector<std::string> text(v.Rows());
+                for (const auto& w : v.words)
+                    if (w.column == c) text[w.row] = w.text;
                 std::string last;
-                for (std::size_t i = 0; i < cells.size(); ++i) {
-                    std::string now = cells[i].text.empty() && std::isfinite(cells[i].num)
-                                          ? Printable(std::to_string(cells[i].num), 40)
-                                          : cells[i].text;
-                    if (now.empty() || now == last) continue;
-                    events.push_back({t.times[i], label + ": " + Printable(now, 80)});
+                for (std::size_t i = 0; i < v.Rows(); ++i) {
+                    std::string now = text[i];
+                    if (now.empty() && std::isfinite(t.At(v, i, c))) now = Format("%g", t.At(v, i, c));
+                    if (now == last) continue;
+                    if (!now.empty() || isTrack) {
+                        Event e;
+                        e.time = v.time[i];
+                        e.kind = EventKind::VESSEL;
+                        e.vessel = v.name;
+                        e.text = label + ": " + (now.empty() ? "(none)" : Printable(now, 80));
+                        if (isTrack)
+                            e.label = now.empty() ? "no tracking" : now == "SUN" ? "Sun tracking" : "point tracking";
+                        else
+                            e.label = Printable(now.empty() ? name + " off" : now, 24);
+                        events.push_back(std::move(e));
+                    }
                     last = now;
                 }
                 continue;
             }
+            if (&v != &primary) continue;
+            std::vector<double> vals = b.Values(c);
             if (!AnyFinite(vals)) continue;
             Plot* p = &other;
             std::string scale = "v";
-            if (Has(lower, {"thrust"})) {
+            Series s{label, scale, {}};
+            if (lower == "thrust") {
+                // The Pelmarin's THRUST is each of its three engines' thrust.
                 p = &thrust;
-                scale = "N";
+                s.scale = "N";
+                s.label = "total thrust (3 engines)";
+                s.hoverDivisor = 3;
+                s.hoverText = " per engine";
+                for (double& x : vals) x *= 3e-3;
+            } else if (Has(lower, {"thrust"})) {
+                p = &thrust;
+                s.scale = "N";
                 for (double& x : vals) x *= 1e-3;
             } else if (Has(lower, {"dv"})) {
                 p = &dv;
-                scale = "mps";
+                s.scale = "mps";
             } else if (Has(lower, {"xe135", "xenon"})) {
                 p = &xenon;
-                scale = "xe";
+                s.scale = "xe";
             } else if (Has(lower, {"err"})) {
                 p = &att;
-                scale = "deg";
+                s.scale = "deg";
             } else if (Has(lower, {"temp", "_k"})) {
                 p = &temp;
-                scale = "K";
+                s.scale = "K";
             } else if (Has(lower, {"batt", "charge", "soc", "_wh"})) {
                 p = &power;
-                scale = "Wh";
+                s.scale = "Wh";
             } else if (Has(lower, {"power", "solar", "_w", "load"})) {
                 p = &power;
-                scale = "W";
+                s.scale = "W";
             }
-            p->series.push_back({label, scale, std::move(vals)});
+            s.values = std::move(vals);
+            // The total thrust goes first, where the eye looks.
+            if (s.hoverDivisor > 0) p->series.insert(p->series.begin(), std::move(s));
+            else p->series.push_back(std::move(s));
         }
     }
 
     // Without error columns the attitude plot shows the rates alone.
     if (std::none_of(att.series.begin(), att.series.end(), [](const Series& s) { return s.scale == "deg"; }))
         att.title = "Attitude rates";
-    for (Plot* p : {&thrust, &dv, &prop, &att, &euler, &rcs, &alt, &power, &temp, &xenon, &other}) {
+    for (Plot* p : {&thrust, &dv, &prop, &point, &att, &euler, &rcs, &alt, &power, &temp, &xenon, &other}) {
         if (p->series.empty()) continue;
         // Keep only the axes that carry a series, the first on the left.
         std::vector<Axis> used;
@@ -340,6 +374,15 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
                 used.push_back(a);
         }
         p->axes = used;
+        // Values nearer zero than the axis' floor are noise of the arithmetic
+        // (a 1e-18 m/s velocity change): drawn as zero, or at the floor of a log axis.
+        for (Series& s : p->series) {
+            for (const Axis& a : p->axes) {
+                if (a.scale != s.scale || a.floor <= 0) continue;
+                for (double& x : s.values)
+                    if (std::isfinite(x) && std::fabs(x) < a.floor) x = a.logScale ? a.floor : 0.0;
+            }
+        }
         plots.push_back(std::move(*p));
     }
     return plots;
@@ -347,8 +390,10 @@ std::vector<Plot> BuildPlots(const Table& t, const std::string& primary, std::ve
 
 // --- JSON and HTML output ---------------------------------------------------
 
-// A JSON string that is also safe inside a <script> element.
-void JsonString(std::string& out, const std::string& s) {
+// A JSON string that is also safe inside a <script> element. Text from
+// outside is not promised to be UTF-8: its other bytes become '?'; the
+// report's own texts (own) keep theirs.
+void JsonString(std::string& out, const std::string& s, bool own = false) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
@@ -364,8 +409,7 @@ void JsonString(std::string& out, const std::string& s) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\u%04x", c);
                     out += buf;
-                } else if (c >= 0x80) {
-                    // Telemetry and logs are not promised to be UTF-8: keep them readable and valid.
+                } else if (c >= 0x80 && !own) {
                     out += '?';
                 } else {
                     out += static_cast<char>(c);
@@ -416,69 +460,162 @@ std::string Embedded(std::string_view s, const char* tag) {
     return out;
 }
 
-std::string Clock(double s) {
-    long t = std::lround(s);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", t / 3600, t / 60 % 60, t % 60);
+// h:mm:ss of a time within the report's bounds (|s| <= 1e10).
+std::string Clock(double s, bool tenths = false) {
+    if (!std::isfinite(s)) return "none";
+    const bool neg = s < 0;
+    const long long t = std::llround(std::fabs(s) * (tenths ? 10 : 1));
+    const long long whole = tenths ? t / 10 : t;
+    char buf[64];
+    if (tenths)
+        std::snprintf(buf, sizeof buf, "%s%lld:%02lld:%02lld.%lld", neg ? "-" : "", whole / 3600, whole / 60 % 60,
+                      whole % 60, t % 10);
+    else
+        std::snprintf(buf, sizeof buf, "%s%lld:%02lld:%02lld", neg ? "-" : "", whole / 3600, whole / 60 % 60,
+                      whole % 60);
     return buf;
 }
 
 std::string Fixed(double v, int digits, const char* unit) {
     if (!std::isfinite(v)) return "none";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f %s", digits, v, unit);
+    std::snprintf(buf, sizeof buf, "%.*f%s%s", digits, v, *unit ? " " : "", unit);
     return buf;
 }
 
 // A column's value in a vessel's first and last rows (NaN where empty).
-std::pair<double, double> FirstLast(const Builder& b, const std::string& vessel, const std::string& column) {
-    auto c = b.Col(column);
-    auto tc = b.Col("time_s");
-    if (!c || !tc) return {kNaN, kNaN};
-    auto v = b.Values(vessel, *c);
-    auto rowAt = b.Values(vessel, *tc);
-    double first = kNaN, last = kNaN;
-    bool seen = false;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!std::isfinite(rowAt[i])) continue;
-        if (!seen) first = v[i];
-        seen = true;
-        last = v[i];
-    }
-    return {first, last};
+std::pair<double, double> FirstLast(const Table& t, const VesselRows& v, const std::string& column) {
+    auto c = t.Col(column);
+    if (!c || v.Rows() == 0) return {kNaN, kNaN};
+    return {t.At(v, 0, c), t.At(v, v.Rows() - 1, c)};
 }
 
-std::vector<std::pair<std::string, std::string>> Summary(const Table& t, const std::string& primary,
-                                                         const std::string& source, std::size_t nEvents) {
-    Builder b(t, primary);
-    std::vector<std::pair<std::string, std::string>> s;
-    s.push_back({"Telemetry", source + " (" + std::to_string(t.rows) + " rows, " +
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows Summary(const Table& t, const VesselRows& primary, const std::string& source, std::size_t nBurns) {
+    Rows s;
+    s.push_back({"Telemetry", Printable(source, 200) + " (" + std::to_string(t.rows) + " rows, " +
                                   std::to_string(t.vessels.size()) + " vessels)"});
-    s.push_back({"Flight time", Clock(t.times.front()) + " to " + Clock(t.times.back())});
+    s.push_back({"Flight time", Clock(t.first) + " to " + Clock(t.last)});
     if (std::isfinite(t.mjd0)) s.push_back({"Start (MJD)", Fixed(t.mjd0, 6, "")});
-    s.push_back({"Vessel plotted", primary});
-    auto dv = FirstLast(b, primary, "nongrav_dv_mps");
+    s.push_back({"Vessel plotted", Printable(primary.name, 200)});
+    auto dv = FirstLast(t, primary, "nongrav_dv_mps");
     s.push_back({"Accelerometer dV at the end", Fixed(dv.second, 3, "m/s")});
+    s.push_back({"Burns", std::to_string(nBurns)});
     double p0 = 0, p1 = 0;
-    for (const std::string& v : t.vessels) {
+    for (const VesselRows& v : t.vessels) {
         for (const std::string& c : t.columns) {
             if (!PropIndex(c)) continue;
-            auto fl = FirstLast(b, v, c);
+            auto fl = FirstLast(t, v, c);
             if (std::isfinite(fl.first)) p0 += fl.first;
             if (std::isfinite(fl.second)) p1 += fl.second;
         }
     }
     s.push_back({"Propellant of all vessels", Fixed(p0, 1, "kg") + " to " + Fixed(p1, 1, "kg") + " (" +
                                                   Fixed(p0 - p1, 1, "kg used") + ")"});
-    auto mass = FirstLast(b, primary, "mass_kg");
-    s.push_back({"Mass of " + primary, Fixed(mass.first, 1, "kg") + " to " + Fixed(mass.second, 1, "kg")});
-    auto altv = FirstLast(b, primary, "alt_m"), pe = FirstLast(b, primary, "pe_alt_m"),
-         ap = FirstLast(b, primary, "ap_alt_m");
+    auto mass = FirstLast(t, primary, "mass_kg");
+    s.push_back({"Mass of " + Printable(primary.name, 200), Fixed(mass.first, 1, "kg") + " to " + Fixed(mass.second, 1, "kg")});
+    auto altv = FirstLast(t, primary, "alt_m"), pe = FirstLast(t, primary, "pe_alt_m"),
+         ap = FirstLast(t, primary, "ap_alt_m");
     s.push_back({"Orbit at the end", "altitude " + Fixed(altv.second / 1000, 1, "km") + ", Pe " +
                                          Fixed(pe.second / 1000, 1, "km") + ", Ap " +
                                          (std::isfinite(ap.second) ? Fixed(ap.second / 1000, 1, "km") : "none")});
-    s.push_back({"Events", std::to_string(nEvents)});
     return s;
+}
+
+std::string OrbitText(const report::Orbit& o) {
+    return "Pe " + Fixed(o.pe / 1000, 1, "km") + ", Ap " +
+           (std::isfinite(o.ap) ? Fixed(o.ap / 1000, 1, "km") : std::string("none (open orbit)")) +
+           ", inclination " + Fixed(o.inclination * kDeg, 3, "\u00b0") + " (to the ecliptic), period " +
+           (std::isfinite(o.period) ? Clock(o.period) + " (" + Fixed(o.period, 1, "s") + ")" : "none");
+}
+
+std::string Moment(double t) { return std::isfinite(t) ? Clock(t, true) + " (" + Fixed(t, 1, "s") + ")" : "none"; }
+
+std::string Error(double got, double want) {
+    if (!std::isfinite(got) || !std::isfinite(want) || want == 0) return "";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " (error %+.2f m/s, %+.3f %%)", got - want, 100.0 * (got - want) / want);
+    return buf;
+}
+
+Rows BurnRows(const Burn& b) {
+    Rows r;
+    r.push_back({"Commanded \u0394v", std::isfinite(b.commandedDv) ? Fixed(b.commandedDv, 2, "m/s") : "none given"});
+    r.push_back({"Achieved \u0394v from the motion",
+                 Fixed(b.motionDv, 2, "m/s") + Error(b.motionDv, b.commandedDv) +
+                     ": |v\u2081 \u2212 v\u2080 \u2212 \u222bg dt| between the rows at " + Fixed(b.t0, 1, "s") +
+                     " and " + Fixed(b.t1, 1, "s")});
+    r.push_back({"Achieved \u0394v by the accelerometer", Fixed(b.accelDv, 2, "m/s") + Error(b.accelDv, b.commandedDv)});
+    if (std::isfinite(b.vesselDv)) r.push_back({"The vessel's own count at engines off", Fixed(b.vesselDv, 2, "m/s")});
+    r.push_back({"Ullage start", Moment(b.ullage)});
+    r.push_back({"Ignition", Moment(b.ignition)});
+    r.push_back({"Full thrust", Moment(b.fullThrust)});
+    r.push_back({"Cut-off", Moment(b.cutoff) + (b.cutoffReason.empty() ? "" : ": " + Printable(b.cutoffReason, 80))});
+    r.push_back({"Engines off", b.complete ? Moment(b.off) : "not seen before the end of the flight"});
+    std::string duration = "none";
+    if (std::isfinite(b.ignition) && b.complete) {
+        const double d = b.off - b.ignition;
+        duration = Fixed(d, 1, "s");
+        if (std::isfinite(b.plannedTime)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, ", planned %.1f s (%+.1f s, %+.2f %%)", b.plannedTime, d - b.plannedTime,
+                          100.0 * (d - b.plannedTime) / b.plannedTime);
+            duration += buf;
+        } else {
+            duration += ", planned time not in the log";
+        }
+    }
+    r.push_back({"Burn time, ignition to engines off", duration});
+    for (const report::TankUse& u : b.tanks) {
+        r.push_back({"Propellant: " + Printable(u.vessel, 80) + " tank " + std::to_string(u.tank),
+                     Fixed(u.before, 1, "kg") + " \u2192 " + Fixed(u.after, 1, "kg") + " (" +
+                         Fixed(u.before - u.after, 1, "kg used") + ")"});
+    }
+    std::string stack;
+    for (const std::string& s : b.stack) stack += (stack.empty() ? "" : ", ") + Printable(s, 80);
+    r.push_back({"Stack mass", Fixed(b.mass0, 1, "kg") + " \u2192 " + Fixed(b.mass1, 1, "kg") + " (" +
+                                   Fixed(b.mass0 - b.mass1, 1, "kg") + "), of " + stack});
+    r.push_back({"Effective exhaust velocity",
+                 Fixed(b.exhaustVelocity, 1, "m/s") + " (\u0394v from the motion \u00f7 ln(m\u2080 / m\u2081))"});
+    r.push_back({"Orbit just before", OrbitText(b.before)});
+    r.push_back({"Orbit just after", OrbitText(b.after)});
+    r.push_back({"Thrust axis off the burn's \u0394v, at most (full thrust)", Fixed(b.offDv * kDeg, 3, "\u00b0")});
+    r.push_back({"Thrust axis off the velocity, at most (full thrust)", Fixed(b.offVelocity * kDeg, 3, "\u00b0")});
+    return r;
+}
+
+void JsonRows(std::string& out, const Rows& rows) {
+    out += '[';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) out += ',';
+        out += '[';
+        JsonString(out, rows[i].first, true);
+        out += ',';
+        JsonString(out, rows[i].second, true);
+        out += ']';
+    }
+    out += ']';
+}
+
+void JsonEvents(std::string& out, const std::vector<Event>& events, EventKind kind) {
+    out += '[';
+    bool first = true;
+    for (const Event& e : events) {
+        if (e.kind != kind) continue;
+        if (!first) out += ',';
+        first = false;
+        out += '[';
+        JsonNumber(out, e.time);
+        out += ',';
+        JsonString(out, e.text);
+        out += ',';
+        JsonString(out, e.label);
+        out += ',';
+        out += std::to_string(e.count);
+        out += ']';
+    }
+    out += ']';
 }
 
 }  // namespace
@@ -487,64 +624,55 @@ std::vector<ReportEvent> ReadEvents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError(path + ": cannot read the events file");
     std::vector<ReportEvent> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        // A run printed to a terminal may carry colour: drop ESC [ ... letter.
-        for (std::size_t p; (p = line.find('\x1b')) != std::string::npos;) {
-            std::size_t e = p + 1;
-            if (e < line.size() && line[e] == '[') {
-                ++e;
-                while (e < line.size() && !std::isalpha(static_cast<unsigned char>(line[e]))) ++e;
-            }
-            line.erase(p, std::min(e + 1, line.size()) - p);
-        }
-        // "[   120.0] text": the time in brackets at the very start of the line.
-        if (line.size() < 3 || line[0] != '[') continue;
-        std::size_t close = line.find(']');
-        if (close == std::string::npos) continue;
-        auto t = ParseNumber(Trim(std::string_view(line).substr(1, close - 1)));
-        if (!t) continue;
-        std::string text(Trim(std::string_view(line).substr(close + 1)));
-        if (!text.empty()) out.push_back({*t, Printable(text, 200)});
-    }
+    for (Event& e : report::ReadEventLines(in)) out.push_back({e.time, std::move(e.text)});
     return out;
 }
 
-std::string BuildReport(const std::string& csv, const std::string& source, const ReportOptions& opt,
-                        const std::vector<ReportEvent>& inEvents) {
-    Table t = ReadTable(csv, source);
-    std::string primary = opt.vessel.empty() ? t.vessels.front() : opt.vessel;
-    if (!t.cells.count(primary)) throw InputError(source + ": no vessel \"" + Printable(primary) + "\" in the telemetry");
-    std::vector<ReportEvent> events = inEvents;
-    std::vector<Plot> plots = BuildPlots(t, primary, events);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ReportEvent& a, const ReportEvent& b) { return a.time < b.time; });
+namespace {
+
+std::string BuildPage(const Table& t, const std::string& source, const ReportOptions& opt,
+                      std::vector<Event> events) {
+    const std::string primaryName = opt.vessel.empty() ? t.vessels.front().name : opt.vessel;
+    const VesselRows* primary = t.Vessel(primaryName);
+    if (!primary) throw InputError(source + ": no vessel \"" + Printable(primaryName) + "\" in the telemetry");
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
+    std::vector<Burn> burns = report::FindBurns(t, primary->name, events);
+    std::vector<Plot> plots = BuildPlots(t, *primary, burns, events);
+    events = report::FoldRepeats(std::move(events));
     std::string title = opt.title.empty() ? "Flight report: " + std::filesystem::path(source).filename().string()
                                           : opt.title;
 
     std::string data = "{\"title\":";
     JsonString(data, title);
-    data += ",\"summary\":[";
-    auto summary = Summary(t, primary, source, events.size());
-    for (std::size_t i = 0; i < summary.size(); ++i) {
+    data += ",\"summary\":";
+    JsonRows(data, Summary(t, *primary, source, burns.size()));
+    data += ",\"burns\":[";
+    for (std::size_t i = 0; i < burns.size(); ++i) {
+        const Burn& b = burns[i];
         if (i) data += ',';
-        data += '[';
-        JsonString(data, summary[i].first);
-        data += ',';
-        JsonString(data, summary[i].second);
-        data += ']';
+        data += "{\"title\":";
+        std::string head = "Burn " + std::to_string(i + 1) + ": " + Printable(b.vessel, 80) + ", " +
+                           Clock(std::isfinite(b.ullage) ? b.ullage : b.ignition) + " to " +
+                           (b.complete ? Clock(b.off) : std::string("the end of the flight"));
+        JsonString(data, head, true);
+        data += ",\"note\":";
+        JsonString(data,
+                   b.fromLog ? "Times from the vessel's event lines in the log."
+                             : "Times from the telemetry rows (to the row); give the run's printed output with "
+                               "--events for the vessel's own times, the commanded \u0394v and the plan.",
+                   true);
+        data += ",\"rows\":";
+        JsonRows(data, BurnRows(b));
+        data += '}';
     }
-    data += "],\"events\":[";
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (i) data += ',';
-        data += '[';
-        JsonNumber(data, events[i].time);
-        data += ',';
-        JsonString(data, events[i].text);
-        data += ']';
-    }
-    data += "],\"time\":";
-    JsonNumbers(data, t.times);
+    data += "],\"events\":";
+    JsonEvents(data, events, EventKind::VESSEL);
+    data += ",\"commands\":";
+    JsonEvents(data, events, EventKind::COMMAND);
+    data += ",\"log\":";
+    JsonEvents(data, events, EventKind::LOG);
+    data += ",\"time\":";
+    JsonNumbers(data, primary->time);
     data += ",\"plots\":[";
     for (std::size_t i = 0; i < plots.size(); ++i) {
         const Plot& p = plots[i];
@@ -552,25 +680,34 @@ std::string BuildReport(const std::string& csv, const std::string& source, const
         data += "{\"id\":";
         JsonString(data, p.id);
         data += ",\"title\":";
-        JsonString(data, p.title);
+        JsonString(data, p.title, true);
         data += ",\"axes\":[";
         for (std::size_t a = 0; a < p.axes.size(); ++a) {
             if (a) data += ',';
             data += "{\"scale\":";
             JsonString(data, p.axes[a].scale);
             data += ",\"label\":";
-            JsonString(data, p.axes[a].label);
+            JsonString(data, p.axes[a].label, true);
+            data += ",\"log\":";
+            data += p.axes[a].logScale ? "true" : "false";
             data += '}';
         }
         data += "],\"series\":[";
         for (std::size_t s = 0; s < p.series.size(); ++s) {
             if (s) data += ',';
+            const Series& se = p.series[s];
             data += "{\"label\":";
-            JsonString(data, p.series[s].label);
+            JsonString(data, se.label);
             data += ",\"scale\":";
-            JsonString(data, p.series[s].scale);
+            JsonString(data, se.scale);
+            if (se.hoverDivisor > 0) {
+                data += ",\"hoverDivisor\":";
+                JsonNumber(data, se.hoverDivisor);
+                data += ",\"hoverText\":";
+                JsonString(data, se.hoverText);
+            }
             data += ",\"values\":";
-            JsonNumbers(data, p.series[s].values);
+            JsonNumbers(data, se.values);
             data += '}';
         }
         data += "]}";
@@ -592,12 +729,24 @@ std::string BuildReport(const std::string& csv, const std::string& source, const
     html += "</head>\n<body>\n";
     html += "<header><h1 id=\"title\">" + HtmlText(title) + "</h1>\n";
     html += "<p id=\"report-status\" data-state=\"loading\">The plots need JavaScript.</p></header>\n";
-    html += "<section id=\"summary\"></section>\n<section id=\"plots\"></section>\n<section id=\"events\"></section>\n";
+    html += "<section id=\"summary\"></section>\n<section id=\"burns\"></section>\n<section id=\"plots\"></section>\n"
+            "<section id=\"events\"></section>\n";
     html += "<script>\n" + Embedded(report_assets::UplotJs(), "script") + "\n</script>\n";
     html += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
     html += "<script>\n" + Embedded(report_assets::PageJs(), "script") + "\n</script>\n";
     html += "</body>\n</html>\n";
     return html;
+}
+
+}  // namespace
+
+std::string BuildReport(const std::string& csv, const std::string& source, const ReportOptions& opt,
+                        const std::vector<ReportEvent>& inEvents) {
+    std::istringstream in(csv);
+    Table t = report::ReadTable(in, source);
+    std::vector<Event> events;
+    for (const ReportEvent& e : inEvents) events.push_back(report::ClassifyLogLine(e.time, e.text));
+    return BuildPage(t, source, opt, std::move(events));
 }
 
 std::string DefaultReportPath(const std::string& telemetry) {
@@ -606,17 +755,20 @@ std::string DefaultReportPath(const std::string& telemetry) {
 }
 
 std::string WriteReport(const ReportOptions& opt) {
-    std::ifstream in(opt.telemetry, std::ios::binary);
-    if (!in) throw InputError(opt.telemetry + ": cannot read the telemetry file");
-    std::ostringstream csv;
-    csv << in.rdbuf();
-    std::vector<ReportEvent> events;
-    if (!opt.events.empty()) events = ReadEvents(opt.events);
-    std::string html = BuildReport(csv.str(), opt.telemetry, opt, events);
     std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
     if (std::filesystem::path(out).lexically_normal() == std::filesystem::path(opt.telemetry).lexically_normal())
         throw InputError(out + ": the report would overwrite its own telemetry");
-    WriteFileAtomic(out, html);
+    std::ifstream in(opt.telemetry, std::ios::binary);
+    if (!in) throw InputError(opt.telemetry + ": cannot read the telemetry file");
+    // Read as it streams: the rows are kept once, per vessel.
+    Table t = report::ReadTable(in, opt.telemetry);
+    std::vector<Event> events;
+    if (!opt.events.empty()) {
+        std::ifstream ev(opt.events, std::ios::binary);
+        if (!ev) throw InputError(opt.events + ": cannot read the events file");
+        events = report::ReadEventLines(ev);
+    }
+    WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events)));
     return out;
 }
 

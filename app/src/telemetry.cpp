@@ -92,7 +92,7 @@ std::vector<std::string> ParseStateKeys(const std::string& list) {
     return keys;
 }
 
-std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys) {
+std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys, bool pointing) {
     std::string h =
         "time_s,mjd,vessel,ref,rx_m,ry_m,rz_m,vx_mps,vy_mps,vz_mps,alt_m,pe_alt_m,ap_alt_m,"
         "alpha_rad,beta_rad,gamma_rad,wx_radps,wy_radps,wz_radps,mass_kg";
@@ -102,16 +102,19 @@ std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stat
         h += g.name;
     }
     h += ",dynp_pa,statp_pa,nongrav_dv_mps";
+    if (pointing)
+        for (const char* c : kPointingColumns) h += std::string(",") + c;
     for (const std::string& k : stateKeys) h += "," + CsvField(k);
     return h;
 }
 
-Telemetry::Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys)
-    : file_(path), stateKeys_(std::move(stateKeys)) {
+Telemetry::Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys,
+                     bool pointing)
+    : file_(path), stateKeys_(std::move(stateKeys)), pointing_(pointing) {
     for (OBJHANDLE h : world.Vessels()) {
         if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
     }
-    file_.Write(TelemetryHeader(tanks_, stateKeys_) + "\n");
+    file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_) + "\n");
 }
 
 void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
@@ -155,8 +158,21 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
         Num(row, v->GetDynPressure());
         Num(row, v->GetAtmPressure());
         Num(row, world.NonGravDeltaV(h));
+        std::vector<std::string> lines;
+        if (!stateKeys_.empty() || pointing_) lines = world.SavedStateLines(h);
+        if (pointing_) {
+            OBJHANDLE star = oapiGetGbodyByIndex(0);
+            VECTOR3 d{};
+            if (star && oapiGetObjectType(star) == OBJTP_STAR) v->GetRelativePos(star, d);
+            const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (n > 0) Vec(row, {-d.x / n, -d.y / n, -d.z / n}, "%.12g");
+            else row += ",,,";
+            row += ',';
+            // Point tracking wins over the Sun, as the vessel's save writes only one of them.
+            if (auto p = StateValue(lines, "TRACK POINT")) row += CsvField("POINT " + *p);
+            else if (StateValue(lines, "TRACK SUN")) row += "SUN";
+        }
         if (!stateKeys_.empty()) {
-            const std::vector<std::string> lines = world.SavedStateLines(h);
             for (const std::string& k : stateKeys_) {
                 row += ',';
                 if (auto value = StateValue(lines, k)) row += CsvField(*value);

@@ -18,7 +18,9 @@ public:
     // vessel with the most tanks in world now. stateKeys adds one column per
     // key, read from each vessel's saved-state lines (StateValue). Throws
     // std::runtime_error.
-    Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys = {});
+    // pointing adds the columns of kPointingColumns.
+    Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys = {},
+              bool pointing = false);
     // Writes one row for every live vessel not in gone (vessels whose deletion
     // is still waiting for the end of the frame).
     void Sample(host::World& world, const std::set<OBJHANDLE>& gone = {});
@@ -30,13 +32,20 @@ public:
 private:
     AtomicFile file_;
     std::vector<std::string> stateKeys_;
+    bool pointing_ = false;
     unsigned tanks_ = 0;
     long rows_ = 0;
 };
 
+// Columns of --telemetry-pointing, after the standard ones: the unit vector
+// from the vessel to the Sun (global axes; empty without a star) and what the
+// vessel's saved lines say it tracks: "SUN", "POINT a b c" (its TRACK POINT
+// triple, rad) or nothing.
+inline constexpr const char* kPointingColumns[] = {"sun_dx", "sun_dy", "sun_dz", "track"};
+
 // The CSV header line (without the newline) for a given number of tanks and
 // saved-state keys.
-std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys = {});
+std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys = {}, bool pointing = false);
 
 // The value of key in a vessel's saved-state lines: the rest of the first
 // line whose leading words are key (compared without regard to case, blanks

@@ -183,6 +183,8 @@ Command ParseCommand(const char* s) {
     if (Starts(s, "RATE DB", 7)) return Deadband(l, 8, Action::RATE_DEADBAND, 1e-7);
     if (Starts(s, "TRACK ", 6)) return TrackOrbital(l);
     if (Starts(s, "BURN AT ", 8)) return BurnAt(l);
+    if (Starts(s, "DAP STACK ON", 12)) return Make(Action::DAP_STACK_ON);
+    if (Starts(s, "DAP STACK OFF", 13)) return Make(Action::DAP_STACK_OFF);
     return Command{};
 }
 

@@ -36,6 +36,8 @@ enum class Action {
     RATE_DEADBAND,        // axis, value [deg/s], 1e-7 when not above 0
     TRACK_ORBITAL,        // direction: hold +z along that direction of the orbit
     BURN_AT,              // value: MJD of half the velocity change; deltaV [m/s]; direction
+    DAP_STACK_ON,         // the autopilot's stack mode
+    DAP_STACK_OFF,
 };
 
 // The orbital directions of "TRACK <direction>" and "BURN AT", numbered as

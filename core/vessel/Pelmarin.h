@@ -16,6 +16,7 @@
 
 #include "attitude/orbital_frame.h"
 #include "attitude/pid.h"
+#include "attitude/stack_dap.h"
 #include "commands/timed_command.h"
 #include "enums.h"
 #include "hostapi.h"
@@ -148,6 +149,17 @@ public:
     // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
     bool SetEngineGimbal(int engine, double pitchDeg, double yawDeg);
     bool CantEngines(double amplitude, double phaseDeg);
+    // "DAP STACK ON"/"OFF": the autopilot's stack mode; switching restarts the
+    // RCS controllers, and switching on reads the stack's authority at once.
+    void SetStackDap(bool on);
+    // Per-axis angular acceleration of the groups or strings the autopilot
+    // fires, over the stack's inertia about its centre of mass, from the host
+    // now; the mode's gain scales with it.
+    void UpdateStackAuthority();
+    // Once each burn is over, reads the authority again (the burn drained tanks).
+    void FollowBurnForStackAuthority();
+    // The RCS string FireRcsGroup fires in place of the core's group, or null.
+    const std::vector<stack::RcsEntry>* RcsStringFiredFor(int group);
     // Fires one of the core's rotation or translation groups for this step, or
     // the stack's RCS string that replaces it.
     void FireRcsGroup(int group, double level);
@@ -282,4 +294,9 @@ public:
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};
+
+    // --- the autopilot's stack mode (saved as "DAP STACK" while on) ---
+    bool dapStack = false;
+    attitude::StackAuthority stackAuthority;   // read when the stack or its strings change
+    bool stackAuthorityAfterBurn = false;      // a burn ran since it was read
 };

@@ -6,6 +6,7 @@
 #include "attitude/hold_command.h"
 #include "attitude/orbital_frame.h"
 #include "attitude/rate_command.h"
+#include "attitude/stack_dap.h"
 #include "attitude/references.h"
 #include "math/pmath.h"
 #include "propulsion/tvc.h"
@@ -29,6 +30,30 @@ attitude::SlewSettings Settings(const Pelmarin& p) {
     s.slowRate = p.slowRate;
     for (int i = 0; i < 3; ++i) s.attDeadband[i] = p.attDeadband[i];
     return s;
+}
+
+// The attitude layer's rates toward target T: the stack mode's when it flies
+// with a model of the stack, else the plain law's.
+void RateCommand(Pelmarin& p, const VECTOR3& present, const VECTOR3& T, const VECTOR3& errors, const VECTOR3& omega) {
+    if (p.dapStack && p.stackAuthority.valid) {
+        p.commandedRates = attitude::StackRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad, omega.z,
+                                                Settings(p), p.stackAuthority);
+    } else {
+        attitude::AttitudeRateCommand(present, T, errors, omega, Settings(p), p.commandedRates);
+    }
+}
+
+// The rates of a hold of target T, whose frame turns at feedForward [deg/s,
+// body axes]: the stack mode's when it flies with a model of the stack.
+void HoldCommand(Pelmarin& p, const VECTOR3& present, const VECTOR3& T, const VECTOR3& errors,
+                 const VECTOR3& feedForward) {
+    if (p.dapStack && p.stackAuthority.valid) {
+        p.commandedRates = attitude::StackHoldRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad,
+                                                    errors.z * pmath::kDegPerRad, feedForward, Settings(p),
+                                                    p.stackAuthority);
+    } else {
+        attitude::HoldRateCommand(present, T, errors, feedForward, Settings(p), p.commandedRates);
+    }
 }
 
 // One RCS channel: the level u fires the positive group, -u the negative one,
@@ -128,8 +153,7 @@ void Pelmarin::UpdateAttitudeReference() {
     if (burnHolds) {
         // Fixed in inertial space: nothing to feed forward.
         const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, executorBurn.target);
-        attitude::HoldRateCommand(present, executorBurn.target, errors, {0.0, 0.0, 0.0}, Settings(*this),
-                                  commandedRates);
+        HoldCommand(*this, present, executorBurn.target, errors, {0.0, 0.0, 0.0});
     } else if (orbital) {
         VESSELSTATUS st;
         GetStatus(st);
@@ -140,33 +164,37 @@ void Pelmarin::UpdateAttitudeReference() {
         const VECTOR3 feedForward =
             pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(st.rpos, st.rvel)));
         const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, target);
-        attitude::HoldRateCommand(present, target, errors, feedForward, Settings(*this), commandedRates);
+        HoldCommand(*this, present, target, errors, feedForward);
     } else if (trackSun) {
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;
         if (sun == nullptr) return;
         const attitude::PointingTarget ref = attitude::SunPointingTarget(*this, sun);
-        attitude::AttitudeRateCommand(present, ref.target, ref.errors, omega, Settings(*this), commandedRates);
+        RateCommand(*this, present, ref.target, ref.errors, omega);
     } else {
         const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, trackTarget);
-        attitude::AttitudeRateCommand(present, trackTarget, errors, omega, Settings(*this), commandedRates);
+        RateCommand(*this, present, trackTarget, errors, omega);
     }
 }
 
 void Pelmarin::UpdateAutopilot(double dt) {
+    if (dapStack) FollowBurnForStackAuthority();
     if (!dapActive) return;
     if (oapiGetTimeAcceleration() > kDapTimeAccelerationCap) oapiSetTimeAcceleration(kDapTimeAccelerationCap);
     const VECTOR3 omega = MeasuredRates(*this);
     const double eP = commandedRates.x - omega.x;
     const double eY = commandedRates.y - omega.y;
     const double eR = commandedRates.z - omega.z;
+    // The stack mode scales what the RCS controllers see by the stack's inertia.
+    const bool scaled = dapStack && stackAuthority.valid;
+    const double* k = stackAuthority.gainScale;
 
-    const double uR = pidControllers[RCS_ROLL].Update(eR, dt);
+    const double uR = pidControllers[RCS_ROLL].Update(scaled ? k[2] * eR : eR, dt);
     FireChannel(*this, dapChannels[2], eR, rateDeadband[2], uR, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BANKLEFT);
 
     if (!EnginesThrusting(engineState)) {
-        const double uP = pidControllers[RCS_PITCH].Update(eP, dt);
-        const double uY = pidControllers[RCS_YAW].Update(eY, dt);
+        const double uP = pidControllers[RCS_PITCH].Update(scaled ? k[0] * eP : eP, dt);
+        const double uY = pidControllers[RCS_YAW].Update(scaled ? k[1] * eY : eY, dt);
         FireChannel(*this, dapChannels[0], eP, rateDeadband[0], uP, THGROUP_ATT_PITCHUP, THGROUP_ATT_PITCHDOWN);
         FireChannel(*this, dapChannels[1], eY, rateDeadband[1], uY, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT);
         return;

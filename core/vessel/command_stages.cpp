@@ -74,6 +74,8 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
         case Action::RATE_DEADBAND: v.rateDeadband[c.axis] = c.value; break;
         case Action::TRACK_ORBITAL: v.SetOrbitalHold(OrbitalDirectionOf(c.direction)); break;
         case Action::BURN_AT: v.SetExecutorBurn(c.value, c.deltaV, OrbitalDirectionOf(c.direction)); break;
+        case Action::DAP_STACK_ON: v.SetStackDap(true); break;
+        case Action::DAP_STACK_OFF: v.SetStackDap(false); break;
     }
     return true;
 }

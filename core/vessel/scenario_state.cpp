@@ -161,6 +161,7 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
                 oapiWriteLine(scn, "  BURN TURNING");
             }
         }
+        if (dapStack) oapiWriteLine(scn, "  DAP STACK");
     });
 }
 
@@ -279,6 +280,9 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 const std::size_t len = std::strlen(line);
                 const std::size_t at[3] = {13, 15, 17};
                 for (int i = 0; i < 3; ++i) dapChannels[i] = at[i] < len && line[at[i]] == '+';
+            } else if (MatchesScenarioKey(line, "DAP STACK", 9)) {
+                // Its authority is read at the first stack rebuild.
+                dapStack = true;
             } else if (MatchesScenarioKey(line, "ANIMATION", 9)) {
                 // All three numbers must be there; an integer too large for
                 // int is out of range, never wrapped into it.

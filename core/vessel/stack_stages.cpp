@@ -43,6 +43,7 @@ void Pelmarin::RecomputeStack() {
         ClearRcsStrings();
     }
     ApplyPendingRcsStrings();
+    if (dapStack) UpdateStackAuthority();
 }
 
 void Pelmarin::ApplyPendingRcsStrings() {
@@ -80,7 +81,10 @@ void Pelmarin::RecomputeRcs(double level) {
     }
 }
 
-void Pelmarin::ParseRcsString(const char* text) { ParseRcsText(text, true); }
+void Pelmarin::ParseRcsString(const char* text) {
+    ParseRcsText(text, true);
+    if (dapStack) UpdateStackAuthority();
+}
 
 void Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
     stack::RcsParseStack view;
@@ -107,13 +111,17 @@ void Pelmarin::LoadRcsString(const char* text) {
     if (text != nullptr) pendingRcsStrings.emplace_back(text);
 }
 
-void Pelmarin::SetRcsStringsEnabled(bool on) { rcsStringsEnabled = on; }
+void Pelmarin::SetRcsStringsEnabled(bool on) {
+    rcsStringsEnabled = on;
+    if (dapStack) UpdateStackAuthority();
+}
 
 void Pelmarin::SetRcsAutoRecompute(bool on) { rcsAutoRecompute = on; }
 
 void Pelmarin::SetRcsLevel(double level) {
     rcsLevel = level == 0.0 ? 1000.0 : level;
     if (rcsAutoRecompute) RecomputeRcs(rcsLevel);
+    if (dapStack) UpdateStackAuthority();
 }
 
 std::vector<int> Pelmarin::RcsRolesWithoutString() const {

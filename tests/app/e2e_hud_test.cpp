@@ -79,10 +79,10 @@ TEST_F(HudTest, ScriptSnapshotAndSvgImage) {
     EXPECT_EQ(r.out, Snapshot("1.5", "51982.000017", " <b>&"));
     std::string svg = ReadFile(Path("h.svg"));
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"768\"", 0), 0u) << svg;
-    EXPECT_NE(svg.find("<text x=\"10\" y=\"164\" fill=\"#ffff00\">MARKER HUD</text>"), std::string::npos) << svg;
-    EXPECT_NE(svg.find("<text x=\"170\" y=\"164\" fill=\"#ffff00\">right</text>"), std::string::npos) << svg;
-    EXPECT_NE(svg.find("<text x=\"10\" y=\"180\" fill=\"#00ff00\">t=1.5</text>"), std::string::npos) << svg;
-    EXPECT_NE(svg.find("fill=\"#ff0000\">note: &lt;b&gt;&amp;</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<text x=\"10\" y=\"164\" fill=\"#ffff00\" xml:space=\"preserve\" style=\"white-space:pre\">MARKER HUD</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<text x=\"170\" y=\"164\" fill=\"#ffff00\" xml:space=\"preserve\" style=\"white-space:pre\">right</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<text x=\"10\" y=\"180\" fill=\"#00ff00\" xml:space=\"preserve\" style=\"white-space:pre\">t=1.5</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill=\"#ff0000\" xml:space=\"preserve\" style=\"white-space:pre\">note: &lt;b&gt;&amp;</text>"), std::string::npos) << svg;
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 

@@ -134,6 +134,35 @@ grep -q "TRACK SUN" "$work/saved.scn" || fail "the saved state does not track th
 t send-keys -t fly q
 expect_exit 0
 
+# The throttle starts a burn whose dV was set with Alt-M: ] raises the main
+# engines, the ullage burn begins; once the engines run, the burn monitor
+# holds the time acceleration at 10 and the status line says so.
+start
+t send-keys -t fly M-m
+wait_for "Enter commanded dV (in m/s): _"
+t send-keys -t fly -l "100"
+t send-keys -t fly Enter
+wait_for "Commanded dV:     100.00 m/s"
+t send-keys -t fly ]
+wait_for "main engines 10 %"
+wait_for "Ullage burn"
+t send-keys -t fly +
+wait_for "| x10 |"
+wait_for "Startup initiated"
+t send-keys -t fly +
+wait_for "x100 asked, held at x10 by Pelmarin-1: engines running (the burn monitor caps it at 10)"
+# The keypad's * is the host's cut-off key: the level goes to 0 (the burn,
+# once begun, follows the reactors alone).
+t send-keys -t fly KP*
+wait_for "main engines 0 %"
+# h lists the vessel's keys with the host's.
+t send-keys -t fly h
+wait_for "main engines +10 % / -10 %"
+wait_for "Keys of a Pelmarin (free flight):"
+wait_for "Ctrl-K      shut the engines down"
+t send-keys -t fly q
+expect_exit 0
+
 # Tab moves the focus through the stack: the tank's own page, then back.
 start pelmarin-two-tanks
 t send-keys -t fly Tab

@@ -212,7 +212,7 @@ TEST(HudScreenTest, ColourEscapesOnlyWhereTheColourChanges) {
 TEST(HudScreenTest, SvgEscapesText) {
     std::string svg = HudSvg({{5, 20, 0x0000FF, "a<b & \"c\""}}, 640, 480, "t<1>");
     EXPECT_NE(svg.find("<title>t&lt;1&gt;</title>"), std::string::npos) << svg;
-    EXPECT_NE(svg.find("<text x=\"5\" y=\"32\" fill=\"#ff0000\">a&lt;b &amp; &quot;c&quot;</text>"),
+    EXPECT_NE(svg.find("<text x=\"5\" y=\"32\" fill=\"#ff0000\" xml:space=\"preserve\" style=\"white-space:pre\">a&lt;b &amp; &quot;c&quot;</text>"),
               std::string::npos)
         << svg;
 }

@@ -104,6 +104,11 @@ TEST(CommandParse, TableOfLines) {
         {"RATE DB YAW 2e-6", Action::RATE_DEADBAND, 2e-6, nullptr, 1},
         {"RATE DB ROLL -1", Action::RATE_DEADBAND, 1e-7, nullptr, 2},
         {"RATE DB", Action::NONE},
+        // The autopilot's stack mode.
+        {"DAP STACK ON", Action::DAP_STACK_ON},
+        {"dap stack off", Action::DAP_STACK_OFF},
+        {"DAP STACK", Action::NONE},
+        {"DAP  STACK ON", Action::NONE},
         // Not commands.
         {"DEADBANDS 0.1 0.1 0.1 1e-6 1e-6 1e-6", Action::NONE},
         {"", Action::NONE},

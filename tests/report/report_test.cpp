@@ -5,9 +5,15 @@
 // failed. Screenshots go to the build folder's report-artefacts/.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
+#include <fstream>
+#include <sstream>
 
 #include "hostsim_run.h"
 #include "telemetry.h"
@@ -45,6 +51,34 @@ std::string Attribute(const std::string& text, const std::string& name) {
     p += name.size() + 3;
     std::size_t e = text.find('"', p);
     return e == std::string::npos ? "" : text.substr(p, e - p);
+}
+
+// The number at the start of the table cell after the row heading head.
+double Figure(const std::string& dom, const std::string& head) {
+    std::size_t p = dom.find("<th>" + head + "</th><td>");
+    if (p == std::string::npos) return NAN;
+    return std::atof(dom.c_str() + p + head.size() + 13);
+}
+
+// The tick labels each axis of a plot drew (its data-ticks: axis -> labels).
+std::vector<std::vector<std::string>> TickLabels(const std::string& dom, const std::string& id) {
+    std::vector<std::vector<std::string>> axes;
+    std::size_t p = dom.find("id=\"plot-" + id + "\"");
+    if (p == std::string::npos) return axes;
+    std::string tag = dom.substr(p, dom.find('>', p) - p);
+    std::string json = Attribute(tag, "data-ticks");
+    for (std::size_t q; (q = json.find("&quot;")) != std::string::npos;) json.replace(q, 6, "\"");
+    for (std::size_t a = json.find('['); a != std::string::npos; a = json.find('[', a + 1)) {
+        std::size_t e = json.find(']', a);
+        std::vector<std::string> labels;
+        for (std::size_t q = json.find('"', a); q != std::string::npos && q < e; q = json.find('"', q + 1)) {
+            std::size_t close = json.find('"', q + 1);
+            labels.push_back(json.substr(q + 1, close - q - 1));
+            q = close;
+        }
+        axes.push_back(labels);
+    }
+    return axes;
 }
 
 PageStatus StatusOf(const std::string& dom) {
@@ -130,12 +164,16 @@ TEST_F(ReportTest, FlownTelemetryDrawsEveryPlotOffline) {
     EXPECT_EQ(s.state, "done") << s.text;
     EXPECT_EQ(s.errors, "0") << s.text;
     EXPECT_EQ(s.drawn, s.plots) << s.text;
-    for (const char* id : {"thrust", "dv", "prop", "att", "euler", "rcs", "alt"})
+    for (const char* id : {"thrust", "dv", "prop", "pointing", "att", "euler", "rcs", "alt"})
         EXPECT_NE(dom.find(std::string("id=\"plot-") + id + "\""), std::string::npos) << id;
-    EXPECT_EQ(s.plots, "7");
-    // The script's actions are the flight's events, at their times.
-    EXPECT_NE(dom.find("hostsim: throttle main 1 on Pelmarin-1"), std::string::npos);
-    EXPECT_NE(dom.find("0:10"), std::string::npos);
+    EXPECT_EQ(s.plots, "8");
+    // The script's actions are the pilot's, in their own folded list, at their times.
+    std::size_t commands = dom.find("id=\"events-commands\"");
+    ASSERT_NE(commands, std::string::npos);
+    EXPECT_NE(dom.find("hostsim: throttle main 1 on Pelmarin-1", commands), std::string::npos);
+    EXPECT_NE(dom.find("0:10", commands), std::string::npos);
+    // Nothing but the page's own text: the test's checks stay out of sight.
+    EXPECT_TRUE(s.text.empty()) << s.text;
 }
 
 TEST_F(ReportTest, VesselStateColumnsGetPlotsAndEventsAndNamesStayText) {
@@ -188,6 +226,7 @@ TEST_F(ReportTest, BadInputIsRefusedNamingTheFileAndLine) {
         {"vessel.csv", header + "\n" + good + "\n", "--vessel Q", "vessel.csv: no vessel \"Q\""},
         {"events.csv", header + "\n" + good + "\n", "--events nothing.txt", "nothing.txt: cannot read"},
         {"self.csv", header + "\n" + good + "\n", "-o ./self.csv", "would overwrite its own telemetry"},
+        {"huge.csv", header + "\n1e300" + good.substr(1) + "\n", "", "huge.csv:2: expected a time in seconds from -1e10 to 1e10"},
     };
     for (const Case& c : cases) {
         if (!c.content.empty()) Write(c.name, c.content);
@@ -197,6 +236,169 @@ TEST_F(ReportTest, BadInputIsRefusedNamingTheFileAndLine) {
         EXPECT_FALSE(apptest::Exists(Path(fs::path(c.name).replace_extension(".html").string()))) << c.name;
     }
     EXPECT_EQ(ReadFile(Path("self.csv")), header + "\n" + good + "\n");
+    // A time before the start is a time like any other.
+    Write("neg.csv", header + "\n-100" + good.substr(1) + "\n50" + good.substr(1) + "\n");
+    ASSERT_EQ(Hostsim("report neg.csv").status, 0);
+    EXPECT_NE(ReadFile(Path("neg.html")).find("\"-0:01:40 to 0:00:50\""), std::string::npos);
+}
+
+TEST_F(ReportTest, DefaultMissionShowsItsBurnAndPointing) {
+    // The default mission as scripts/run.sh flies it: one 1000 m/s burn.
+    for (const char* f : {"default.scn", "default.mis"}) Write(f, ReadFile(std::string(TEST_SOURCE_DIR "/scenarios/") + f));
+    auto run = Shell("'" HOSTSIM_EXE "' run default.scn --script default.mis --modules '" + apptest::ProbeModules() +
+                     "' --telemetry m.csv --every 5 --telemetry-pointing --telemetry-state "
+                     "'THRUST,XE135,BATTERY CHARGE,COMMANDED_DV' > m-run.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto rep = Hostsim("report m.csv --events m-run.txt -o m.html");
+    ASSERT_EQ(rep.status, 0) << rep.err;
+    std::string dom = OpenInBrowser("m.html", "default-mission-report.png");
+    PageStatus s = StatusOf(dom);
+    EXPECT_EQ(s.state, "done") << s.text;
+    EXPECT_EQ(s.drawn, s.plots) << s.text;
+    EXPECT_NE(dom.find("id=\"plot-pointing\""), std::string::npos);
+    ASSERT_NE(dom.find("id=\"burn-1\""), std::string::npos);
+    EXPECT_EQ(dom.find("id=\"burn-2\""), std::string::npos);
+
+    // The burn by its motion: the monitor cuts it off at the commanded
+    // 1000 m/s, on engines of exhaust velocity 9.81 x 819 m/s (the ullage
+    // burn's RCS, at 9.81 x 320, takes a little off the mean).
+    const double motion = Figure(dom, "Achieved \u0394v from the motion");
+    const double accel = Figure(dom, "Achieved \u0394v by the accelerometer");
+    EXPECT_NEAR(motion, 1000.0, 2.0);
+    EXPECT_NEAR(accel, motion, 0.5);
+    const double ve = Figure(dom, "Effective exhaust velocity");
+    EXPECT_GT(ve, 0.99 * 9.81 * 819);
+    EXPECT_LT(ve, 9.81 * 819 + 1);
+    // From the 400 km circle: its period is 2 pi sqrt(r^3 / GM) = 5544.9 s.
+    std::size_t before = dom.find("<th>Orbit just before</th>");
+    ASSERT_NE(before, std::string::npos);
+    EXPECT_NE(dom.find("Pe 400.0 km, Ap 400.", before), std::string::npos);
+    EXPECT_NE(dom.find("(5544.", before), std::string::npos);
+    for (const char* row : {"Ullage start", "Ignition", "Full thrust", "Cut-off", "Engines off",
+                            "Burn time, ignition to engines off", "Propellant: Tank-1 tank 0", "Stack mass",
+                            "Orbit just after", "Thrust axis off the velocity, at most (full thrust)"})
+        EXPECT_NE(dom.find(std::string("<th>") + row + "</th>"), std::string::npos) << row;
+}
+
+TEST_F(ReportTest, TickLabelsOfTheEclipseOrbitAreDistinct) {
+    // Two orbits at 400 km whose altitude varies by metres: each plot's
+    // labels must tell their ticks apart.
+    for (const char* f : {"eclipse-orbit.scn", "eclipse-orbit.mis"})
+        Write(f, ReadFile(std::string(TEST_SOURCE_DIR "/scenarios/") + f));
+    fs::create_directories(Path("out"));  // where its script saves
+    auto run = Hostsim("run eclipse-orbit.scn --script eclipse-orbit.mis -q --telemetry e.csv --every 10 "
+                       "--telemetry-pointing --telemetry-state 'BATTERY CHARGE,BATTERY CYCLES' --modules '" +
+                       apptest::ProbeModules() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Hostsim("report e.csv").status, 0);
+    std::string dom = OpenInBrowser("e.html", "eclipse-orbit-report.png");
+    PageStatus s = StatusOf(dom);
+    EXPECT_EQ(s.state, "done") << s.text;
+    int plots = 0;
+    for (const char* id : {"dv", "prop", "pointing", "att", "euler", "rcs", "alt", "power"}) {
+        auto axes = TickLabels(dom, id);
+        EXPECT_GE(axes.size(), 2u) << id;
+        plots += !axes.empty();
+        for (const auto& labels : axes) {
+            std::vector<std::string> drawn;
+            for (const std::string& l : labels)
+                if (!l.empty()) drawn.push_back(l);
+            EXPECT_GE(drawn.size(), 2u) << id;
+            for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_NE(drawn[i], drawn[i - 1]) << id << " axis labels";
+        }
+    }
+    EXPECT_EQ(plots, 8);
+}
+
+TEST_F(ReportTest, HudSvgKeepsTheEngineTableColumns) {
+    // During the default mission's burn: the engine table as text and as SVG.
+    for (const char* f : {"default.scn", "default.mis"}) Write(f, ReadFile(std::string(TEST_SOURCE_DIR "/scenarios/") + f));
+    auto run = Hostsim("run default.scn --script default.mis --until 3000 --hud Pelmarin-1 --hud-every 3000 "
+                       "--hud-svg h.svg --colour never --modules '" + apptest::ProbeModules() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string row;
+    for (const std::string& l : apptest::Lines(run.out))
+        if (l.find("[ALICE]") != std::string::npos) row = l;
+    ASSERT_NE(row.find(" N "), std::string::npos) << "no engine table in the last snapshot:\n" << run.out;
+    // Where each word starts in the text snapshot, from the row's first character.
+    std::vector<std::size_t> starts;
+    const std::size_t first = row.find('[');
+    for (std::size_t i = first; i < row.size(); ++i)
+        if (row[i] != ' ' && (i == first || row[i - 1] == ' ')) starts.push_back(i - first);
+    ASSERT_GE(starts.size(), 8u) << row;
+
+    // The same row drawn by the browser: the x of each of those characters.
+    std::string svg = ReadFile(Path("h.svg"));
+    std::string list;
+    for (std::size_t c : starts) list += (list.empty() ? "" : ",") + std::to_string(c);
+    Write("h.html", "<!DOCTYPE html><html><body>" + svg.substr(svg.find("<svg")) +
+                        "<pre id=\"out\"></pre><script>var t=[].slice.call(document.querySelectorAll('text'))"
+                        ".filter(function(e){return e.textContent.indexOf('[ALICE]')===0;})[0];"
+                        "document.getElementById('out').textContent='columns at '+[" + list +
+                        "].map(function(i){return t.getStartPositionOfChar(i).x.toFixed(2);}).join(' ')+';';"
+                        "</script></body></html>");
+    std::string dom = OpenInBrowser("h.html", "hud-svg.png");
+    std::size_t p = dom.find("columns at ");
+    ASSERT_NE(p, std::string::npos) << dom.substr(0, 2000);
+    std::istringstream xs(dom.substr(p + 11, dom.find(';', p) - p - 11));
+    std::vector<double> x;
+    for (double v; xs >> v;) x.push_back(v);
+    ASSERT_EQ(x.size(), starts.size());
+    // A monospace font: every column as wide as the others.
+    const double width = (x.back() - x.front()) / static_cast<double>(starts.back());
+    EXPECT_GT(width, 5.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR((x[i] - x.front()) / width, static_cast<double>(starts[i]), 0.3) << "column " << starts[i] << " of " << row;
+}
+
+TEST_F(ReportTest, MemoryGrowsWithTheInputOnly) {
+    // 25 MB of telemetry (three vessels, 0.1 s rows) and 2000 vessels of one
+    // row each: each is reported within a bound far above what either needs.
+    std::string header = hostsim::TelemetryHeader(2);
+    const std::size_t fields = std::count(header.begin(), header.end(), ',') + 1;
+    {
+        std::ofstream big(Path("big.csv"));
+        big << header << "\n";
+        std::size_t bytes = 0;
+        char buf[64];
+        for (long i = 0; bytes < 25u << 20; ++i) {
+            for (const char* v : {"Pelmarin-1", "Tank-1", "Tank-2"}) {
+                std::string row;
+                std::snprintf(buf, sizeof buf, "%.4f,51982.1234567,%s,Earth", i * 0.1, v);
+                row = buf;
+                for (std::size_t f = 4; f < fields; ++f) {
+                    std::snprintf(buf, sizeof buf, ",%.10g", 6771000.123456 + static_cast<double>(i * f));
+                    row += buf;
+                }
+                big << row << "\n";
+                bytes += row.size() + 1;
+            }
+        }
+    }
+    {
+        std::ofstream many(Path("many.csv"));
+        many << header << "\n";
+        for (int i = 0; i < 2000; ++i) {
+            many << i << ",51982,V" << i << ",Earth";
+            for (std::size_t f = 4; f < fields; ++f) many << ",1";
+            many << "\n";
+        }
+    }
+    for (const char* name : {"big", "many"}) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string out = Path(std::string(name) + ".html"), in = Path(std::string(name) + ".csv");
+            execl(HOSTSIM_EXE, HOSTSIM_EXE, "report", in.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage use {};
+        ASSERT_EQ(wait4(pid, &status, 0, &use), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_LT(use.ru_maxrss, 200L * 1024) << name << ": peak RSS " << use.ru_maxrss << " KiB";
+        EXPECT_TRUE(apptest::Exists(Path(std::string(name) + ".html"))) << name;
+    }
 }
 
 }  // namespace
