@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "file_clash.h"
 #include "fly_keys.h"
 #include "hud_screen.h"
 #include "runner.h"
@@ -31,45 +33,76 @@ namespace {
 
 volatile std::sig_atomic_t gFlySignal = 0;
 
-extern "C" void OnFlySignal(int sig) { gFlySignal = sig; }
+// The terminal's modes before the screen took it over, for a handler that
+// must give them back without the screen's help (tcsetattr may be called
+// from a signal handler; the screen's own calls may not).
+struct termios gSavedModes {};
+volatile std::sig_atomic_t gModesSaved = 0;
+constexpr char kPasteModeOff[] = "\033[?2004l";
+
+void RestoreModesNow() {
+    if (!gModesSaved) return;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
+    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kPasteModeOff, sizeof kPasteModeOff - 1);
+}
+
+// The status a flight ended by sig exits with: 130 for the ways out the
+// keys list names (SIGINT, SIGTERM, SIGHUP), else 128 + the signal, as a
+// shell reports a process it ended.
+int StatusOf(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP ? 130 : 128 + sig; }
+
+// The first signal is seen between frames and ends the flight the usual way;
+// a second, for a flight stuck inside a frame, ends it at once.
+extern "C" void OnFlySignal(int sig) {
+    if (gFlySignal != 0) {
+        RestoreModesNow();
+        _exit(StatusOf(sig));
+    }
+    gFlySignal = sig;
+}
 
 // A crash must not leave the terminal in raw mode behind it.
 extern "C" void OnFatalSignal(int sig) {
+    RestoreModesNow();
     endwin();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
-// Signals that end the flight are seen between frames; the handlers replaced
-// are put back when the flight ends.
+// Every signal whose default would end the process ends the flight through
+// the screen's own way out, so the terminal is always given back; faults are
+// passed on after the modes are restored. The handlers replaced are put back
+// when the flight ends.
 class FlySignals {
 public:
     FlySignals() {
         gFlySignal = 0;
-        Install(SIGINT, OnFlySignal, 0);
-        Install(SIGTERM, OnFlySignal, 1);
-        Install(SIGHUP, OnFlySignal, 2);
-        Install(SIGSEGV, OnFatalSignal, 3);
-        Install(SIGABRT, OnFatalSignal, 4);
-        Install(SIGBUS, OnFatalSignal, 5);
-        Install(SIGFPE, OnFatalSignal, 6);
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,
+                        SIGXCPU, SIGXFSZ, SIGIO, SIGPWR,
+#ifdef SIGSTKFLT
+                        SIGSTKFLT,
+#endif
+                    })
+            Install(sig, OnFlySignal, 0);
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnFlySignal, 0);
+        for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+            Install(sig, OnFatalSignal, SA_RESETHAND);
     }
     ~FlySignals() {
-        for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+        for (const auto& [sig, old] : old_) sigaction(sig, &old, nullptr);
     }
     FlySignals(const FlySignals&) = delete;
     FlySignals& operator=(const FlySignals&) = delete;
 
 private:
-    static constexpr int kCount = 7;
-    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-    void Install(int sig, void (*handler)(int), int slot) {
-        struct sigaction sa {};
+    void Install(int sig, void (*handler)(int), int flags) {
+        struct sigaction sa {}, old {};
         sa.sa_handler = handler;
+        sa.sa_flags = flags;
         sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, &old_[slot]);
+        if (sigaction(sig, &sa, &old) == 0) old_.emplace_back(sig, old);
     }
-    struct sigaction old_[kCount] {};
+    std::vector<std::pair<int, struct sigaction>> old_;
 };
 
 // ANSI SGR foreground codes of the HUD layout to curses colour pairs.
@@ -83,6 +116,9 @@ int PairOfSgr(int code) {
 constexpr int kKeypadPlus = KEY_MAX + 1;
 constexpr int kKeypadMinus = KEY_MAX + 2;
 constexpr int kKeypadStar = KEY_MAX + 3;
+// What a terminal in bracketed-paste mode sends around pasted text, as keys.
+constexpr int kPasteBegin = KEY_MAX + 4;
+constexpr int kPasteEnd = KEY_MAX + 5;
 
 // The terminal, taken over for the flight and handed back whatever happens.
 class Screen {
@@ -90,8 +126,18 @@ public:
     Screen() {
         std::setlocale(LC_ALL, "");
         utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        if (tcgetattr(STDIN_FILENO, &gSavedModes) == 0) gModesSaved = 1;
         term_ = newterm(nullptr, stdout, stdin);
-        if (term_ == nullptr) throw InputError("hostsim fly: cannot use this terminal (is TERM set?)");
+        if (term_ == nullptr) {
+            gModesSaved = 0;
+            throw InputError("hostsim fly: cannot use this terminal (is TERM set?)");
+        }
+        // Bracketed paste: the terminal marks pasted text, so that a paste
+        // is never read as keys.
+        define_key("\033[200~", kPasteBegin);
+        define_key("\033[201~", kPasteEnd);
+        std::fputs("\033[?2004h", stdout);
+        std::fflush(stdout);
         raw();  // Ctrl-C, Ctrl-Y and the like arrive as keys
         noecho();
         keypad(stdscr, TRUE);
@@ -113,8 +159,11 @@ public:
         }
     }
     ~Screen() {
+        std::fputs(kPasteModeOff, stdout);
+        std::fflush(stdout);
         endwin();
         delscreen(term_);
+        gModesSaved = 0;
     }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -233,6 +282,11 @@ private:
     void Load();
     void HandleKey(int ch);
     void HandleBoxKey(int ch);
+    void HandlePaste(int ch);
+    void EndPaste();
+    void Enter();
+    void TypeChar(int ch);
+    void DropRestOfRead();
     void Command(const FlyEvent& e);
     void Advance(double wall);
     void Draw() const;
@@ -256,12 +310,25 @@ private:
     bool help_ = false;
     bool quit_ = false;
     double owed_ = 0.0;  // [s] simulated time due but not flown yet
+    // A paste (between the terminal's paste marks): its first line goes into
+    // the open box, the rest is dropped, never read as keys.
+    struct Paste {
+        bool active = false;
+        bool entered = false;        // a pasted line break ended the entry
+        bool noBox = false;          // no box was open when it began
+        std::size_t dropped = 0;     // characters after the entry, line breaks not counted
+        std::size_t refused = 0;     // Tabs, control and non-ASCII bytes
+        std::size_t overflow = 0;    // characters past what the box holds
+        std::chrono::steady_clock::time_point last;  // of its latest character
+    } paste_;
+    bool entryEnded_ = false;  // Enter answered the box since the last read
     double wanted_ = 1.0;  // the time acceleration the pilot asked for
     std::string held_;     // why it is lower, while it is
 };
 
 void Flight::Load() {
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
+    CheckNoClash(FlightFiles(opt_.scenario, script_, savePath_, !opt_.save.empty(), logPath_, !opt_.log.empty()));
     world_ = MakeWorld(opt_.dt, opt_.accel, modules_, logPath_);
     world_->SetLogListener([this](const std::string& line) {
         char t[32];
@@ -425,27 +492,111 @@ void Flight::Command(const FlyEvent& e) {
     }
 }
 
+std::string Characters(std::size_t n) { return std::to_string(n) + (n == 1 ? " character" : " characters"); }
+
+// The most a box holds: what the host's input-box buffer has room for.
+constexpr std::size_t kMaxEntry = 1023;
+
+void Flight::Enter() {
+    const std::string text = boxText_;
+    boxText_.clear();
+    const bool closed = world_->AnswerInputBox(text);
+    Say("entered '" + TerminalSafe(text) + "'" + (closed ? "" : " (the box stays open)"));
+    entryEnded_ = true;
+}
+
+// A character for the box: printable ASCII only, and no more than it holds;
+// anything else is refused with a note rather than lost unseen.
+void Flight::TypeChar(int ch) {
+    const bool text = ch >= 32 && ch < 127;
+    if (text && boxText_.size() < kMaxEntry) {
+        boxText_ += static_cast<char>(ch);
+    } else if (paste_.active) {
+        if (text) ++paste_.overflow;
+        else if (ch < 0x80 || ch >= 0xC0) ++paste_.refused;  // a UTF-8 character counts once
+    } else if (text) {
+        Say("the box is full: it holds at most " + std::to_string(kMaxEntry) + " characters");
+    } else {
+        Say(std::string(ch == '\t' ? "Tab" : ch >= 128 ? "a character that is not ASCII" : "a control key") +
+            " is not taken: the box holds printable ASCII text only");
+    }
+}
+
 void Flight::HandleBoxKey(int ch) {
     host::World& w = *world_;
     if (ch == 3) {  // Ctrl-C quits from the prompt too
         quit_ = true;
     } else if (ch == '\n' || ch == '\r' || ch == KEY_ENTER) {
-        const std::string text = boxText_;
-        boxText_.clear();
-        const bool closed = w.AnswerInputBox(text);
-        Say("entered '" + TerminalSafe(text) + "'" + (closed ? "" : " (the box stays open)"));
+        Enter();
     } else if (ch == 27) {
         w.CancelInputBox();
         boxText_.clear();
         Say("input cancelled");
     } else if (ch == KEY_BACKSPACE || ch == 127 || ch == 8) {
         if (!boxText_.empty()) boxText_.pop_back();
-    } else if (ch >= 32 && ch < 127 && boxText_.size() < 1023) {
-        boxText_ += static_cast<char>(ch);
+    } else if (ch >= 0 && ch < 256) {
+        TypeChar(ch);
     }
 }
 
+void Flight::HandlePaste(int ch) {
+    paste_.last = std::chrono::steady_clock::now();
+    const bool lineBreak = ch == '\n' || ch == '\r';
+    if (paste_.noBox || paste_.entered || !world_->InputBoxOpen()) {
+        if (!lineBreak) ++paste_.dropped;
+    } else if (lineBreak) {
+        Enter();
+        paste_.entered = true;
+    } else if (ch >= 0 && ch < 256) {
+        TypeChar(ch);  // Esc, Backspace and Ctrl-C in a paste are text, never keys
+    }
+}
+
+// Ends a paste with one note on what of it was not taken.
+void Flight::EndPaste() {
+    if (!paste_.active) return;
+    std::string note;
+    auto add = [&](std::size_t n, const std::string& what) {
+        if (n) note += (note.empty() ? "paste: " : ", ") + Characters(n) + " " + what;
+    };
+    if (paste_.noBox) {
+        if (paste_.dropped) note = "paste ignored: no input box is open (a paste is never read as keys)";
+    } else {
+        add(paste_.refused, "not taken (Tab, control or not ASCII)");
+        add(paste_.overflow, "past the " + std::to_string(kMaxEntry) + " the box holds not taken");
+        add(paste_.dropped, "after the first line dropped");
+    }
+    if (!note.empty()) Say(paste_.entered ? message_ + "; " + note : note);
+    paste_ = Paste{};
+    entryEnded_ = false;  // keys after the paste's end mark are typed again
+}
+
+// Keys that came in one read with the Enter that ended an entry were pasted
+// by a terminal without paste marks; the rest of such a paste is dropped, so
+// that it is never taken as flight keys (the 'q' of a pasted command).
+void Flight::DropRestOfRead() {
+    std::size_t dropped = 0;
+    for (int ch = getch(); ch != ERR; ch = getch())
+        if (ch != '\n' && ch != '\r' && ch != KEY_ENTER) ++dropped;
+    if (dropped) Say(message_ + "; " + Characters(dropped) + " that came with the Enter dropped");
+}
+
 void Flight::HandleKey(int ch) {
+    if (ch == kPasteBegin) {
+        EndPaste();
+        paste_.active = true;
+        paste_.noBox = !world_->InputBoxOpen();
+        paste_.last = std::chrono::steady_clock::now();
+        return;
+    }
+    if (ch == kPasteEnd) {
+        EndPaste();
+        return;
+    }
+    if (paste_.active) {
+        HandlePaste(ch);
+        return;
+    }
     if (world_->InputBoxOpen()) {
         HandleBoxKey(ch);
         return;
@@ -508,7 +659,7 @@ std::vector<std::string> Flight::HostView() const {
         } else {
             const OrbitAltitudes alt = Altitudes(*v);
             out.push_back("  " + TerminalSafe(ref) + " alt " + Km(v->GetAltitude()));
-            out.push_back("  Pe " + Km(alt.pe) + "  Ap " + Km(alt.ap));
+            out.push_back("  Pe " + Km(alt.pe) + "  Ap " + ApoapsisText(alt));
         }
         VECTOR3 rv{0, 0, 0};
         if (v->GetGravityRef()) v->GetRelativeVel(v->GetGravityRef(), rv);
@@ -588,18 +739,26 @@ int Flight::Run() {
         int ch = getch();
         if (ch != ERR) {
             timeout(0);
+            entryEnded_ = false;
             while (ch != ERR && !quit_) {
                 HandleKey(ch);
+                if (entryEnded_ && !paste_.active) {
+                    DropRestOfRead();
+                    break;
+                }
                 ch = getch();
             }
             timeout(kTickMs);
         }
         const auto now = std::chrono::steady_clock::now();
+        // A paste whose end mark never came ends after a second without input,
+        // so the keys come back.
+        if (ch == ERR && paste_.active && now - paste_.last > std::chrono::seconds(1)) EndPaste();
         Advance(std::chrono::duration<double>(now - last).count());
         last = now;
     }
     screen_.reset();
-    return gFlySignal ? 130 : 0;
+    return gFlySignal ? StatusOf(gFlySignal) : 0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "atomic_file.h"
+#include "file_clash.h"
 #include "report_assets.h"
 #include "report_data.h"
 #include "script.h"
@@ -758,9 +759,10 @@ std::string DefaultReportPath(const std::string& telemetry) {
 }
 
 std::string WriteReport(const ReportOptions& opt) {
-    std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
-    if (std::filesystem::path(out).lexically_normal() == std::filesystem::path(opt.telemetry).lexically_normal())
-        throw InputError(out + ": the report would overwrite its own telemetry");
+    const std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
+    CheckNoClash({{FileUse::INPUT, "the telemetry", opt.telemetry},
+                  {FileUse::INPUT, "--events", opt.events},
+                  {FileUse::OUTPUT, opt.output.empty() ? "the report" : "-o", out}});
     std::ifstream in(opt.telemetry, std::ios::binary);
     if (!in) throw InputError(opt.telemetry + ": cannot read the telemetry file");
     // Read as it streams: the rows are kept once, per vessel.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "atomic_file.h"
+#include "file_clash.h"
 #include "hud_screen.h"
 #include "script.h"
 #include "script_executor.h"
@@ -70,18 +71,24 @@ void Out(const std::string& s) {
 
 // What of a vessel's state a scenario could not hold: beyond the distance,
 // speed or spin a scenario may give; empty when all is within them. Checked
-// every frame, so text is made only for a fault.
+// every frame, so it reads only the vectors it bounds (no Euler angles) and
+// makes text only for a fault.
 std::string BeyondScenario(const VESSEL& v) {
-    VESSELSTATUS st{};
-    v.GetStatus(st);
     auto len = [](const VECTOR3& x) { return std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z); };
-    if (len(st.rpos) > host::kMaxScenarioDistance)
-        return "distance of " + Format("%.10g", len(st.rpos)) + " m from " + ObjectName(st.rbody) + " is beyond 1e15 m";
-    if (len(st.rvel) >= host::kMaxScenarioSpeed)
-        return "speed of " + Format("%.10g", len(st.rvel)) + " m/s relative to " + ObjectName(st.rbody) +
+    const OBJHANDLE ref = v.GetGravityRef();
+    VECTOR3 pos{}, vel{}, spin{};
+    if (ref) {
+        v.GetRelativePos(ref, pos);
+        v.GetRelativeVel(ref, vel);
+    }
+    v.GetAngularVel(spin);
+    if (len(pos) > host::kMaxScenarioDistance)
+        return "distance of " + Format("%.10g", len(pos)) + " m from " + ObjectName(ref) + " is beyond 1e15 m";
+    if (len(vel) >= host::kMaxScenarioSpeed)
+        return "speed of " + Format("%.10g", len(vel)) + " m/s relative to " + ObjectName(ref) +
                " is not below that of light";
-    if (len(st.vrot) > host::kMaxScenarioSpin)
-        return "angular velocity of " + Format("%.10g", len(st.vrot)) + " rad/s is beyond 1000 rad/s";
+    if (len(spin) > host::kMaxScenarioSpin)
+        return "angular velocity of " + Format("%.10g", len(spin)) + " rad/s is beyond 1000 rad/s";
     return "";
 }
 
@@ -105,7 +112,7 @@ const char* NonFinitePart(const VESSEL& v) {
 }
 
 std::string Km(const std::optional<double>& m) {
-    return m ? Format("%.1f km", *m / 1000.0) : std::string("none (open orbit)");
+    return m ? Format("%.1f km", *m / 1000.0) : std::string("none");
 }
 
 // Where a vessel is and what it carries, as the host reports it: reference
@@ -117,7 +124,7 @@ std::string VesselLine(const VESSEL& v) {
         s += "landed on " + TerminalSafe(ref);
     } else {
         OrbitAltitudes alt = Altitudes(v);
-        s += TerminalSafe(ref) + ", altitude " + Km(v.GetAltitude()) + ", Pe " + Km(alt.pe) + ", Ap " + Km(alt.ap);
+        s += TerminalSafe(ref) + ", altitude " + Km(v.GetAltitude()) + ", Pe " + Km(alt.pe) + ", Ap " + ApoapsisText(alt);
     }
     return s + ", mass " + Format("%.1f kg", v.GetMass()) + ", propellant " + Format("%.1f kg", v.GetFuelMass());
 }
@@ -173,7 +180,7 @@ private:
     void Note(const std::string& text);
     void Snapshot(OBJHANDLE h);
     void Summary(double realSeconds) const;
-    void CheckFinite() const;
+    void CheckFinite();
 
     const RunOptions& opt_;
     std::string modulesDir_;
@@ -190,6 +197,7 @@ private:
     double lastHudTime_ = -1.0;
     std::unique_ptr<ScriptExecutor> executor_;  // on world_
     std::size_t notReached_ = 0;
+    std::vector<OBJHANDLE> checked_;  // CheckFinite's vessel list, kept between frames
 };
 
 // A line of the runner's own in the host log, so that the log alone tells
@@ -224,8 +232,9 @@ void Runner::Snapshot(OBJHANDLE h) {
 // A state that is no longer finite is a fault of the physics or of a module,
 // never a result, and one beyond what a scenario holds could not be flown on:
 // the run stops before either is saved or reported.
-void Runner::CheckFinite() const {
-    for (OBJHANDLE h : world_->Vessels()) {
+void Runner::CheckFinite() {
+    world_->Vessels(checked_);  // a kept buffer: the check allocates nothing
+    for (OBJHANDLE h : checked_) {
         const VESSEL* v = world_->Interface(h);
         if (!v) continue;
         const char* part = NonFinitePart(*v);
@@ -269,6 +278,13 @@ void Runner::Summary(double realSeconds) const {
 int Runner::Fly() {
     StopSignals signals;  // from here on a signal stops the run between frames
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
+
+    // Before anything is written (the log is started afresh just below), no
+    // output may be an input or another output.
+    std::vector<FileUse> files = FlightFiles(opt_.scenario, script_, opt_.save, true, logPath_, !opt_.log.empty());
+    if (!opt_.telemetry.empty()) files.push_back({FileUse::OUTPUT, "--telemetry", opt_.telemetry});
+    if (!opt_.hudSvg.empty()) files.push_back({FileUse::OUTPUT, "--hud-svg", opt_.hudSvg});
+    CheckNoClash(files);
 
     // Outputs that cannot be written fail now, not after the flight.
     if (!opt_.save.empty()) AtomicFile::CheckWritable(opt_.save);
@@ -357,7 +373,15 @@ int Runner::Fly() {
         }
         WriteFileAtomic(opt_.hudSvg, HudSvg(lastHud_, opt_.hudWidth, opt_.hudHeight, lastHudTitle_));
     }
-    if (telemetry_) telemetry_->Commit();
+    if (telemetry_) {
+        telemetry_->Commit();
+        for (const std::string& k : telemetry_->UnseenStateKeys()) {
+            progress_.Clear();
+            std::fflush(stdout);
+            std::fputs(("hostsim: warning: --telemetry-state key '" + Printable(k) +
+                        "' is in no vessel's saved state; its column is empty\n").c_str(), stderr);
+        }
+    }
     if (!opt_.save.empty()) WriteFileAtomic(opt_.save, w.SaveScenarioText());
     if (!opt_.quiet) Summary(progress_.Elapsed());
     std::fflush(stdout);

@@ -85,6 +85,9 @@ std::vector<std::string> ParseStateKeys(const std::string& list) {
         if (k.empty())
             throw InputError("--telemetry-state: empty key in '" + Printable(list) +
                              "'; expected keys separated by commas, e.g. BATTERY CHARGE,XE135");
+        if (std::any_of(k.begin(), k.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+            throw InputError("--telemetry-state: key '" + Printable(k) +
+                             "' holds a control character; expected the words that begin a saved-state line");
         keys.emplace_back(k);
         if (comma == std::string::npos) break;
         at = comma + 1;
@@ -110,7 +113,7 @@ std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stat
 
 Telemetry::Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys,
                      bool pointing)
-    : file_(path), stateKeys_(std::move(stateKeys)), pointing_(pointing) {
+    : file_(path), stateKeys_(std::move(stateKeys)), seen_(stateKeys_.size(), false), pointing_(pointing) {
     for (OBJHANDLE h : world.Vessels()) {
         if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
     }
@@ -173,9 +176,12 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
             else if (StateValue(lines, "TRACK SUN")) row += "SUN";
         }
         if (!stateKeys_.empty()) {
-            for (const std::string& k : stateKeys_) {
+            for (std::size_t i = 0; i < stateKeys_.size(); ++i) {
                 row += ',';
-                if (auto value = StateValue(lines, k)) row += CsvField(*value);
+                if (auto value = StateValue(lines, stateKeys_[i])) {
+                    row += CsvField(*value);
+                    seen_[i] = true;
+                }
             }
         }
         row += '\n';
@@ -185,5 +191,12 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
 }
 
 void Telemetry::Commit() { file_.Commit(); }
+
+std::vector<std::string> Telemetry::UnseenStateKeys() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < stateKeys_.size(); ++i)
+        if (!seen_[i]) out.push_back(stateKeys_[i]);
+    return out;
+}
 
 }  // namespace hostsim

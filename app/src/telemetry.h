@@ -27,11 +27,15 @@ public:
     // Puts the file in place. Throws std::runtime_error on failure.
     void Commit();
     long Rows() const { return rows_; }
+    // The state keys no row found in any vessel's saved state (their column
+    // is empty throughout: a misspelt key, most likely).
+    std::vector<std::string> UnseenStateKeys() const;
     const std::string& Path() const { return file_.Path(); }
 
 private:
     AtomicFile file_;
     std::vector<std::string> stateKeys_;
+    std::vector<bool> seen_;  // by key: some row had a value
     bool pointing_ = false;
     unsigned tanks_ = 0;
     long rows_ = 0;
@@ -54,7 +58,7 @@ std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stat
 std::optional<std::string> StateValue(const std::vector<std::string>& lines, const std::string& key);
 
 // Splits the --telemetry-state list "KEY,KEY,..." into trimmed keys. Throws
-// InputError on an empty key.
+// InputError on an empty key or one holding a control character.
 std::vector<std::string> ParseStateKeys(const std::string& list);
 
 }  // namespace hostsim

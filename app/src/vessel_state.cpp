@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "text_util.h"
+
 namespace hostsim {
 
 std::string ObjectName(OBJHANDLE h) {
@@ -37,6 +39,11 @@ OrbitAltitudes Altitudes(const VESSEL& v) {
     if (peBody && std::isfinite(pe)) out.pe = pe - BodyRadius(v, peBody);
     if (apBody && std::isfinite(ap) && ap > 0.0) out.ap = ap - BodyRadius(v, apBody);
     return out;
+}
+
+std::string ApoapsisText(const OrbitAltitudes& alt) {
+    if (alt.ap) return Format("%.1f km", *alt.ap / 1000.0);
+    return alt.pe ? "escape" : "none";
 }
 
 }  // namespace hostsim

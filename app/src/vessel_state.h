@@ -21,4 +21,9 @@ std::string ObjectName(OBJHANDLE h);
 // host's GetPeDist/GetApDist refer to.
 OrbitAltitudes Altitudes(const VESSEL& v);
 
+// The apoapsis altitude as the summary and fly show it, "123.4 km", or
+// "escape" for an open orbit (a periapsis but no apoapsis); "none" without
+// either.
+std::string ApoapsisText(const OrbitAltitudes& alt);
+
 }  // namespace hostsim

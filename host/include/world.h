@@ -263,6 +263,9 @@ public:
     void RegisterMesh(const std::string& name, const MeshSpec& spec);
     OBJHANDLE CreateVessel(const VesselSpawn& spawn);
     std::vector<OBJHANDLE> Vessels() const;            // live vessels, in creation order
+    // The same into out, whose capacity is kept: a caller asking every frame
+    // allocates nothing once it has room.
+    void Vessels(std::vector<OBJHANDLE>& out) const;
     OBJHANDLE VesselByName(const std::string& name) const;  // null if none
     VESSEL* Interface(OBJHANDLE h) const;               // null if deleted
     std::vector<OBJHANDLE> Bodies() const;

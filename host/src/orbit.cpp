@@ -11,6 +11,11 @@ namespace host {
 
 namespace {
 
+// A path is near-radial when its semi-latus rectum is below this fraction of
+// the distance: 1 - e is then under about 1e-7 (for a bound path), where |ev|
+// has lost half its digits to rounding.
+constexpr double kRadialPath = 1e-7;
+
 double Wrap2Pi(double a) {
     double r = std::fmod(a, 2 * kPi);
     return r < 0 ? r + 2 * kPi : r;
@@ -43,6 +48,15 @@ bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, OR
     double energy = v2 / 2 - mu / rl;
     double p = hl * hl / mu;  // semi-latus rectum
     double a = std::fabs(energy) > 1e-300 ? -mu / (2 * energy) : HUGE_VAL;
+    // On a near-radial path (almost no angular momentum) e and p both lose
+    // their precision: |ev| comes out a rounding error either side of 1, and
+    // the apoapsis p / (1 - e) is a ratio of two vanishing numbers. There the
+    // eccentricity comes from the energy, e^2 = 1 + 2 energy p / mu, and the
+    // apoapsis from rp + ra = 2a, so a vessel at rest has its apoapsis where
+    // it is and an open path is told by its energy.
+    const bool radial = p < kRadialPath * rl;
+    if (radial) e = std::sqrt(std::fmax(0.0, 1.0 + 2.0 * energy * p / mu));
+    const bool closed = radial ? energy < 0 : e < 1.0 - 1e-12;
 
     const double eps = 1e-11;
     VECTOR3 hhat = hl > 0 ? h / hl : VECTOR3{0, 0, 1};
@@ -67,13 +81,19 @@ bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, OR
     double varpi = Wrap2Pi(Omega + omega);
 
     double E = 0, M = 0, nmot = 0, T = 0;
-    if (e < 1.0 - 1e-12) {
-        E = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
-        E = Wrap2Pi(E);
+    if (closed) {
+        if (radial) {
+            // e cos E = 1 - r/a and e sin E = r.v / sqrt(mu a) hold on every
+            // ellipse; the half-angle form below divides by nothing on one.
+            E = e > 0 ? Wrap2Pi(std::atan2(Dot(r, w) / std::sqrt(mu * a), 1 - rl / a)) : 0.0;
+        } else {
+            E = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
+            E = Wrap2Pi(E);
+        }
         M = Wrap2Pi(E - e * std::sin(E));
         nmot = std::sqrt(mu / (a * a * a));
         T = 2 * kPi / nmot;
-    } else if (e > 1.0 + 1e-12) {
+    } else if (e > 1.0 + 1e-12 && !radial) {
         double nuS = nu > kPi ? nu - 2 * kPi : nu;
         E = 2 * std::atanh(std::sqrt((e - 1) / (e + 1)) * std::tan(nuS / 2));
         M = e * std::sinh(E) - E;
@@ -86,18 +106,21 @@ bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, OR
     el.i = inc;
     el.theta = Omega;
     el.omegab = varpi;
-    el.L = Wrap2Pi(varpi + (e < 1 ? Wrap2Pi(Mref) : Mref));
+    el.L = Wrap2Pi(varpi + (e < 1 || (radial && closed) ? Wrap2Pi(Mref) : Mref));
     if (prm) {
         prm->semiMinor = e < 1 ? a * std::sqrt(std::max(0.0, 1 - e * e)) : std::fabs(a) * std::sqrt(e * e - 1);
         prm->periDist = p / (1 + e);
-        prm->apoDist = e < 1 ? p / (1 - e) : (e > 1 ? a * (1 + e) : -HUGE_VAL);
+        if (radial)
+            prm->apoDist = closed ? 2 * a - prm->periDist : -HUGE_VAL;  // open: never comes back
+        else
+            prm->apoDist = e < 1 ? p / (1 - e) : (e > 1 ? a * (1 + e) : -HUGE_VAL);
         prm->meanAnomaly = M;
         prm->trueAnomaly = nu;
         prm->eccAnomaly = E;
         prm->meanLong = Wrap2Pi(varpi + M);
         prm->trueLong = Wrap2Pi(varpi + nu);
         prm->T = T;
-        if (e < 1 && nmot > 0) {
+        if (closed && nmot > 0) {
             prm->timeToPeri = (2 * kPi - M) / nmot;
             prm->timeToApo = (M < kPi ? kPi - M : 3 * kPi - M) / nmot;
         } else if (nmot > 0) {

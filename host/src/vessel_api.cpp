@@ -723,7 +723,7 @@ OBJHANDLE VESSEL::GetApDist(double& apdist) const {
     ORBITPARAM prm;
     if (!v->world->Elements(v, v->stack->ref, el, &prm, 0.0, FRAME_ECL)) return nullptr;
     // An open orbit never comes back: its apoapsis is infinitely far.
-    apdist = el.e >= 1.0 ? HUGE_VAL : prm.apoDist;
+    apdist = prm.apoDist < 0 ? HUGE_VAL : prm.apoDist;
     return v->stack->ref;
 }
 

@@ -469,9 +469,14 @@ OBJHANDLE World::CreateVessel(const VesselSpawn& spawn) {
 
 std::vector<OBJHANDLE> World::Vessels() const {
     std::vector<OBJHANDLE> out;
+    Vessels(out);
+    return out;
+}
+
+void World::Vessels(std::vector<OBJHANDLE>& out) const {
+    out.clear();
     for (auto& v : impl_->vessels)
         if (v->alive) out.push_back(v.get());
-    return out;
 }
 
 OBJHANDLE World::VesselByName(const std::string& name) const { return impl_->VesselNamed(name); }

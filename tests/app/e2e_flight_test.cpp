@@ -166,6 +166,82 @@ TEST_F(FlightTest, StateColumnsFollowTheVesselsSavedLines) {
     }
 }
 
+// A key with a control character is refused before the flight; a key that
+// no row ever found gets one warning naming it (its column stays, empty).
+TEST_F(FlightTest, StateKeysAreCheckedAndAMissingOneIsNamed) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1") + ProbeInOrbit("P2", 1000.0)));
+    struct Case {
+        std::string keys;  // as sh reads it
+        int status;
+        std::vector<std::string> warned;  // each once in stderr
+        std::string refused;              // in stderr when the run is refused
+    } cases[] = {
+        {"'FUEL,STATUS'", 0, {}, ""},
+        {"'fuel,BATTERY CHARG'", 0, {"'BATTERY CHARG'"}, ""},
+        {"'NO_SUCH,FUEL,OTHER KEY'", 0, {"'NO_SUCH'", "'OTHER KEY'"}, ""},
+        {"\"$(printf 'FU\\001EL')\"", 1, {}, "key 'FU?EL' holds a control character"},
+        {"\"$(printf 'BATTERY\\tCHARGE')\"", 1, {}, "key 'BATTERY?CHARGE' holds a control character"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("t.csv"));
+        RunResult r = Hostsim("run s.scn --until 2 --telemetry t.csv --every 1 -q --telemetry-state " + c.keys + " " +
+                              Probes());
+        EXPECT_EQ(r.status, c.status) << c.keys << ": " << r.err;
+        std::size_t warnings = 0;
+        for (std::size_t at = 0; (at = r.err.find("warning", at)) != std::string::npos; ++at) ++warnings;
+        EXPECT_EQ(warnings, c.warned.size()) << c.keys << ": " << r.err;
+        for (const std::string& w : c.warned) {
+            const std::string line = "--telemetry-state key " + w + " is in no vessel's saved state";
+            EXPECT_NE(r.err.find(line), std::string::npos) << c.keys << ": " << r.err;
+            EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << "one warning for " << w;
+        }
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find(c.refused), std::string::npos) << r.err;
+            EXPECT_FALSE(Exists(Path("t.csv")));
+        } else {
+            EXPECT_EQ(Lines(ReadFile(Path("t.csv"))).size(), 7u) << "two vessels, three rows each";
+        }
+    }
+}
+
+// Paths with no angular momentum (straight up or down) and open ones: the
+// apoapsis is where energy alone puts it, v^2/2 - GM/r = -GM/r_ap, the same
+// at every row and in the summary, and the periapsis of a radial path is the
+// centre; an open path has no apoapsis, "escape".
+TEST_F(FlightTest, RadialAndOpenPathsHaveTheApoapsisTheirEnergyGives) {
+    struct Case {
+        const char* name;
+        std::string vel;    // the VEL line at 400 km on the x axis; empty: at rest
+        double apAlt;       // [m]; NAN: open
+        double peAlt;       // [m]
+        std::string shown;  // in the summary
+    } cases[] = {
+        {"at_rest", "", kOrbitRadius - kEarthRadius, -kEarthRadius, "Pe -6371.0 km, Ap 400.0 km"},
+        {"straight_up", "VEL 5000 0 0", 1.0 / (1.0 / kOrbitRadius - 5000.0 * 5000.0 / (2 * kGM)) - kEarthRadius,
+         -kEarthRadius, "Ap 2225."},
+        {"straight_up_too_fast", "VEL 12000 0 0", NAN, -kEarthRadius, "Pe -6371.0 km, Ap escape"},
+        // Sideways, faster than escape (10850 m/s): periapsis here, no apoapsis.
+        {"hyperbola", "VEL 0 0 12000", NAN, kOrbitRadius - kEarthRadius, "Pe 400.0 km, Ap escape"},
+    };
+    for (const Case& c : cases) {
+        Write("r.scn", Scenario("P:Probe\n  STATUS Orbiting Earth\n  POS 6771000 0 0\n" +
+                                (c.vel.empty() ? "" : "  " + c.vel + "\n") + "END\n"));
+        RunResult r = Hostsim("run r.scn --until 20 --telemetry t.csv --every 2 " + Probes());
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.name << ": " << r.out;
+        Table t = ReadTelemetry(Path("t.csv"));
+        ASSERT_EQ(t.rows.size(), 11u) << c.name;
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
+            if (std::isnan(c.apAlt)) {
+                EXPECT_EQ(t.Str(i, "ap_alt_m"), "") << c.name << " row " << i;
+            } else {
+                EXPECT_NEAR(t.Num(i, "ap_alt_m"), c.apAlt, 5.0) << c.name << " row " << i;
+            }
+            EXPECT_NEAR(t.Num(i, "pe_alt_m"), c.peAlt, 5.0) << c.name << " row " << i;
+        }
+    }
+}
+
 struct StopCase {
     const char* name;
     std::string script;  // empty: none

@@ -202,4 +202,59 @@ start
 kill -TERM "$(cat "$work/pid")"
 expect_exit 130
 
+# Every other signal that would end the process gives the terminal back
+# too, and the status a shell gives a process the signal ended: 128 + N.
+for sig in QUIT USR1 PIPE ALRM XCPU; do
+    start
+    kill -"$sig" "$(cat "$work/pid")"
+    expect_exit $((128 + $(kill -l "$sig")))
+done
+
+# A paste into the box (the terminal's paste marks, as tmux sends them with
+# -p): its first line is the entry, the rest is dropped with a note and never
+# read as keys -- the q of the second line would quit.
+start
+t send-keys -t fly M-c
+wait_for "Enter configuration parameter: _"
+t set-buffer $'track sun on\ntrack quat 1 0 0 0\n'
+t paste-buffer -p -t fly
+wait_for "entered 'track sun on'; paste: 18 characters after the first line dropped"
+wait_for "{TRACKING SUN}"
+# A paste with no box open is not keys either.
+t set-buffer 'q'
+t paste-buffer -p -t fly
+wait_for "paste ignored: no input box is open"
+# Tab, a non-ASCII character and text past what the box holds are refused,
+# each with a note, and what fits is kept.
+t send-keys -t fly M-c
+wait_for "Enter configuration parameter: _"
+t send-keys -t fly Tab
+wait_for "Tab is not taken: the box holds printable ASCII text only"
+t set-buffer "$(printf 'x%.0s' $(seq 1030))"$'\t\xc3\xa9'
+t paste-buffer -p -t fly
+wait_for "paste: 2 characters not taken (Tab, control or not ASCII), 7 characters past the 1023 the box holds not taken"
+wait_for "xxxxxxxxxxxxxxxxxxxx_"
+t send-keys -t fly Escape
+wait_for "input cancelled"
+# Keys sent without paste marks in one burst with the Enter: the rest of
+# the burst is dropped too.
+t send-keys -t fly M-c
+wait_for "Enter configuration parameter: _"
+t send-keys -t fly -l $'track sun off\nq quit'
+wait_for "entered 'track sun off'; 6 characters that came with the Enter dropped"
+# Still flying: the keys act again.
+t send-keys -t fly p
+wait_for "| PAUSED |"
+t send-keys -t fly q
+expect_exit 0
+
+# An output that is an input is refused before anything is written: here
+# the script's save names the script itself.
+printf '1 save %s\n' "$work/self.mis" > "$work/self.mis"
+cp "$work/self.mis" "$work/self.mis.before"
+launch pelmarin-orbit --script "$work/self.mis"
+wait_for "is the same file as the script"
+expect_exit 1
+cmp -s "$work/self.mis" "$work/self.mis.before" || fail "the script was changed"
+
 echo "fly under tmux: all checks passed"

@@ -94,6 +94,52 @@ TEST(Elements, OpenOrbitHasNoPeriodAndNoApoapsis) {
     EXPECT_TRUE(std::isinf(ap) && ap > 0);  // never comes back: a safe-orbit check cannot pass
 }
 
+// With little or no sideways speed the apoapsis is what the energy gives,
+// a (1 + e) with a = -mu / 2E and e^2 = 1 + 2 E h^2 / mu^2, on both sides of
+// the speed below which the path counts as radial (about 2.4 m/s here); at
+// rest it is where the vessel is, and the fall to the centre (the periapsis)
+// takes half the period of an ellipse of a = r / 2.
+TEST(Elements, NearRadialPathsKeepTheirApoapsis) {
+    World w(EarthOnly(1.0));
+    const double r = 7.0e6;
+    OBJHANDLE earth = oapiGetGbodyByName("Earth");
+    for (double vt : {0.0, 1e-3, 1.0, 2.4, 2.5, 100.0}) {
+        OBJHANDLE h = Spawn(w, "R" + std::to_string(static_cast<int>(vt * 1000)), "Earth", {r, 0, 0}, {0, 0, vt});
+        const double energy = vt * vt / 2 - kEarthGM / r, hm = r * vt;
+        const double a = -kEarthGM / (2 * energy), e = std::sqrt(1 + 2 * energy * hm * hm / (kEarthGM * kEarthGM));
+        ELEMENTS el;
+        ORBITPARAM prm;
+        ASSERT_TRUE(w.Interface(h)->GetElements(earth, el, &prm));
+        EXPECT_NEAR(el.e, e, 1e-9) << vt;
+        EXPECT_NEAR(el.a, a, 1e-3) << vt;
+        EXPECT_NEAR(prm.apoDist, a * (1 + e), 0.1) << vt;
+        EXPECT_NEAR(prm.periDist, a * (1 - e), 0.1) << vt;
+        EXPECT_NEAR(prm.T, 2 * M_PI * std::sqrt(a * a * a / kEarthGM), 1e-6) << vt;
+        double ap = 0;
+        EXPECT_EQ(w.Interface(h)->GetApDist(ap), earth);
+        EXPECT_NEAR(ap, a * (1 + e), 0.1) << vt;
+        if (vt == 0.0) {
+            EXPECT_NEAR(ap, r, 1e-6);
+            EXPECT_NEAR(prm.timeToPeri, M_PI * std::sqrt(r * r * r / (8 * kEarthGM)), 1e-6);
+        }
+    }
+}
+
+// Straight up faster than escape: an open path, told by its energy.
+TEST(Elements, RadialEscapeIsOpen) {
+    World w(EarthOnly(1.0));
+    const double r = 7.0e6;
+    OBJHANDLE h = Spawn(w, "U", "Earth", {r, 0, 0}, {1.01 * std::sqrt(2 * kEarthGM / r), 0, 0});
+    ELEMENTS el;
+    ORBITPARAM prm;
+    ASSERT_TRUE(w.Interface(h)->GetElements(oapiGetGbodyByName("Earth"), el, &prm));
+    EXPECT_LT(prm.apoDist, 0.0);
+    EXPECT_EQ(prm.T, 0.0);
+    double ap = 0;
+    w.Interface(h)->GetApDist(ap);
+    EXPECT_TRUE(std::isinf(ap) && ap > 0);
+}
+
 TEST(Bodies, DefaultSystem) {
     World w(Solar(60.0));
     ASSERT_EQ(oapiGetGbodyCount(), 3u);

@@ -225,7 +225,7 @@ TEST_F(ReportTest, BadInputIsRefusedNamingTheFileAndLine) {
         {"norows.csv", header + "\n", "", "norows.csv: no telemetry rows"},
         {"vessel.csv", header + "\n" + good + "\n", "--vessel Q", "vessel.csv: no vessel \"Q\""},
         {"events.csv", header + "\n" + good + "\n", "--events nothing.txt", "nothing.txt: cannot read"},
-        {"self.csv", header + "\n" + good + "\n", "-o ./self.csv", "would overwrite its own telemetry"},
+        {"self.csv", header + "\n" + good + "\n", "-o ./self.csv", "-o ./self.csv is the same file as the telemetry self.csv"},
         {"huge.csv", header + "\n1e300" + good.substr(1) + "\n", "", "huge.csv:2: expected a time in seconds from -1e10 to 1e10"},
     };
     for (const Case& c : cases) {
