@@ -159,6 +159,7 @@ public:
     void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
     // Drops a burn set with "BURN AT" that has not yet begun its ullage.
     void CancelExecutorBurn(const char* why);
+    void EndExecutorBurn();
     // Off -> on (then the stack is rebuilt), on -> off (commanded rates zeroed).
     void SwitchAutopilot();
     // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
