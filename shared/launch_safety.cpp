@@ -40,6 +40,9 @@ void SelfDestruct(VESSEL& v, const char* reason) {
     char line[1024];
     std::snprintf(line, sizeof line, "%s self-destructed because %s", v.GetName(), reason);
     oapiWriteLog(line);
+    // The same moment among the vessel's other events.
+    std::snprintf(line, sizeof line, "%s: event: self-destruct, %s", v.GetName(), reason);
+    oapiWriteLog(line);
     oapiDeleteVessel(v.GetHandle(), nullptr);
 }
 

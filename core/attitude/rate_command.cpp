@@ -8,7 +8,7 @@ namespace attitude {
 
 double RateSchedule(double e, double db, double steadyRate, double slowRate) {
     const double a = std::fabs(e);
-    if (a < db - 0.044 * 0.3) return 0.0;
+    if (a < db - kScheduleDeadbandWidth) return 0.0;
     if (a > 20.0 * db) return e > 0.0 ? -steadyRate : steadyRate;
     if (a > 5.0 * db) return e > 0.0 ? -slowRate : slowRate;
     const double k = (0.001 - slowRate) / (4.0 * db);

@@ -14,6 +14,11 @@ struct SlewSettings {
     double attDeadband[3] = {0.05, 0.05, 0.05};  // [deg] pitch, yaw, roll
 };
 
+// Width the rate schedule subtracts from a deadband [deg]: a deadband at or
+// below it leaves no band in which the schedule commands 0, and the vessel
+// never settles.
+constexpr double kScheduleDeadbandWidth = 0.044 * 0.3;
+
 // Commanded rate for one axis from its error e and deadband db (degrees, or
 // degrees per second for roll): 0 inside db - 0.0132, the steady rate beyond
 // 20 db, the slow rate beyond 5 db, else a line through the deadband band

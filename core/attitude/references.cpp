@@ -1,6 +1,7 @@
 #include "references.h"
 
-#include <cstdio>
+#include <cmath>
+#include <cstdlib>
 
 #include "math/pmath.h"
 
@@ -13,29 +14,63 @@ double SingleRadians(float deg) { return static_cast<double>(deg * pmath::kRadPe
 
 }  // namespace
 
-VECTOR3 ParseEulerTarget(const char* text) {
-    float a = 0.0f, b = 0.0f, c = 0.0f;
-    if (text != nullptr) std::sscanf(text, "%g %g %g", &a, &b, &c);
-    return {SingleRadians(a), SingleRadians(b), SingleRadians(c)};
+const char* TargetRefusalText(TargetRefusal r) {
+    switch (r) {
+        case TargetRefusal::NONE: return "";
+        case TargetRefusal::NOT_FINITE: return "a number that is not finite";
+        case TargetRefusal::TOO_LARGE: return "a number larger than 1e6 in magnitude";
+        case TargetRefusal::ZERO_QUATERNION: return "zero quaternion";
+    }
+    return "";
 }
 
-bool ParseQuaternionTarget(const char* text, VECTOR3& target) {
-    float w = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
-    if (text != nullptr) std::sscanf(text, "%g %g %g %g", &w, &x, &y, &z);
+TargetRefusal ReadTargetNumbers(const char* text, double* out, int n) {
+    double v[4] = {0.0, 0.0, 0.0, 0.0};  // each exactly a float
+    const char* p = text;
+    for (int i = 0; i < n && i < 4 && p != nullptr; ++i) {
+        char* end = nullptr;
+        const double x = std::strtod(p, &end);
+        if (end == p) break;  // no number here: this one and the rest are 0
+        if (!std::isfinite(x)) return TargetRefusal::NOT_FINITE;
+        if (std::fabs(x) > kMaxTargetNumber) return TargetRefusal::TOO_LARGE;
+        // Rounded from the text straight to single precision, as "%g" into a float does.
+        v[i] = std::strtof(p, nullptr);
+        p = end;
+    }
+    for (int i = 0; i < n && i < 4; ++i) out[i] = v[i];
+    return TargetRefusal::NONE;
+}
+
+TargetRefusal ParseEulerTarget(const char* text, VECTOR3& target) {
+    double v[3];
+    const TargetRefusal r = ReadTargetNumbers(text, v, 3);
+    if (r != TargetRefusal::NONE) return r;
+    target = {SingleRadians(static_cast<float>(v[0])), SingleRadians(static_cast<float>(v[1])),
+              SingleRadians(static_cast<float>(v[2]))};
+    return TargetRefusal::NONE;
+}
+
+TargetRefusal ParseQuaternionTarget(const char* text, VECTOR3& target) {
+    double v[4];
+    const TargetRefusal r = ReadTargetNumbers(text, v, 4);
+    if (r != TargetRefusal::NONE) return r;
     pmath::Quaternion q;
     try {
-        q = pmath::NormalizeQuaternion({w, x, y, z});
+        q = pmath::NormalizeQuaternion({static_cast<float>(v[0]), static_cast<float>(v[1]),
+                                        static_cast<float>(v[2]), static_cast<float>(v[3])});
     } catch (const pmath::MathError&) {
-        return false;  // "zero quaternion!": the tracking state stays as it was
+        return TargetRefusal::ZERO_QUATERNION;  // the tracking state stays as it was
     }
     target = pmath::QuaternionToEuler(q);
-    return true;
+    return TargetRefusal::NONE;
 }
 
-VECTOR3 ParseRaDecTarget(const char* text) {
-    float ra = 0.0f, dec = 0.0f;
-    if (text != nullptr) std::sscanf(text, "%g %g", &ra, &dec);
-    return pmath::RaDecToEuler(ra, dec);
+TargetRefusal ParseRaDecTarget(const char* text, VECTOR3& target) {
+    double v[2];
+    const TargetRefusal r = ReadTargetNumbers(text, v, 2);
+    if (r != TargetRefusal::NONE) return r;
+    target = pmath::RaDecToEuler(static_cast<float>(v[0]), static_cast<float>(v[1]));
+    return TargetRefusal::NONE;
 }
 
 VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {

@@ -8,18 +8,42 @@
 
 namespace attitude {
 
+// Largest magnitude taken for an angle in degrees or a quaternion component:
+// a larger one is a typo, and squaring or converting it overflows single
+// precision or loses the angle.
+constexpr double kMaxTargetNumber = 1e6;
+
+// Why a target text was refused.
+enum class TargetRefusal {
+    NONE,
+    NOT_FINITE,     // a number that is no finite value (nan, inf, overflow)
+    TOO_LARGE,      // a number beyond kMaxTargetNumber in magnitude
+    ZERO_QUATERNION,
+};
+
+// Reason text for the log ("" for NONE).
+const char* TargetRefusalText(TargetRefusal r);
+
+// Reads up to n numbers from text as "%g %g ..." reads them: the first that
+// is missing ends the reading and it and the rest count as 0. Each number
+// must be finite and at most kMaxTargetNumber in magnitude; otherwise the
+// refusal, and out is left as it was.
+TargetRefusal ReadTargetNumbers(const char* text, double* out, int n);
+
 // Target from "%g %g %g" Euler angles in degrees, each converted in single
-// precision. Numbers missing from the text count as 0.
-VECTOR3 ParseEulerTarget(const char* text);
+// precision. Numbers missing from the text count as 0. Returns the refusal,
+// writing nothing, for a number ReadTargetNumbers refuses.
+TargetRefusal ParseEulerTarget(const char* text, VECTOR3& target);
 
 // Target from a "%g %g %g %g" quaternion w x y z (single precision, missing
-// numbers 0), normalised. Returns false, writing nothing, for a quaternion of
-// zero norm ("zero quaternion!").
-bool ParseQuaternionTarget(const char* text, VECTOR3& target);
+// numbers 0), normalised. Refuses, writing nothing, as ReadTargetNumbers does
+// and for a quaternion of zero norm ("zero quaternion!").
+TargetRefusal ParseQuaternionTarget(const char* text, VECTOR3& target);
 
 // Target from "%g %g" right ascension and declination in degrees (missing
-// numbers 0): its z axis points at that sky point.
-VECTOR3 ParseRaDecTarget(const char* text);
+// numbers 0): its z axis points at that sky point. Refuses as
+// ReadTargetNumbers does.
+TargetRefusal ParseRaDecTarget(const char* text, VECTOR3& target);
 
 // Pitch, yaw and roll errors of the vessel against the target triple B: the
 // error angles of B's z and x axes seen in the vessel frame. Pitch and yaw are

@@ -42,7 +42,12 @@ bool ParseCommandLine(const char* line, TimedCommand& out) {
 }
 
 int ReadCommands(std::FILE* in, const std::string& source, CommandQueue& queue, std::vector<std::string>& problems) {
-    int added = 0;
+    return ReadCommandsLimited(in, source, queue, problems).added;
+}
+
+ReadResult ReadCommandsLimited(std::FILE* in, const std::string& source, CommandQueue& queue,
+                               std::vector<std::string>& problems, int nesting) {
+    ReadResult result;
     long lineNumber = 0;
     std::string line;
     line.reserve(kMaxCommandLength + 1);
@@ -72,15 +77,20 @@ int ReadCommands(std::FILE* in, const std::string& source, CommandQueue& queue, 
             continue;
         }
         TimedCommand command;
-        if (ParseCommandLine(line.c_str(), command)) {
-            PushCommand(queue, std::move(command));
-            ++added;
+        if (!ParseCommandLine(line.c_str(), command)) continue;
+        if (queue.size() >= kMaxQueuedCommands) {
+            ++result.dropped;
+            continue;
         }
+        command.nesting = nesting;
+        PushCommand(queue, std::move(command));
+        ++result.added;
     }
-    return added;
+    return result;
 }
 
-bool LoadCommandsFile(const std::string& path, CommandQueue& queue, std::vector<std::string>& problems) {
+bool LoadCommandsFile(const std::string& path, CommandQueue& queue, std::vector<std::string>& problems, int nesting,
+                      ReadResult* result) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return false;
     // Only a file has an end: a device or a pipe (/dev/zero, a FIFO) would
@@ -91,7 +101,8 @@ bool LoadCommandsFile(const std::string& path, CommandQueue& queue, std::vector<
         problems.push_back("commands file " + path + ": not a regular file");
         return false;
     }
-    ReadCommands(in, path, queue, problems);
+    const ReadResult r = ReadCommandsLimited(in, path, queue, problems, nesting);
+    if (result != nullptr) *result = r;
     std::fclose(in);
     return true;
 }

@@ -23,25 +23,34 @@ bool SourceUsable(const DrawdownSource& source, VESSEL& core) {
 }
 
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
-                    double max) {
+                    double max, DrawdownDrop* dropped) {
+    if (dropped != nullptr) dropped->why = DrawdownDrop::NONE;
+    // Takes the first source out, telling the caller why.
+    auto drop = [&](DrawdownDrop::Why why) {
+        if (dropped != nullptr) {
+            dropped->why = why;
+            dropped->name = std::move(sequence.front().name);
+        }
+        sequence.erase(sequence.begin());
+    };
     if (!(cur < max)) return 0.0;
     const double need = std::min(max - cur, kDrawdownLimit);
     if (sequence.size() <= 1 || sequence.front().vessel == &core) return 0.0;
 
     const DrawdownSource& source = sequence.front();
     if (!SourceUsable(source, core)) {
-        sequence.erase(sequence.begin());
+        drop(DrawdownDrop::GONE);
         return 0.0;
     }
     VESSEL& v = *source.vessel;
     PROPELLANT_HANDLE ph = v.GetPropellantHandleByIndex(static_cast<UINT>(source.propellantIndex));
     if (ph == nullptr) {
-        sequence.erase(sequence.begin());
+        drop(DrawdownDrop::GONE);
         return 0.0;
     }
     const double m = v.GetPropellantMass(ph);
     if (m == 0.0) {
-        sequence.erase(sequence.begin());
+        drop(DrawdownDrop::DRY);
         return 0.0;
     }
     if (m > need) {
@@ -51,7 +60,7 @@ double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELL
     }
     v.SetPropellantMass(ph, 0.0);
     core.SetPropellantMass(mainTank, cur + m);
-    sequence.erase(sequence.begin());
+    drop(DrawdownDrop::DRY);
     return m;
 }
 

@@ -29,11 +29,17 @@ std::vector<DrawdownSource> BuildDrawdownList(const std::vector<VesselInfo>& lis
 // stored interface) and is still joined to core's stack.
 bool SourceUsable(const DrawdownSource& source, VESSEL& core);
 
+// The source a drawdown step took out of the sequence, if any.
+struct DrawdownDrop {
+    enum Why { NONE, DRY, GONE } why = NONE;  // DRY: emptied or found empty; GONE: left the stack
+    std::string name;                         // the source's name at the rebuild
+};
+
 // One transfer step into core's main tank, whose mass is cur and capacity max:
 // at most min(max - cur, 48 kg) from the first source. A source that is empty,
 // gone, or no longer joined is dropped; nothing moves in that step. Returns the
-// mass moved [kg].
+// mass moved [kg]; dropped (if given) tells which source left the sequence.
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
-                    double max);
+                    double max, DrawdownDrop* dropped = nullptr);
 
 }  // namespace stack

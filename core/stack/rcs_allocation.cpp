@@ -175,16 +175,9 @@ int SolveRcsString(int role, std::vector<RcsEntry>& candidates, const std::vecto
     if (!row) Fail("Cannot allocate memory for value row");
     row[0] = 0.0;
 
+    // No column names: nothing reads them back, and they cost a third of
+    // the program's construction.
     set_add_rowmode(lp.get(), TRUE);
-    for (int i = 0; i < n; ++i) {
-        char name[255];
-        std::snprintf(name, sizeof name, "%s_%d", candidates[i].vesselName.c_str(), candidates[i].thrusterIndex);
-        for (char* c = name; *c != '\0'; ++c) {
-            if (*c == '-' || *c == ' ' || *c == '+') *c = '_';
-        }
-        set_col_name(lp.get(), i + 1, name);
-    }
-
     auto addRow = [&](const std::vector<VECTOR3>& of, int axis, double rhs) {
         for (int i = 0; i < n; ++i) row[i + 1] = Component(of[i], axis);
         if (!add_constraint(lp.get(), row.get(), EQ, rhs)) Fail("Cannot add constraint");

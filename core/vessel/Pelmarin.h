@@ -16,6 +16,7 @@
 
 #include "attitude/orbital_frame.h"
 #include "attitude/pid.h"
+#include "commands/interpreter.h"
 #include "attitude/stack_dap.h"
 #include "commands/timed_command.h"
 #include "enums.h"
@@ -75,7 +76,11 @@ public:
     void DrawDownPropellant(double cur, double max);  // 5, while the engines thrust [kg]
 
     // --- other operations ---
-    void RequestShutdown();
+    // Why a shutdown began, as its event line names it.
+    enum class ShutdownCause { COMMANDED_DV, FUEL_LOW, CTRL_K, SHUTDOWN_NOW, STACK_CHANGE, MELTDOWN };
+    static const char* ShutdownCauseText(ShutdownCause cause);
+    // Ctrl-K or "SHUTDOWN NOW"; returns what it did, for the command's log line.
+    std::string RequestShutdown(ShutdownCause cause = ShutdownCause::CTRL_K);
     // After a stack rebuild: the running burn's start mass follows the
     // stack's step from massBefore [kg], so that its velocity change holds.
     void RebaseBurnOnStackChange(double massBefore);
@@ -86,8 +91,10 @@ public:
     // ceiling the ceiling is taken, with a log line.
     void SetDischargeThreshold(double watts);
     bool PlanBurn(const char* text);
-    void BurnForDv(const char* text);
-    void ShutdownAtDv(const char* text);
+    // "BURN FOR DV" and "SHUTDOWN AT DV" with the text after their words;
+    // each returns what it was taken as, "refused: <why>" when it changed nothing.
+    std::string BurnForDv(const char* text);
+    std::string ShutdownAtDv(const char* text);
     void SelfDestruct(const char* reason);
     void BuildStack();
     double GetStackMass();                     // [kg] live masses of the stack
@@ -99,7 +106,8 @@ public:
     void RecomputeRcs(double level);
     // Reads one RCS string in its text form and stores it; refusals are
     // logged as "rs1".."rs5" and leave the table as it was.
-    void ParseRcsString(const char* text);
+    // Returns 0 when taken, else the refusal number.
+    int ParseRcsString(const char* text);
     // A scenario "AUTORCS SET" line: kept until the first RecomputeStack,
     // which applies it once the stack exists.
     void LoadRcsString(const char* text);
@@ -107,7 +115,7 @@ public:
     void ApplyPendingRcsStrings();
     // ParseRcsString's work; requireStrings false lets a saved string in
     // before any recomputation has made one.
-    void ParseRcsText(const char* text, bool requireStrings);
+    int ParseRcsText(const char* text, bool requireStrings);
     void ClearRcsStrings();
     // Fires every entry of one string at entry level x level for this step;
     // entries whose vessel or thruster no longer exists are skipped.
@@ -130,6 +138,13 @@ public:
     void SetSunTracking(bool on);              // also zeroes the commanded rates
     void ToggleSunTracking();
     void ClearPointTracking();
+    // The designated point from Euler angles [deg], a quaternion, or a right
+    // ascension and declination [deg]. A number that is not finite or beyond
+    // 1e6 in magnitude, or a zero quaternion, is refused: target and flags
+    // stay. Each returns what it was taken as, "refused: <why>" when refused.
+    std::string TrackEuler(const char* text);
+    std::string TrackQuaternion(const char* text);
+    std::string TrackRaDec(const char* text);
     // Input-box callbacks (and the "TRACK EULER"/"TRACK QUAT" parsers): the
     // text of the box, this vessel as user data; always true, nothing without a vessel.
     static bool TrackEulerBox(void* id, char* text, void* vessel);
@@ -144,6 +159,7 @@ public:
     void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
     // Drops a burn set with "BURN AT" that has not yet begun its ullage.
     void CancelExecutorBurn(const char* why);
+    void EndExecutorBurn();
     // Off -> on (then the stack is rebuilt), on -> off (commanded rates zeroed).
     void SwitchAutopilot();
     // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
@@ -165,6 +181,20 @@ public:
     void FireRcsGroup(int group, double level);
 
     // --- commanding ---
+    // Where a command line came from: the Alt-C box, a commands file, or
+    // generic message 11604.
+    enum class CommandSource { BOX, FILE, MESSAGE };
+    // Runs one command line and writes its one log line (see command_stages.cpp
+    // for its form). nesting: the commands files between the pilot and this
+    // line (0 typed or sent). An error the command raises is logged against
+    // the command and raised on.
+    void RunCommand(char* text, CommandSource source, int nesting = 0, void* id = nullptr);
+    // Carries out one parsed command of line; returns what it was taken as
+    // (the end of its log line), "" for no command.
+    std::string CarryOutCommand(const commands::Command& c, char* line, void* id, int nesting);
+    // Smallest attitude deadband a command takes, exclusive [deg]: the width
+    // the rate schedule subtracts.
+    static constexpr double kMinAttDeadband = 0.0132;
     // The command interpreter in input-box form: runs one command line.
     static bool CommandBox(void* id, char* text, void* vessel);
     // "Enter commanded dV" box: plans the burn from the text.
@@ -175,6 +205,12 @@ public:
     int ConsumeKey(DWORD key, bool down, char* kstate);
     int AnswerGeneric(int msgid, int prm, void* context);
     bool DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* skp);
+
+    // Writes "<vessel>: event: <what>" to the log; called only at the moment
+    // an event happens, never to look for one.
+    void LogEvent(const std::string& what);
+    // The burn's numbers in an event line: "dV <x> m/s".
+    std::string DeltaVText() const;
 
     // Switches the active flag of all four beacons.
     void SetBeaconsActive(bool active);
@@ -294,6 +330,9 @@ public:
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};
+    // The cryocooler's switch after the last power step (-1 before the first),
+    // so that its switching is logged once, when it happens.
+    int cryocoolerWasOn = -1;
 
     // --- the autopilot's stack mode (saved as "DAP STACK" while on) ---
     bool dapStack = false;

@@ -1,10 +1,13 @@
 // The vessel's attitude references, autopilot and engine steering, wired from
 // core/attitude and core/propulsion/tvc to the host.
 #include <cmath>
+#include <string>
 
 #include "Pelmarin.h"
 #include "attitude/hold_command.h"
 #include "attitude/orbital_frame.h"
+#include "boundary.h"
+#include "log_text.h"
 #include "attitude/rate_command.h"
 #include "attitude/stack_dap.h"
 #include "attitude/references.h"
@@ -94,35 +97,73 @@ void Pelmarin::SetOrbitalHold(attitude::OrbitalDirection d) {
     trackPoint = false;
 }
 
+namespace {
+
+// What a designated-point command was taken as, for its log line.
+std::string TrackResult(const VECTOR3& target, attitude::TargetRefusal r) {
+    if (r != attitude::TargetRefusal::NONE) return std::string("refused: ") + attitude::TargetRefusalText(r);
+    return "tracking the point (" + pelmarin::Num(target.x * pmath::kDegPerRad) + ", " +
+           pelmarin::Num(target.y * pmath::kDegPerRad) + ", " + pelmarin::Num(target.z * pmath::kDegPerRad) +
+           ") deg";
+}
+
+}  // namespace
+
+std::string Pelmarin::TrackEuler(const char* text) {
+    VECTOR3 target;
+    const attitude::TargetRefusal r = attitude::ParseEulerTarget(text, target);
+    if (r == attitude::TargetRefusal::NONE) {
+        trackSun = false;
+        trackTarget = target;
+        trackPoint = true;
+        orbitalHold = attitude::OrbitalDirection::NONE;
+    }
+    return TrackResult(target, r);
+}
+
+std::string Pelmarin::TrackQuaternion(const char* text) {
+    VECTOR3 target;
+    const attitude::TargetRefusal r = attitude::ParseQuaternionTarget(text, target);
+    if (r == attitude::TargetRefusal::NONE) {
+        trackTarget = target;
+        trackPoint = true;
+        trackSun = false;
+        orbitalHold = attitude::OrbitalDirection::NONE;
+    }
+    return TrackResult(target, r);
+}
+
+std::string Pelmarin::TrackRaDec(const char* text) {
+    VECTOR3 target;
+    const attitude::TargetRefusal r = attitude::ParseRaDecTarget(text, target);
+    if (r == attitude::TargetRefusal::NONE) {
+        trackTarget = target;
+        trackPoint = true;
+        trackSun = false;
+        orbitalHold = attitude::OrbitalDirection::NONE;
+    }
+    return TrackResult(target, r);
+}
+
 bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
-    if (vessel == nullptr) return true;
-    auto* p = static_cast<Pelmarin*>(vessel);
-    p->trackSun = false;
-    p->trackTarget = attitude::ParseEulerTarget(text);
-    p->trackPoint = true;
-    p->orbitalHold = attitude::OrbitalDirection::NONE;
+    if (vessel != nullptr) pelmarin::AtBoundary([&] { static_cast<Pelmarin*>(vessel)->TrackEuler(text); });
     return true;
 }
 
 bool Pelmarin::TrackQuaternionBox(void*, char* text, void* vessel) {
-    if (vessel == nullptr) return true;
-    auto* p = static_cast<Pelmarin*>(vessel);
-    VECTOR3 target;
-    if (!attitude::ParseQuaternionTarget(text, target)) return true;
-    p->trackTarget = target;
-    p->trackPoint = true;
-    p->trackSun = false;
-    p->orbitalHold = attitude::OrbitalDirection::NONE;
+    if (vessel != nullptr) pelmarin::AtBoundary([&] { static_cast<Pelmarin*>(vessel)->TrackQuaternion(text); });
     return true;
 }
 
+// The Alt-P box: one log line with what the answer was taken as.
 bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
     if (vessel == nullptr) return true;
-    auto* p = static_cast<Pelmarin*>(vessel);
-    p->trackTarget = attitude::ParseRaDecTarget(text);
-    p->trackPoint = true;
-    p->trackSun = false;
-    p->orbitalHold = attitude::OrbitalDirection::NONE;
+    Pelmarin& p = *static_cast<Pelmarin*>(vessel);
+    pelmarin::AtBoundary([&] {
+        const std::string typed = pelmarin::Printable(text);
+        const std::string result = p.TrackRaDec(text);
+        oapiWriteLog((std::string(p.GetName()) + ": RA/Dec box: " + typed + ": " + result).c_str());
+    });
     return true;
 }
 

@@ -101,9 +101,19 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
                      Fixed("%.1f", ullageIn) + " s");
 }
 
+// Ends the executor's hold: the pilot's mode takes the attitude again, or,
+// with none, the autopilot holds still rather than the executor's last rates.
+void Pelmarin::EndExecutorBurn() {
+    const bool held = executorBurn.turning;
+    executorBurn = ExecutorBurn{};
+    if (held && !trackSun && !trackPoint && orbitalHold == attitude::OrbitalDirection::NONE) {
+        commandedRates = {0.0, 0.0, 0.0};
+    }
+}
+
 void Pelmarin::CancelExecutorBurn(const char* why) {
     if (executorBurn.direction == attitude::OrbitalDirection::NONE) return;
-    executorBurn = ExecutorBurn{};
+    EndExecutorBurn();
     // The planned cut-off belonged to the burn that will not come.
     if (engineState == OFF || engineState == ULLAGE_BURN) commandedDeltaV = 0.0;
     Event(*this, std::string("burn cancelled") + (why && *why ? std::string(", ") + why : std::string()));
@@ -115,7 +125,7 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     if (b.started) {
         if (engineState == OFF || engineState == MELTDOWN) {
             Event(*this, "burn done, " + Fixed("%.2f", burnDeltaV) + " m/s");
-            b = ExecutorBurn{};
+            EndExecutorBurn();
             return;
         }
         if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);

@@ -1,33 +1,88 @@
 // The vessel's commanding: the interpreter's effects, the timed command queue
 // at the start of the pre-step, and the generic messages of other modules.
+//
+// Every command line, whatever its source, goes through RunCommand, which
+// writes its one log line:
+//   "<vessel>: command (<source>): <text as typed>: <what it was taken as>"
+// The last part is the string CarryOutCommand returns for the command: a short
+// account of the effect, "refused: <reason>" when the command was unsafe and
+// changed nothing, and a line that matches no command is logged as
+// "<vessel>: command (<source>): unknown command '<text>'". A new command adds
+// its case to the switch in CarryOutCommand and returns its own text there;
+// nothing else is needed for its log line.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "Pelmarin.h"
+#include "attitude/orbital_frame.h"
+#include "attitude/rate_command.h"
+#include "boundary.h"
 #include "commands/interpreter.h"
 #include "commands/timed_queue.h"
+#include "log_text.h"
+#include "propulsion/burn.h"
 
 namespace {
 
+const char* SourceName(Pelmarin::CommandSource s) {
+    switch (s) {
+        case Pelmarin::CommandSource::BOX: return "box";
+        case Pelmarin::CommandSource::FILE: return "file";
+        case Pelmarin::CommandSource::MESSAGE: return "message";
+    }
+    return "box";
+}
+
+const char* AxisName(int axis) { return axis == 0 ? "pitch" : axis == 1 ? "yaw" : "roll"; }
+
 // Sets one gain of the named controller and restarts it.
-void SetGain(Pelmarin& v, const commands::Command& c) {
+std::string SetGain(Pelmarin& v, const commands::Command& c) {
     const std::string name = commands::kControllerNames[c.controller];
+    const char* gain = "Kp";
     for (attitude::PidController& pid : v.pidControllers) {
         if (pid.name != name) continue;
         switch (c.gain) {
-            case commands::Gain::KP: pid.Kp = c.value; break;
-            case commands::Gain::KI: pid.Ki = c.value; break;
-            case commands::Gain::KD: pid.Kd = c.value; break;
+            case commands::Gain::KP: pid.Kp = c.value; gain = "Kp"; break;
+            case commands::Gain::KI: pid.Ki = c.value; gain = "Ki"; break;
+            case commands::Gain::KD: pid.Kd = c.value; gain = "Kd"; break;
         }
         pid.Reset();
     }
+    return name + " " + gain + " " + pelmarin::Num(c.value) + ", controller reset";
 }
 
-void LoadCommands(Pelmarin& v, const char* path) {
+// "LOAD COMMANDS": the file's commands join the queue one level deeper than
+// the command that loads them.
+std::string LoadCommands(Pelmarin& v, const char* path, int nesting) {
+    const std::string file = pelmarin::Printable(path != nullptr ? path : "");
+    if (nesting + 1 > commands::kMaxLoadNesting) {
+        return "refused: LOAD COMMANDS nested deeper than " + std::to_string(commands::kMaxLoadNesting) +
+               " files, " + file + " not read";
+    }
     std::vector<std::string> problems;
-    if (!commands::LoadCommandsFile(path, v.timedCommands, problems)) oapiWriteLog("failed to open commands file");
+    commands::ReadResult r;
+    const bool opened = commands::LoadCommandsFile(path != nullptr ? path : "", v.timedCommands, problems,
+                                                   nesting + 1, &r);
     for (const std::string& p : problems) oapiWriteLog(p.c_str());
+    if (!opened) {
+        oapiWriteLog(("failed to open commands file " + file).c_str());
+        return "nothing queued: cannot open " + file;
+    }
+    std::string out = std::to_string(r.added) + " commands queued from " + file;
+    if (r.dropped > 0) {
+        out += ", " + std::to_string(r.dropped) + " dropped: the queue is full at " +
+               std::to_string(commands::kMaxQueuedCommands) + " commands";
+    }
+    return out;
+}
+
+std::string RateText(const char* axis, double rate, bool dapActive) {
+    return std::string("commanded ") + axis + " rate " + pelmarin::Num(rate) + " deg/s" +
+           (dapActive ? "" : " (autopilot off)");
 }
 
 // The interpreter numbers the orbital directions as the attitude reference does.
@@ -38,45 +93,139 @@ attitude::OrbitalDirection OrbitalDirectionOf(int word) {
 
 }  // namespace
 
+std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, void* /*id*/, int nesting) {
+    // Arguments point into line; the box parsers take them writable.
+    char* arg = c.text ? line + (c.text - line) : nullptr;
+    using commands::Action;
+    using pelmarin::Num;
+    switch (c.action) {
+        case Action::NONE:
+            return std::string();
+        case Action::LOAD_COMMANDS:
+            return LoadCommands(*this, arg, nesting);
+        case Action::PITCH_RATE:
+            commandedRates.x = c.value;
+            return RateText("pitch", c.value, dapActive);
+        case Action::YAW_RATE:
+            commandedRates.y = c.value;
+            return RateText("yaw", c.value, dapActive);
+        case Action::ROLL_RATE:
+            commandedRates.z = c.value;
+            return RateText("roll", c.value, dapActive);
+        case Action::BURN_FOR_DV:
+            return BurnForDv(arg);
+        case Action::SHUTDOWN_NOW:
+            return RequestShutdown(ShutdownCause::SHUTDOWN_NOW);
+        case Action::SHUTDOWN_AT_DV:
+            return ShutdownAtDv(arg);
+        case Action::DISCHARGE_THRESHOLD:
+            SetDischargeThreshold(c.value);  // the ceiling has its own line
+            return "discharge threshold " + Num(dischargeThreshold) + " W";
+        case Action::RECOMPUTE_RCS_AUTO:
+            SetRcsAutoRecompute(true);
+            return "RCS strings recomputed on stack changes";
+        case Action::RECOMPUTE_RCS_MANUAL:
+            SetRcsAutoRecompute(false);
+            return "RCS strings kept on stack changes";
+        case Action::BEACONS_ON:
+            SetBeaconsActive(true);
+            return "beacons on";
+        case Action::BEACONS_OFF:
+            SetBeaconsActive(false);
+            return "beacons off";
+        case Action::RCS_ENABLE:
+            SetRcsStringsEnabled(true);
+            return "RCS strings enabled";
+        case Action::RCS_INHIBIT:
+            SetRcsStringsEnabled(false);
+            return "RCS strings inhibited";
+        case Action::RCS_LEVEL:
+            SetRcsLevel(c.value);  // recomputes when automatic
+            return "RCS level " + Num(rcsLevel) + (rcsAutoRecompute ? ", strings recomputed" : "");
+        case Action::RCS_SET: {
+            const int refusal = ParseRcsString(arg);
+            return refusal == 0 ? std::string("RCS string set") : "refused: rs" + std::to_string(refusal);
+        }
+        case Action::SET_GAIN:
+            return SetGain(*this, c);
+        case Action::STEADY_RATE:
+            steadyRate = c.value;
+            return "steady rate " + Num(steadyRate) + " deg/s";
+        case Action::SLOW_RATE:
+            slowRate = c.value;
+            return "slow rate " + Num(slowRate) + " deg/s";
+        case Action::TRACK_QUAT:
+            return TrackQuaternion(arg);
+        case Action::TRACK_EULER:
+            return TrackEuler(arg);
+        case Action::TRACK_SUN_ON:
+            SetSunTracking(true);
+            return "Sun tracking on";
+        case Action::TRACK_SUN_OFF:
+            SetSunTracking(false);  // commanded rates to 0 too
+            return "Sun tracking off, commanded rates 0";
+        case Action::ATT_DEADBAND:
+            // At or below the width the rate schedule subtracts, the hold band
+            // vanishes and the vessel drifts for ever.
+            if (c.value <= attitude::kScheduleDeadbandWidth || c.value <= kMinAttDeadband) {
+                return "refused: an attitude deadband must be above " + Num(kMinAttDeadband) + " deg";
+            }
+            attDeadband[c.axis] = c.value;
+            return std::string(AxisName(c.axis)) + " attitude deadband " + Num(c.value) + " deg";
+        case Action::RATE_DEADBAND:
+            rateDeadband[c.axis] = c.value;
+            return std::string(AxisName(c.axis)) + " rate deadband " + Num(c.value) + " deg/s";
+        case Action::TRACK_ORBITAL: {
+            const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
+            SetOrbitalHold(d);
+            return std::string("holding ") + attitude::OrbitalDirectionName(d);
+        }
+        case Action::BURN_AT: {
+            // The burn's own event line says what was set or why not.
+            const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
+            const bool anotherSet = executorBurn.direction != attitude::OrbitalDirection::NONE;
+            SetExecutorBurn(c.value, c.deltaV, d);
+            if (!anotherSet && executorBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
+                return std::string("burn set, ") + attitude::OrbitalDirectionName(d) + " " + Num(executorBurn.deltaV) +
+                       " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
+            }
+            return "refused: see the burn's event line";
+        }
+        case Action::DAP_STACK_ON:
+            SetStackDap(true);
+            return "autopilot stack mode on";
+        case Action::DAP_STACK_OFF:
+            SetStackDap(false);
+            return "autopilot stack mode off";
+    }
+    return std::string();
+}
+
+void Pelmarin::RunCommand(char* text, CommandSource source, int nesting, void* id) {
+    if (text == nullptr) return;
+    const commands::Command c = commands::ParseCommand(text);
+    // Kept before the command runs: a parser may write into the line.
+    const std::string typed = pelmarin::Printable(text);
+    const std::string head = std::string(GetName()) + ": command (" + SourceName(source) + "): ";
+    if (c.action == commands::Action::NONE) {
+        oapiWriteLog((head + "unknown command '" + typed + "'").c_str());
+        return;
+    }
+    std::string result;
+    try {
+        result = CarryOutCommand(c, text, id, nesting);
+    } catch (const std::exception& e) {
+        // Already in the log where it was raised; this line ties it to the command.
+        oapiWriteLog((head + typed + ": failed: " + pelmarin::Printable(e.what())).c_str());
+        throw;
+    }
+    oapiWriteLog((head + typed + ": " + result).c_str());
+}
+
 bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
     if (vessel == nullptr || text == nullptr) return true;
     Pelmarin& v = *static_cast<Pelmarin*>(vessel);
-    const commands::Command c = commands::ParseCommand(text);
-    // Arguments point into text; the box parsers take them writable.
-    char* arg = c.text ? text + (c.text - text) : nullptr;
-    using commands::Action;
-    switch (c.action) {
-        case Action::NONE: break;
-        case Action::LOAD_COMMANDS: LoadCommands(v, arg); break;
-        case Action::PITCH_RATE: v.commandedRates.x = c.value; break;
-        case Action::YAW_RATE: v.commandedRates.y = c.value; break;
-        case Action::ROLL_RATE: v.commandedRates.z = c.value; break;
-        case Action::BURN_FOR_DV: v.BurnForDv(arg); break;
-        case Action::SHUTDOWN_NOW: v.RequestShutdown(); break;
-        case Action::SHUTDOWN_AT_DV: v.ShutdownAtDv(arg); break;
-        case Action::DISCHARGE_THRESHOLD: v.SetDischargeThreshold(c.value); break;
-        case Action::RECOMPUTE_RCS_AUTO: v.SetRcsAutoRecompute(true); break;
-        case Action::RECOMPUTE_RCS_MANUAL: v.SetRcsAutoRecompute(false); break;
-        case Action::BEACONS_ON: v.SetBeaconsActive(true); break;
-        case Action::BEACONS_OFF: v.SetBeaconsActive(false); break;
-        case Action::RCS_ENABLE: v.SetRcsStringsEnabled(true); break;
-        case Action::RCS_INHIBIT: v.SetRcsStringsEnabled(false); break;
-        case Action::RCS_LEVEL: v.SetRcsLevel(c.value); break;  // recomputes when automatic
-        case Action::RCS_SET: v.ParseRcsString(arg); break;
-        case Action::SET_GAIN: SetGain(v, c); break;
-        case Action::STEADY_RATE: v.steadyRate = c.value; break;
-        case Action::SLOW_RATE: v.slowRate = c.value; break;
-        case Action::TRACK_QUAT: TrackQuaternionBox(id, arg, vessel); break;
-        case Action::TRACK_EULER: TrackEulerBox(id, arg, vessel); break;
-        case Action::TRACK_SUN_ON: v.SetSunTracking(true); break;
-        case Action::TRACK_SUN_OFF: v.SetSunTracking(false); break;  // commanded rates to 0 too
-        case Action::ATT_DEADBAND: v.attDeadband[c.axis] = c.value; break;
-        case Action::RATE_DEADBAND: v.rateDeadband[c.axis] = c.value; break;
-        case Action::TRACK_ORBITAL: v.SetOrbitalHold(OrbitalDirectionOf(c.direction)); break;
-        case Action::BURN_AT: v.SetExecutorBurn(c.value, c.deltaV, OrbitalDirectionOf(c.direction)); break;
-        case Action::DAP_STACK_ON: v.SetStackDap(true); break;
-        case Action::DAP_STACK_OFF: v.SetStackDap(false); break;
-    }
+    pelmarin::AtBoundary([&] { v.RunCommand(text, CommandSource::BOX, 0, id); });
     return true;
 }
 
@@ -87,7 +236,7 @@ void Pelmarin::RunDueTimedCommand(double mjd) {
     // queue in order; run from a copy the parsers may write to.
     std::vector<char> text(due.text.begin(), due.text.end());
     text.push_back('\0');
-    CommandBox(nullptr, text.data(), this);
+    RunCommand(text.data(), CommandSource::FILE, due.nesting);
 }
 
 int Pelmarin::AnswerGeneric(int msgid, int prm, void* context) {
@@ -102,7 +251,8 @@ int Pelmarin::AnswerGeneric(int msgid, int prm, void* context) {
                 // The sender's text is only read: the command runs from a copy.
                 const char* sent = static_cast<const char*>(context);
                 std::vector<char> text(sent, sent + std::strlen(sent) + 1);
-                CommandBox(nullptr, text.data(), this);
+                // An error of the command is logged; the answer is still 1.
+                pelmarin::AtBoundary([&] { RunCommand(text.data(), CommandSource::MESSAGE); });
             }
             return 1;
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Pelmarin.h"
+#include "log_text.h"
 #include "power/electrical.h"
 #include "power/sunlight.h"
 #include "power/thermal.h"
@@ -16,6 +17,7 @@ void Pelmarin::UpdateSolarInput() {
 }
 
 void Pelmarin::UpdatePower(double dt) {
+    const double chargeBefore = batteryCharge;
     power::PowerState s;
     s.solarArrayPower = solarArrayPower;
     s.netPower = netPower;
@@ -37,6 +39,18 @@ void Pelmarin::UpdatePower(double dt) {
     // The two entries are made on the first step and only assigned after.
     unitSwitches[power::kCdhUnit] = s.cdhOn;
     unitSwitches[power::kCryocoolerUnit] = s.cryocoolerOn;
+
+    if (chargeBefore > 0.0 && batteryCharge <= 0.0) LogEvent("battery empty");
+    if (chargeBefore < batteryCapacity && batteryCharge >= batteryCapacity) {
+        LogEvent("battery recharged, " + pelmarin::Fixed(batteryCharge, 1) + " W h");
+    }
+    // Its first step only sets the switch: nothing has changed yet.
+    const int cryoOn = s.cryocoolerOn ? 1 : 0;
+    if (cryocoolerWasOn >= 0 && cryoOn != cryocoolerWasOn) {
+        LogEvent(cryoOn ? "cryocooler on, " + pelmarin::Fixed(cryocoolerPower, 1) + " W"
+                        : "cryocooler off, net power " + pelmarin::Fixed(netPower, 1) + " W");
+    }
+    cryocoolerWasOn = cryoOn;
 }
 
 void Pelmarin::UpdateThermal(double dt) {

@@ -1,6 +1,11 @@
 // The vessel's engine stages: burn trigger, ullage, reactor step, burn monitor,
 // shutdown requests and burn planning, wired from core/propulsion to the host.
+#include <cmath>
+#include <string>
+
 #include "Pelmarin.h"
+#include "boundary.h"
+#include "log_text.h"
 #include "propulsion/burn.h"
 #include "propulsion/reactor.h"
 #include "vessel_constants.h"
@@ -44,13 +49,35 @@ void SetGroupSingleStep(Pelmarin& v, THGROUP_TYPE group, double level) {
     }
 }
 
+std::string XenonText(double level) { return "Xe-135 " + pelmarin::Num(level); }
+
 }  // namespace
+
+const char* Pelmarin::ShutdownCauseText(ShutdownCause cause) {
+    switch (cause) {
+        case ShutdownCause::COMMANDED_DV: return "commanded dV reached";
+        case ShutdownCause::FUEL_LOW: return "fuel low";
+        case ShutdownCause::CTRL_K: return "Ctrl-K";
+        case ShutdownCause::SHUTDOWN_NOW: return "SHUTDOWN NOW";
+        case ShutdownCause::STACK_CHANGE: return "stack change";
+        case ShutdownCause::MELTDOWN: return "meltdown";
+    }
+    return "";
+}
+
+void Pelmarin::LogEvent(const std::string& what) {
+    oapiWriteLog((std::string(GetName()) + ": event: " + what).c_str());
+}
+
+std::string Pelmarin::DeltaVText() const { return "dV " + pelmarin::Fixed(burnDeltaV, 1) + " m/s"; }
 
 void Pelmarin::StartBurnIfRequested() {
     if (!propulsion::BurnRequested(GetThrusterGroupLevel(THGROUP_MAIN), engineState, xenonLevel)) return;
     propulsion::BurnState b = ReadBurn(*this);
     propulsion::BeginBurn(b, GetStackMass());
     WriteBurn(*this, b);
+    LogEvent("ullage start, commanded dV " + pelmarin::Num(commandedDeltaV) + " m/s, planned burn " +
+             pelmarin::Fixed(plannedBurnTime, 1) + " s");
 }
 
 void Pelmarin::UpdateUllage(double dt) {
@@ -60,10 +87,15 @@ void Pelmarin::UpdateUllage(double dt) {
     if (action == propulsion::UllageAction::NONE) return;
     SetGroupSingleStep(*this, THGROUP_ATT_FORWARD, 1.0);
     // The ullage ends on this step: the later setting is the one the host applies.
-    if (action == propulsion::UllageAction::IGNITE) SetGroupSingleStep(*this, THGROUP_ATT_FORWARD, 0.0);
+    if (action == propulsion::UllageAction::IGNITE) {
+        SetGroupSingleStep(*this, THGROUP_ATT_FORWARD, 0.0);
+        LogEvent("ignition");
+    }
 }
 
 void Pelmarin::UpdateReactors(double dt) {
+    const EngineState stateBefore = engineState;
+    const double xenonBefore = xenonLevel;
     propulsion::ReactorState r{engineState, reactorThrust, reactorPeriod, xenonLevel};
     const propulsion::ReactorOutput out = propulsion::StepReactor(r, GetPropellantMass(mainTank), dt);
     engineState = r.engineState;
@@ -78,6 +110,20 @@ void Pelmarin::UpdateReactors(double dt) {
         SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
         commandedDeltaV = 0.0;
     }
+    if (engineState == stateBefore) {
+        // The poison decays while the engines are cold: a restart is possible
+        // again from the step it reaches the limit.
+        if (engineState == OFF && xenonBefore > propulsion::kXenonRestartLimit &&
+            xenonLevel <= propulsion::kXenonRestartLimit) {
+            LogEvent("restart possible, " + XenonText(xenonLevel));
+        }
+        return;
+    }
+    if (engineState == NOMINAL) LogEvent("full thrust, " + DeltaVText());
+    if (engineState == MELTDOWN) {
+        LogEvent(std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText());
+    }
+    if (engineState == OFF || engineState == MELTDOWN) LogEvent("engines off, " + DeltaVText() + ", " + XenonText(xenonLevel));
 }
 
 void Pelmarin::UpdateBurnMonitor(double dt) {
@@ -85,9 +131,19 @@ void Pelmarin::UpdateBurnMonitor(double dt) {
     if (oapiGetTimeAcceleration() > propulsion::kRunningTimeAccelerationCap) {
         oapiSetTimeAcceleration(propulsion::kRunningTimeAccelerationCap);
     }
+    const EngineState stateBefore = engineState;
     propulsion::BurnState b = ReadBurn(*this);
     propulsion::MonitorBurn(b, engineLifetime, dt, GetStackMass(), GetPropellantMass(mainTank));
     WriteBurn(*this, b);
+    if (engineState == stateBefore) return;
+    if (engineState == SHUTDOWN) {
+        const ShutdownCause cause = fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;
+        LogEvent(std::string("shutdown begun: ") + ShutdownCauseText(cause) + ", " + DeltaVText());
+    } else if (engineState == MELTDOWN) {
+        // The engine lifetime is spent.
+        LogEvent(std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText());
+        LogEvent("engines off, " + DeltaVText() + ", " + XenonText(xenonLevel));
+    }
 }
 
 void Pelmarin::RebaseBurnOnStackChange(double massBefore) {
@@ -97,14 +153,30 @@ void Pelmarin::RebaseBurnOnStackChange(double massBefore) {
     burnStartMass = propulsion::RebasedStartMass(burnStartMass, massBefore, GetStackMass());
 }
 
-void Pelmarin::RequestShutdown() {
+std::string Pelmarin::RequestShutdown(ShutdownCause cause) {
     // A burn set with "BURN AT" is cancelled before its engines light; a
     // running one shuts down as any burn does.
     if (!executorBurn.started || engineState == ULLAGE_BURN) CancelExecutorBurn("");
+    const EngineState stateBefore = engineState;
     propulsion::BurnState b = ReadBurn(*this);
     const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(b);
     WriteBurn(*this, b);
-    if (effect == propulsion::ShutdownEffect::ABANDON_ULLAGE) SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
+    const std::string begun = std::string("shutdown begun: ") + ShutdownCauseText(cause) + ", " + DeltaVText();
+    switch (effect) {
+        case propulsion::ShutdownEffect::ABANDON_ULLAGE:
+            SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
+            // Before ignition: the engines are off at once, unpoisoned.
+            LogEvent(begun);
+            LogEvent("engines off, " + DeltaVText() + ", " + XenonText(xenonLevel));
+            return "ullage burn abandoned, engines off";
+        case propulsion::ShutdownEffect::RAMP_DOWN:
+            if (stateBefore == SHUTDOWN) return "shutdown already under way";
+            LogEvent(begun);
+            return "shutdown begun";
+        case propulsion::ShutdownEffect::NONE:
+            break;
+    }
+    return std::string("nothing to shut down, engines ") + (engineState == MELTDOWN ? "melted down" : "off");
 }
 
 // text: the dV box's answer, or what follows "BURN FOR DV". Always accepted.
@@ -115,19 +187,43 @@ bool Pelmarin::PlanBurn(const char* text) {
 }
 
 // text: what follows the keyword "BURN FOR DV".
-void Pelmarin::BurnForDv(const char* text) {
+std::string Pelmarin::BurnForDv(const char* text) {
+    // Without a commanded dV the burn would have no cut-off and run the main
+    // tank dry: such a command plans nothing and starts nothing.
+    const double v = propulsion::ParseDecimal(text);
+    if (!(v > 0.0) || !std::isfinite(v)) return "refused: the commanded dV must be a finite number above 0 m/s";
     PlanBurn(text);
     // The burn trigger reads the main group's level in the next pre-step.
     SetGroupSingleStep(*this, THGROUP_MAIN, 1.0);
+    std::string out = pelmarin::Num(commandedDeltaV) + " m/s planned, " + pelmarin::Fixed(plannedBurnTime, 1) + " s";
+    if (engineState != OFF) {
+        out += "; the engines are not OFF: only the cut-off changes";
+    } else if (xenonLevel > propulsion::kXenonRestartLimit) {
+        out += "; no ignition while " + XenonText(xenonLevel) + " is above " +
+               pelmarin::Num(propulsion::kXenonRestartLimit);
+    }
+    return out;
 }
 
 // text: what follows the keyword "SHUTDOWN AT DV". Only a running burn takes it.
-void Pelmarin::ShutdownAtDv(const char* text) {
-    if (!EnginesThrusting(engineState)) return;
-    commandedDeltaV = propulsion::ParseDecimal(text);
+std::string Pelmarin::ShutdownAtDv(const char* text) {
+    if (!EnginesThrusting(engineState)) return "refused: the engines are not running";
+    const double v = propulsion::ParseDecimal(text);
+    // An infinite cut-off never fires and a save could not hold it.
+    if (!(v > 0.0) || !std::isfinite(v)) return "refused: the cut-off dV must be a finite number above 0 m/s";
+    commandedDeltaV = v;
+    return "cut-off at " + pelmarin::Num(v) + " m/s";
 }
 
 bool Pelmarin::PlanBurnBox(void*, char* text, void* vessel) {
-    if (vessel && text) static_cast<Pelmarin*>(vessel)->PlanBurn(text);
+    if (vessel == nullptr || text == nullptr) return true;
+    Pelmarin& v = *static_cast<Pelmarin*>(vessel);
+    pelmarin::AtBoundary([&] {
+        const std::string typed = pelmarin::Printable(text);
+        v.PlanBurn(text);
+        oapiWriteLog((std::string(v.GetName()) + ": dV box: " + typed + ": " + pelmarin::Num(v.commandedDeltaV) +
+                      " m/s planned, " + pelmarin::Fixed(v.plannedBurnTime, 1) + " s")
+                         .c_str());
+    });
     return true;
 }

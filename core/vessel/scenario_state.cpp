@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "Pelmarin.h"
+#include "attitude/references.h"
 #include "boundary.h"
+#include "commands/timed_queue.h"
 #include "scenario_keys.h"
 #include "power/electrical.h"
 #include "stack/rcs_format.h"
@@ -82,6 +85,83 @@ bool BurnAtLine(const char* text, Pelmarin::ExecutorBurn& b) {
 }
 
 void WriteLine(FILEHANDLE scn, const std::string& line) { oapiWriteLine(scn, line.c_str()); }
+
+// Names of the five controllers in a save, in the vessel's controller order.
+constexpr const char* kControllerKeys[5] = {"TVC_PITCH", "TVC_YAW", "RCS_PITCH", "RCS_YAW", "RCS_ROLL"};
+
+// The three numbers of a tracked point, each finite and at most 1e6 in
+// magnitude (a larger angle is a typo, and converting it loses the angle).
+bool TargetNumbers(const char* text, double* out) {
+    for (int i = 0; i < 3; ++i) {
+        char* stop = nullptr;
+        const double x = std::strtod(text, &stop);
+        if (stop == text) {
+            out[i] = 0.0;  // missing numbers read as 0
+            continue;
+        }
+        if (!std::isfinite(x) || std::fabs(x) > attitude::kMaxTargetNumber) return false;
+        out[i] = x;
+        text = stop;
+    }
+    return true;
+}
+
+// "<name> Kp Ki Kd previous-error integral first-update": false, nothing
+// changed, unless the name is known and all six numbers are there and finite.
+bool LoadController(const char* text, std::vector<attitude::PidController>& controllers) {
+    while (*text == ' ') ++text;
+    int index = -1;
+    std::size_t n = 0;
+    for (int i = 0; i < 5; ++i) {
+        n = std::strlen(kControllerKeys[i]);
+        if (strncasecmp(text, kControllerKeys[i], n) == 0 && (text[n] == ' ' || text[n] == '\0')) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= controllers.size()) return false;
+    const char* p = text + n;
+    double v[6];
+    for (double& x : v) {
+        char* stop = nullptr;
+        x = std::strtod(p, &stop);
+        if (stop == p || !std::isfinite(x)) return false;
+        p = stop;
+    }
+    attitude::PidController& c = controllers[static_cast<std::size_t>(index)];
+    c.Kp = v[0];
+    c.Ki = v[1];
+    c.Kd = v[2];
+    c.previousError = v[3];
+    c.integral = v[4];
+    c.firstUpdate = v[5] != 0.0;
+    return true;
+}
+
+static_assert(commands::kMaxLoadNesting == 8, "the refusal text below names the limit");
+
+// "<mjd> <nesting> <text>" appended to the queue as it stands (a save lists
+// the heap in its order). Returns why it was not taken, or null.
+const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
+    char* stop = nullptr;
+    const double time = std::strtod(text, &stop);
+    if (stop == text || !std::isfinite(time)) return "a date, a nesting and a command expected";
+    const char* p = stop;
+    int nesting = 0;
+    if (!Integer(p, nesting, &p) || nesting < 1 || nesting > commands::kMaxLoadNesting) {
+        return "a nesting of 1 to 8 expected";
+    }
+    if (*p == ' ') ++p;
+    const std::size_t length = std::strlen(p);
+    if (length == 0 || length > commands::kMaxCommandLength) return "a command of 1 to 1022 characters expected";
+    if (queue.size() >= commands::kMaxQueuedCommands) return "the queue is full";
+    commands::TimedCommand c;
+    c.time = time;
+    c.nesting = nesting;
+    c.text.assign(p, length);
+    commands::PushCommand(queue, std::move(c));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -161,6 +241,28 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
             }
         }
         if (dapStack) oapiWriteLine(scn, "  DAP STACK");
+        // What a resumed flight needs beyond the lines above, each written only
+        // when it differs from a new vessel's, so an ordinary save stays as it was.
+        // Rates a tracking mode commands are worked out again every step.
+        if (!trackSun && !trackPoint && (commandedRates.x != 0.0 || commandedRates.y != 0.0 || commandedRates.z != 0.0)) {
+            WriteLine(scn, "  COMMANDED_RATES " + Exact(commandedRates.x) + " " + Exact(commandedRates.y) + " " +
+                               Exact(commandedRates.z));
+        }
+        const std::vector<attitude::PidController> defaults = DefaultControllers();
+        for (std::size_t i = 0; i < pidControllers.size() && i < defaults.size(); ++i) {
+            const attitude::PidController& c = pidControllers[i];
+            const attitude::PidController& d = defaults[i];
+            if (c.Kp == d.Kp && c.Ki == d.Ki && c.Kd == d.Kd) continue;
+            // With other gains the controller's memory acts too.
+            WriteLine(scn, std::string("  PID_CONTROLLER ") + kControllerKeys[i] + " " + Exact(c.Kp) + " " +
+                               Exact(c.Ki) + " " + Exact(c.Kd) + " " + Exact(c.previousError) + " " +
+                               Exact(c.integral) + " " + (c.firstUpdate ? "1" : "0"));
+        }
+        // In the heap's own order, which reading appends as it stands: equal
+        // times then run in the order they would have.
+        for (const commands::TimedCommand& c : timedCommands) {
+            WriteLine(scn, "  QUEUED COMMAND " + Exact(c.time) + " " + std::to_string(c.nesting) + " " + c.text);
+        }
     });
 }
 
@@ -271,10 +373,13 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 trackPoint = false;
             } else if (MatchesKey(line, "TRACK POINT", 11)) {
                 double v[3];
-                Numbers(after(11), v, 3);
-                trackTarget = _V(v[0], v[1], v[2]);
-                trackPoint = true;
-                trackSun = false;
+                if (!TargetNumbers(after(11), v)) {
+                    refuse("a number that is not finite or larger than 1e6 in magnitude");
+                } else {
+                    trackTarget = _V(v[0], v[1], v[2]);
+                    trackPoint = true;
+                    trackSun = false;
+                }
             } else if (MatchesKey(line, "DAP CHANNELS", 12)) {
                 const std::size_t len = std::strlen(line);
                 const std::size_t at[3] = {13, 15, 17};
@@ -327,6 +432,14 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 executorBurn.target = _V(v[0], v[1], v[2]);
                 executorBurn.started = true;
                 executorBurn.turning = true;
+            } else if (MatchesKey(line, "COMMANDED_RATES", 15)) {
+                double v[3];
+                Numbers(after(15), v, 3);
+                commandedRates = _V(v[0], v[1], v[2]);
+            } else if (MatchesKey(line, "PID_CONTROLLER", 14)) {
+                if (!LoadController(after(14), pidControllers)) refuse("a controller name and six numbers expected");
+            } else if (MatchesKey(line, "QUEUED COMMAND", 14)) {
+                if (const char* why = LoadQueuedCommand(after(14), timedCommands)) refuse(why);
             } else {
                 ParseScenarioLineEx(line, status);
             }

@@ -80,12 +80,13 @@ void Pelmarin::RecomputeRcs(double level) {
     }
 }
 
-void Pelmarin::ParseRcsString(const char* text) {
-    ParseRcsText(text, true);
+int Pelmarin::ParseRcsString(const char* text) {
+    const int refusal = ParseRcsText(text, true);
     if (dapStack) UpdateStackAuthority();
+    return refusal;
 }
 
-void Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
+int Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
     stack::RcsParseStack view;
     view.vessels.reserve(stackList.size());
     for (const stack::VesselInfo& info : stackList) {
@@ -98,10 +99,11 @@ void Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
         view.thrusters.push_back({name != nullptr ? name : "", t.thrusterIndex});
     }
     const stack::RcsParseResult r = stack::ParseRcsText(text, view, rcsStringTable, requireStrings);
-    if (r.refusal == 0) return;
+    if (r.refusal == 0) return 0;
     char code[4] = {'r', 's', static_cast<char>('0' + r.refusal), '\0'};
     oapiWriteLog(code);
     if (r.refusal == 2) oapiWriteLog(r.field.c_str());
+    return r.refusal;
 }
 
 void Pelmarin::LoadRcsString(const char* text) {
@@ -130,5 +132,12 @@ std::vector<int> Pelmarin::RcsRolesWithoutString() const {
 }
 
 void Pelmarin::DrawDownPropellant(double cur, double max) {
-    stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max);
+    stack::DrawdownDrop drop;
+    stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max, &drop);
+    if (drop.why == stack::DrawdownDrop::NONE) return;
+    // The source just left the sequence; the next one, if any, starts next step.
+    if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");
+    if (!drawdownSequence.empty() && drawdownSequence.front().vessel != this) {
+        LogEvent("drawdown source " + drop.name + " -> " + drawdownSequence.front().name);
+    }
 }

@@ -85,28 +85,36 @@ VECTOR3 EulerNose(const VECTOR3& e) {
     return {-std::sin(e.y), std::sin(e.x) * std::cos(e.y), std::cos(e.x) * std::cos(e.y)};
 }
 
+// The target of a text the parser takes.
+VECTOR3 Taken(attitude::TargetRefusal (*parse)(const char*, VECTOR3&), const char* text) {
+    VECTOR3 t{9, 9, 9};
+    EXPECT_EQ(parse(text, t), attitude::TargetRefusal::NONE) << text;
+    return t;
+}
+VECTOR3 EulerTarget(const char* text) { return Taken(attitude::ParseEulerTarget, text); }
+VECTOR3 RaDecTarget(const char* text) { return Taken(attitude::ParseRaDecTarget, text); }
+
 TEST(TargetParsers, EulerAnglesInDegreesWithMissingNumbersZero) {
-    const VECTOR3 t = attitude::ParseEulerTarget("10 -20 30.5");
+    const VECTOR3 t = EulerTarget("10 -20 30.5");
     EXPECT_NEAR(t.x, 10 * kDeg, 1e-7);
     EXPECT_NEAR(t.y, -20 * kDeg, 1e-7);
     EXPECT_NEAR(t.z, 30.5 * kDeg, 1e-7);
-    const VECTOR3 one = attitude::ParseEulerTarget("12");
+    const VECTOR3 one = EulerTarget("12");
     EXPECT_NEAR(one.x, 12 * kDeg, 1e-7);
     EXPECT_EQ(one.y, 0.0);
     EXPECT_EQ(one.z, 0.0);
-    const VECTOR3 none = attitude::ParseEulerTarget("no numbers");
+    const VECTOR3 none = EulerTarget("no numbers");
     EXPECT_TRUE(none.x == 0.0 && none.y == 0.0 && none.z == 0.0);
 }
 
 TEST(TargetParsers, QuaternionNoseIsTheRotatedZAxis) {
     for (const char* text : {"1 0 0 0", "2 0 0 0", "1"}) {
-        VECTOR3 t{9, 9, 9};
-        ASSERT_TRUE(attitude::ParseQuaternionTarget(text, t)) << text;
+        const VECTOR3 t = Taken(attitude::ParseQuaternionTarget, text);
         EXPECT_TRUE(t.x == 0.0 && t.y == 0.0 && t.z == 0.0) << text;
     }
     VECTOR3 kept{1, 2, 3};
-    EXPECT_FALSE(attitude::ParseQuaternionTarget("0 0 0 0", kept));
-    EXPECT_FALSE(attitude::ParseQuaternionTarget("", kept));
+    EXPECT_EQ(attitude::ParseQuaternionTarget("0 0 0 0", kept), attitude::TargetRefusal::ZERO_QUATERNION);
+    EXPECT_EQ(attitude::ParseQuaternionTarget("", kept), attitude::TargetRefusal::ZERO_QUATERNION);
     EXPECT_TRUE(kept.x == 1 && kept.y == 2 && kept.z == 3);
 
     // r (0, 0, 1) for the normalised quaternion: (2(xz + wy), 2(yz - wx), 1 - 2(x^2 + y^2)).
@@ -119,8 +127,7 @@ TEST(TargetParsers, QuaternionNoseIsTheRotatedZAxis) {
         const double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
         const double w = q.w / n, x = q.x / n, y = q.y / n, z = q.z / n;
         const VECTOR3 nose{2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)};
-        VECTOR3 t;
-        ASSERT_TRUE(attitude::ParseQuaternionTarget(text, t));
+        const VECTOR3 t = Taken(attitude::ParseQuaternionTarget, text);
         EXPECT_LT(att::AngleDeg(EulerNose(t), nose), 1e-4) << text;
     }
 }
@@ -137,12 +144,12 @@ TEST(TargetParsers, RightAscensionAndDeclinationPointTheNose) {
         // into the host's axes (x equinox, y ecliptic north, z longitude 90).
         const VECTOR3 sky{std::cos(a) * std::cos(d), std::cos(eps) * std::sin(d) - std::sin(eps) * std::cos(d) * std::sin(a),
                           std::sin(eps) * std::sin(d) + std::cos(eps) * std::cos(d) * std::sin(a)};
-        const VECTOR3 t = attitude::ParseRaDecTarget(r.text);
+        const VECTOR3 t = RaDecTarget(r.text);
         EXPECT_LT(att::AngleDeg(EulerNose(t), sky), 1e-4) << r.text;
         EXPECT_EQ(t.z, 0.0);
     }
     // The celestial north pole lies 23.44 deg from the ecliptic north pole.
-    const VECTOR3 pole = EulerNose(attitude::ParseRaDecTarget("0 90"));
+    const VECTOR3 pole = EulerNose(RaDecTarget("0 90"));
     EXPECT_NEAR(pole.x, 0.0, 1e-7);
     EXPECT_NEAR(pole.y, std::cos(eps), 1e-7);
     EXPECT_NEAR(pole.z, std::sin(eps), 1e-7);

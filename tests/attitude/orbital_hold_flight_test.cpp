@@ -1,8 +1,9 @@
 // Orbital-frame holds flown in the host: a lone Pelmarin in a 400 km orbit,
-// started 40 deg off, told "TRACK PROGRADE" and judged by the angle between
-// its +z axis (the host's rotation matrix) and its velocity relative to the
-// Earth (the host's global states), and by its up axis against the orbit
-// normal (the stated roll), over most of an orbit after settling.
+// started 40 deg off, told "TRACK PROGRADE", "TRACK NORMAL" or "TRACK RADIAL
+// IN" and judged by the angle between its +z axis (the host's rotation
+// matrix) and that direction from its motion relative to the Earth (the
+// host's global states), and by its up axis against the stated roll, over
+// most of an orbit after settling.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,41 +47,66 @@ void Command(Pelmarin* p, const char* text) {
     Pelmarin::CommandBox(nullptr, line, p);
 }
 
-TEST(OrbitalHold, ProgradeHeldWithinATenthOfADegreeAsTheOrbitTurns) {
-    host::World world(att::Config(0.1));
-    host::VesselSpawn spawn = att::Orbiting();
-    // Nose 40 deg off the velocity (+z at the start) about an axis between
-    // pitch and yaw, and rolled: a real eigen-axis slew to begin with.
-    const MATRIX3 prograde = att::FrameFromAxes(spawn.rvel, {0, 1, 0});
-    spawn.arot = att::EulerOf(att::Mul(prograde, att::AxisAngleMatrix(att::Unit({1, 1, 0.3}), 40 * kDeg)));
-    const OBJHANDLE h = world.CreateVessel(spawn);
-    Pelmarin* p = att::AsPelmarin(world, h);
-    Command(p, "track prograde");
-    ASSERT_EQ(p->orbitalHold, attitude::OrbitalDirection::PROGRADE);
-    EXPECT_FALSE(p->trackSun);
-    EXPECT_FALSE(p->trackPoint);
-    EXPECT_GT(att::AngleDeg(att::NoseGlobal(world.Interface(h)), spawn.rvel), 30.0);
+// The direction a hold asks for and the up axis of its stated roll, from the
+// motion: radial out, the velocity and the orbit normal.
+struct HoldCase {
+    const char* command;
+    attitude::OrbitalDirection mode;
+    VECTOR3 (*nose)(const Motion&);
+    VECTOR3 (*up)(const Motion&);
+};
 
-    // Settling: a 40 deg slew at 0.2 deg/s and the approach take some 300 s.
-    world.RunUntil(600.0);
-    double worst = 0.0, worstRoll = 0.0, turned = 0.0;
-    const Motion first = RelativeToEarth(h);
-    while (world.SimTime() < 600.0 + 4000.0) {
-        world.Frame();
-        const Motion m = RelativeToEarth(h);
-        worst = std::fmax(worst, att::AngleDeg(att::NoseGlobal(world.Interface(h)), m.v));
-        worstRoll = std::fmax(worstRoll, att::AngleDeg(UpGlobal(world.Interface(h)), OrbitNormal(m)));
-        turned = att::AngleDeg(first.v, m.v);
+VECTOR3 Velocity(const Motion& m) { return m.v; }
+VECTOR3 Radial(const Motion& m) { return m.r; }
+VECTOR3 Inward(const Motion& m) { return -1.0 * m.r; }
+
+TEST(OrbitalHold, HeldWithinATenthOfADegreeAsTheOrbitTurns) {
+    // Prograde and radial in turn about the vessel's up axis at the orbital
+    // rate; the normal hold keeps its nose still and rolls at that rate.
+    const HoldCase cases[] = {
+        {"track prograde", attitude::OrbitalDirection::PROGRADE, Velocity, OrbitNormal},
+        {"TRACK NORMAL", attitude::OrbitalDirection::ORBIT_NORMAL, OrbitNormal, Radial},
+        {"TRACK RADIAL IN", attitude::OrbitalDirection::RADIAL_IN, Inward, OrbitNormal},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        host::World world(att::Config(0.1));
+        host::VesselSpawn spawn = att::Orbiting();
+        const Motion atStart{spawn.rpos, spawn.rvel};
+        // Nose 40 deg off the hold's direction about an axis between pitch
+        // and yaw, and rolled: a real eigen-axis slew to begin with.
+        // The held frame from its nose and up; FrameFromAxes takes the side,
+        // x = y x z in the host's left-handed axes.
+        const VECTOR3 z = att::Unit(c.nose(atStart)), y = att::Unit(c.up(atStart));
+        const VECTOR3 x{y.y * z.z - y.z * z.y, y.z * z.x - y.x * z.z, y.x * z.y - y.y * z.x};
+        const MATRIX3 target = att::FrameFromAxes(z, x);
+        spawn.arot = att::EulerOf(att::Mul(target, att::AxisAngleMatrix(att::Unit({1, 1, 0.3}), 40 * kDeg)));
+        const OBJHANDLE h = world.CreateVessel(spawn);
+        Pelmarin* p = att::AsPelmarin(world, h);
+        Command(p, c.command);
+        ASSERT_EQ(p->orbitalHold, c.mode);
+        EXPECT_FALSE(p->trackSun);
+        EXPECT_FALSE(p->trackPoint);
+        EXPECT_GT(att::AngleDeg(att::NoseGlobal(world.Interface(h)), c.nose(atStart)), 30.0);
+
+        // Settling: a 40 deg slew at 0.2 deg/s and the approach take some 300 s.
+        world.RunUntil(600.0);
+        double worst = 0.0, worstRoll = 0.0;
+        const Motion first = RelativeToEarth(h);
+        while (world.SimTime() < 600.0 + 4000.0) {
+            world.Frame();
+            const Motion m = RelativeToEarth(h);
+            worst = std::fmax(worst, att::AngleDeg(att::NoseGlobal(world.Interface(h)), c.nose(m)));
+            worstRoll = std::fmax(worstRoll, att::AngleDeg(UpGlobal(world.Interface(h)), c.up(m)));
+        }
+        std::printf("%s over 4000 s: nose within %.4f deg, up within %.3f deg\n", c.command, worst, worstRoll);
+        // The orbit turned through most of a revolution meanwhile (4000 s of
+        // a 5545 s orbit is 260 deg: the radius at the ends is 100 deg apart).
+        EXPECT_GT(att::AngleDeg(first.r, RelativeToEarth(h).r), 90.0);
+        EXPECT_LT(worst, 0.1);
+        EXPECT_LT(worstRoll, 0.5);
+        EXPECT_EQ(p->orbitalHold, c.mode);
     }
-    std::printf("prograde hold over 4000 s: nose within %.4f deg of the velocity, up within %.3f deg of the "
-                "orbit normal\n",
-                worst, worstRoll);
-    // The velocity turned through most of a revolution meanwhile (4000 s of
-    // a 5545 s orbit is 260 deg: the angle between its ends is 100 deg).
-    EXPECT_GT(turned, 90.0);
-    EXPECT_LT(worst, 0.1);
-    EXPECT_LT(worstRoll, 0.5);
-    EXPECT_EQ(p->orbitalHold, attitude::OrbitalDirection::PROGRADE);
 }
 
 }  // namespace

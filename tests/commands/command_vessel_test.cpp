@@ -2,6 +2,7 @@
 // sent as generic message 11604, or taken from a commands file at their time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -337,6 +338,8 @@ TEST(CommandsFile, MissingFileAndLongLinesAreLogged) {
     // A device never ends: refused rather than read for ever.
     f.Type("LOAD COMMANDS /dev/zero");
     EXPECT_EQ(f.LogCount("failed to open commands file"), 3);
+    EXPECT_EQ(f.LogCount("failed to open commands file /nonexistent/dir/plan.txt"), 1) << "names the file";
+    EXPECT_EQ(f.LogCount("failed to open commands file /dev/zero"), 1);
     EXPECT_EQ(f.LogCount("commands file /dev/zero: not a regular file"), 1);
     EXPECT_TRUE(f.p->timedCommands.empty());
 
@@ -344,6 +347,96 @@ TEST(CommandsFile, MissingFileAndLongLinesAreLogged) {
     f.Type("LOAD COMMANDS " + path);
     EXPECT_EQ(f.p->timedCommands.size(), 2u);
     EXPECT_EQ(f.LogCount("commands file " + path + " line 2: longer than 1022 characters, skipped"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every command line writes one log line naming its source and what it was
+// taken as; a line that matches nothing says so. Matching is unchanged: only
+// the words' offsets are compared.
+TEST(CommandLog, EachLineSaysWhatItWasTakenAs) {
+    struct Row {
+        const char* line;
+        const char* taken;  // the end of its log line
+    };
+    const Row rows[] = {
+        {"PDOT 0.1", "commanded pitch rate 0.1 deg/s (autopilot off)"},
+        {"AUTOXRCS LEVEL 250", "RCS level 250"},
+        {"TVC PITCH PROP 100", "TVC Pitch Kp 100, controller reset"},
+        {"RCS ROLL DERIV 2", "RCS Roll Kd 2, controller reset"},
+        {"ATT DB YAW 0.1", "yaw attitude deadband 0.1 deg"},
+        {"TRACK EULER 10 20 30", "tracking the point (10, 20, 30) deg"},
+        {"TRACK SUN ON", "Sun tracking on"},
+        {"SHUTDOWN NOW", "nothing to shut down, engines off"},
+        {"DISCHARGE THRESHOLD 5", "discharge threshold 7 W"},
+        {"BEACONS OFTEN", "beacons off"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        Fixture f;
+        f.Type("RECOMPUTE RCS MANUAL");
+        const std::size_t before = f.world.Log().size();
+        EXPECT_TRUE(f.Type(row.line));
+        ASSERT_EQ(f.world.Log().size(), before + 1) << "one line";
+        EXPECT_EQ(f.world.Log().back(), std::string("Pelmarin-1: command (box): ") + row.line + ": " + row.taken);
+    }
+    // Unknown lines, from each source; a text holding conversions stays text.
+    Fixture f;
+    for (const char* line : {"TRACK EULR 0 90 0", "AUTO XYZ ENABLE", "%s%n%d", ""}) {
+        const std::size_t before = f.world.Log().size();
+        f.Type(line);
+        ASSERT_EQ(f.world.Log().size(), before + 1);
+        EXPECT_EQ(f.world.Log().back(), std::string("Pelmarin-1: command (box): unknown command '") + line + "'");
+    }
+    std::string sent = "HELLO";
+    EXPECT_EQ(f.world.SendGeneric(f.h, 11604, 0, sent.data()), 1);
+    EXPECT_EQ(f.world.Log().back(), "Pelmarin-1: command (message): unknown command 'HELLO'");
+    const std::string path = WriteFile("unknown.txt", "51982.0 BEACONS OF\n");
+    f.Type("LOAD COMMANDS " + path);
+    EXPECT_EQ(f.world.Log().back(), "Pelmarin-1: command (box): LOAD COMMANDS " + path + ": 1 commands queued from " + path);
+    f.world.Frame();
+    EXPECT_EQ(f.world.Log().back(), "Pelmarin-1: command (file): BEACONS OF: beacons off");
+}
+
+// A commands file that loads itself cannot grow the queue without end: the
+// queue stops at 10000 commands, and a file loaded through eight others is
+// not read, each with the command's own line naming the file.
+TEST(CommandsFile, SelfLoadingFilesAreBounded) {
+    {
+        // One line that loads its own file: a chain eight files deep.
+        Fixture f;
+        const std::string path = WriteFile("self.txt", "");
+        std::ofstream(path, std::ios::binary) << "51982.0 LOAD COMMANDS " << path << "\n";
+        f.Type("LOAD COMMANDS " + path);
+        f.world.RunFrames(20);
+        EXPECT_EQ(f.LogCount("Pelmarin-1: command (file): LOAD COMMANDS " + path + ": 1 commands queued from " + path), 7);
+        EXPECT_EQ(f.LogCount("Pelmarin-1: command (file): LOAD COMMANDS " + path +
+                             ": refused: LOAD COMMANDS nested deeper than 8 files, " + path + " not read"),
+                  1);
+        EXPECT_TRUE(f.p->timedCommands.empty()) << "the chain ends";
+    }
+    {
+        // 500 lines that each load the file again, as a runaway script would.
+        Fixture f;
+        const std::string path = WriteFile("bomb.txt", "");
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (int i = 0; i < 500; ++i) out << "51982.0 LOAD COMMANDS " << path << "\n";
+        }
+        f.Type("LOAD COMMANDS " + path);
+        std::size_t largest = 0;
+        for (int i = 0; i < 600; ++i) {
+            f.world.Frame();
+            largest = std::max(largest, f.p->timedCommands.size());
+        }
+        EXPECT_EQ(largest, 10000u);
+        EXPECT_EQ(f.LogCount("Pelmarin-1: command (file): "), 600) << "one line for each command run";
+        EXPECT_GE(f.LogCount("dropped: the queue is full at 10000 commands"), 1);
+        EXPECT_GE(f.p->timedCommands.capacity(), 10000u);
+        EXPECT_LE(f.p->timedCommands.capacity(), 20000u) << "the queue's memory stays bounded";
+    }
 }
 
 }  // namespace

@@ -149,6 +149,24 @@ TEST_F(DefaultMission, FliesFromLaunchModeThroughTheExecutorsBurnToTheXenonWait)
     double vel[3] = {half->Num("vx_mps"), half->Num("vy_mps"), half->Num("vz_mps")};
     ThrustAxis(*half, axis);
     EXPECT_LT(AngleDeg(axis, vel), 0.5);
+    // Held fixed in inertial space from before the ullage to the cut-off,
+    // along the velocity the circular orbit will have at the burn's middle:
+    // the radius and velocity at 1000 s turned on at the mean motion.
+    const Row& coast = At("Pelmarin-1", 1000.0);
+    const double r0[3] = {coast.Num("rx_m"), coast.Num("ry_m"), coast.Num("rz_m")};
+    const double v0[3] = {coast.Num("vx_mps"), coast.Num("vy_mps"), coast.Num("vz_mps")};
+    const double rn = std::sqrt(r0[0] * r0[0] + r0[1] * r0[1] + r0[2] * r0[2]);
+    const double vn = std::sqrt(v0[0] * v0[0] + v0[1] * v0[1] + v0[2] * v0[2]);
+    const double phase = std::sqrt(3.986004418e14 / (rn * rn * rn)) * (kBurnMiddle - coast.T());
+    double planned[3];
+    for (int i = 0; i < 3; ++i) planned[i] = -std::sin(phase) * r0[i] / rn + std::cos(phase) * v0[i] / vn;
+    double worst = 0.0;
+    for (const Row& r : byVessel_.at("Pelmarin-1")) {
+        if (r.T() < 2600.0 || r.T() > 3600.0) continue;
+        ThrustAxis(r, axis);
+        worst = std::max(worst, AngleDeg(axis, planned));
+    }
+    EXPECT_LT(worst, 0.1) << "burn attitude from 2600 s to 3600 s";
     // The orbit raised: periapsis still near 400 km, apoapsis above 5000 km.
     EXPECT_NEAR(last.Num("pe_alt_m"), 400e3, 5e3);
     EXPECT_GT(last.Num("ap_alt_m"), 5000e3);

@@ -183,6 +183,10 @@ TEST(BurnExecutor, FiveHundredMetresPerSecondProgradeCentredOnTheGivenMoment) {
     EXPECT_FALSE(p->fuelLowShutdown);
     EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
     EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn done"));
+    // No attitude mode of the pilot's to go back to: the autopilot holds still.
+    EXPECT_EQ(p->commandedRates.x, 0.0);
+    EXPECT_EQ(p->commandedRates.y, 0.0);
+    EXPECT_EQ(p->commandedRates.z, 0.0);
 }
 
 // The HUD row of a set burn with its countdown, the hold's error row, a

@@ -136,9 +136,10 @@ TEST_F(LaunchChecks, ASelfDestructDoesNotEndTheStep) {
     l.p = 2;
     l.lastP = -1000.0;
     EXPECT_EQ(Raised(l, v), "Not an Earth orbit");
-    ASSERT_EQ(world->Log().size(), 2u);
+    ASSERT_EQ(world->Log().size(), 3u);
     EXPECT_EQ(world->Log()[0], "V self-destructed because static pressure increased");
-    EXPECT_EQ(world->Log()[1], "Not an Earth orbit");
+    EXPECT_EQ(world->Log()[1], "V: event: self-destruct, static pressure increased");
+    EXPECT_EQ(world->Log()[2], "Not an Earth orbit");
     world->Frame();
     EXPECT_EQ(world->VesselByName("V"), nullptr);
 }

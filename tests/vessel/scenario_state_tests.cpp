@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "pelmarin_fixture.h"
 #include "stack/rcs_format.h"
@@ -273,14 +276,18 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
              EXPECT_TRUE(p.checkoutMode);
          },
          "modes"},
-        // Not numbers: read as 0 rather than carried into the physics.
-        {{"THRUST nan", "XE135 inf", "MISSION TIME inf", "TRACK POINT nan 1 inf"},
+        // Not numbers: read as 0 rather than carried into the physics; a
+        // tracked point that is no attitude is not taken at all.
+        {{"THRUST nan", "XE135 inf", "MISSION TIME inf", "TRACK SUN", "TRACK POINT nan 1 inf",
+          "TRACK POINT 0 1e7 0"},
          [](const Pelmarin& p) {
              EXPECT_EQ(p.reactorThrust, 0.0);
              EXPECT_EQ(p.xenonLevel, 0.0);
              EXPECT_EQ(p.missionTime, 0.0);
+             EXPECT_TRUE(p.trackSun);
+             EXPECT_FALSE(p.trackPoint);
              EXPECT_EQ(p.trackTarget.x, 0.0);
-             EXPECT_EQ(p.trackTarget.y, 1.0);
+             EXPECT_EQ(p.trackTarget.y, 0.0);
              EXPECT_EQ(p.trackTarget.z, 0.0);
          },
          "nan and inf"},
@@ -544,12 +551,16 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
 // within 1e-9 relative. The vessel is busy at the save: coasting with xenon
 // decaying and the vessel turning; or in the shutdown ramp of a 300 m/s burn
 // begun at 700 s (reactors, burn monitor, drawdown and centre-of-mass shift
-// all running).
+// all running); or holding a commanded roll rate with changed gains (a
+// derivative and an integral term, whose memory matters) and a burn queued
+// for 1200 s, after the save.
 TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
     struct End {
         VECTOR3 pos, vel, att, omega;
-        double mass, mainTank, secondTank, thrust, xenon, missionTime, lifetime;
+        double mass, mainTank, secondTank, thrust, xenon, missionTime, lifetime, burnDv, nongravDv;
         EngineState state;
+        std::size_t queued;
+        VECTOR3 rates;
     };
     auto end = [](host::World& w) {
         Pelmarin* p = AsPelmarin(w, w.VesselByName("Pelmarin-1"));
@@ -566,18 +577,38 @@ TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
         e.missionTime = p->missionTime;
         e.lifetime = p->engineLifetime;
         e.state = p->engineState;
+        e.burnDv = p->burnDeltaV;
+        e.queued = p->timedCommands.size();
+        e.rates = p->commandedRates;
+        // Since the resumed world's start: what the rest of the flight felt.
+        e.nongravDv = w.NonGravDeltaV(w.VesselByName("Pelmarin-1"));
         return e;
     };
     struct Row {
         const char* what;
         VECTOR3 spin;                      // [rad/s]
         std::vector<std::string> lines;
-        const char* command;               // typed at 700 s, or null
+        std::vector<std::string> commands;  // typed at 700 s
         EngineState atSave;
     };
+    // A commands file whose burn comes after the save, and a command due
+    // with it that is still queued at the end.
+    const std::string queued = testing::TempDir() + "resume_" + std::to_string(::getpid()) + ".cmd";
+    {
+        std::ofstream out(queued, std::ios::binary);
+        out.precision(17);
+        out << 51982.0 + 1200.0 / 86400.0 << " BURN FOR DV 50\n";
+        out << 51982.0 + 1200.0 / 86400.0 << " YDOT -0.005\n";
+        out << 51983.0 << " SHUTDOWN NOW\n";
+    }
     const Row rows[] = {
-        {"coast", {0.001, -0.002, 0.0005}, {"XE135 0.9"}, nullptr, OFF},
-        {"burn through the save", {0, 0, 0}, {}, "BURN FOR DV 300", SHUTDOWN},
+        {"coast", {0.001, -0.002, 0.0005}, {"XE135 0.9"}, {}, OFF},
+        {"burn through the save", {0, 0, 0}, {}, {"BURN FOR DV 300"}, SHUTDOWN},
+        {"held rate, new gains, queued burn",
+         {0, 0.0002, 0},
+         {"RATE_DAP"},
+         {"RDOT 0.01", "TVC PITCH PROP 20", "RCS ROLL DERIV 2", "RCS YAW INT 0.5", "LOAD COMMANDS " + queued},
+         OFF},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -587,14 +618,17 @@ TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
         spawn.scenarioLines = row.lines;
         Pelmarin* p = AsPelmarin(straight, straight.CreateVessel(spawn));
         straight.RunFrames(7000);
-        if (row.command != nullptr) {
-            std::string text = row.command;
-            Pelmarin::CommandBox(nullptr, text.data(), p);
-        }
+        for (std::string text : row.commands) Pelmarin::CommandBox(nullptr, text.data(), p);
         straight.RunFrames(3000);
         ASSERT_EQ(p->engineState, row.atSave);
         const std::string saved = straight.SaveScenarioText();
+        const bool extra = !row.commands.empty() && row.atSave == OFF;
+        for (const char* key : {"COMMANDED_RATES", "PID_CONTROLLER", "QUEUED COMMAND"}) {
+            // Written only when they differ from a new vessel's.
+            EXPECT_EQ(saved.find(key) != std::string::npos, extra) << key;
+        }
         const double xenonAtSave = p->xenonLevel;
+        const double feltAtSave = straight.NonGravDeltaV(straight.VesselByName("Pelmarin-1"));
         straight.RunFrames(10000);
         const End a = end(straight);
         ASSERT_NE(a.xenon, xenonAtSave) << "the xenon changes on after the save";
@@ -622,6 +656,16 @@ TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
         EXPECT_PRED2(near, a.lifetime, b.lifetime);
         EXPECT_EQ(a.thrust, b.thrust);
         EXPECT_EQ(a.state, b.state);
+        EXPECT_PRED2(near, a.burnDv, b.burnDv);
+        EXPECT_PRED2(near, a.nongravDv - feltAtSave, b.nongravDv);
+        EXPECT_EQ(a.queued, b.queued);
+        EXPECT_PRED2(nearV, a.rates, b.rates);
+        if (extra) {
+            EXPECT_GT(b.nongravDv, 45.0) << "the queued burn flew";
+            EXPECT_EQ(a.queued, 1u) << "the last command still waits";
+            EXPECT_EQ(a.rates.z, 0.01);
+            EXPECT_EQ(a.rates.y, -0.005);
+        }
     }
 }
 
