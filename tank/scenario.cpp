@@ -22,15 +22,15 @@ void Brantovelmisar::clbkSaveState(FILEHANDLE scn) {
 void Brantovelmisar::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     char* line = nullptr;
     while (oapiReadScenario_nextline(scn, line)) {
-        if (shared::MatchesKey(line, "LAUNCH_MODE", 11)) {
+        if (shared::MatchesScenarioKey(line, "LAUNCH_MODE", 11)) {
             launchMode = true;
             checkoutMode = false;
-        } else if (shared::MatchesKey(line, "CHECKOUT_MODE", 13)) {
+        } else if (shared::MatchesScenarioKey(line, "CHECKOUT_MODE", 13)) {
             launchMode = false;
             checkoutMode = true;
-        } else if (shared::MatchesKey(line, "RATE_DAP", 8)) {
+        } else if (shared::MatchesScenarioKey(line, "RATE_DAP", 8)) {
             // The core vessel's autopilot key: a tank has no autopilot.
-        } else if (shared::MatchesKey(line, "ANIMATION", 9)) {
+        } else if (shared::MatchesScenarioKey(line, "ANIMATION", 9)) {
             AnimationLine a;
             if (ParseAnimationLine(line + 9, a)) {
                 deployState[a.index] = a.state;

@@ -89,11 +89,21 @@ PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body) {
     VECTOR3 rel;
     v.GetRelativePos(body, rel);
     const VECTOR3 D = pmath::Scale(-1.0, rel);
-    VESSELSTATUS st;
-    v.GetStatus(st);
+    // The orbit about the reference body, as GetStatus has it, without the
+    // Euler angles GetStatus would work out too; the radius only when used.
+    const OBJHANDLE ref = v.GetGravityRef();
+    VECTOR3 rvel;
+    v.GetRelativeVel(ref, rvel);
     const VECTOR3 U = pmath::Unit(D);
-    const VECTOR3 W = pmath::Unit(pmath::Scale(-1.0, st.rvel));
-    const VECTOR3 H = pmath::Length(pmath::Cross(W, U)) < 0.1 ? pmath::Cross(st.rpos, D) : pmath::Cross(st.rvel, D);
+    const VECTOR3 W = pmath::Unit(pmath::Scale(-1.0, rvel));
+    VECTOR3 H;
+    if (pmath::Length(pmath::Cross(W, U)) < 0.1) {
+        VECTOR3 rpos;
+        v.GetRelativePos(ref, rpos);
+        H = pmath::Cross(rpos, D);
+    } else {
+        H = pmath::Cross(rvel, D);
+    }
     PointingTarget t;
     t.target = pmath::EulerFromAxes(D, H);
     t.errors = TargetAttitudeErrors(v, t.target);

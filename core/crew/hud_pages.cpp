@@ -1,5 +1,6 @@
 #include "hud_pages.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -29,6 +30,16 @@ constexpr int kLongestDrawdownPart = 255;  // characters of one " name"
 
 // The degree sign of the display's single-byte texts.
 #define DEG "\xB0"
+
+// A value shown with %d: truncated toward zero, but held within the range of
+// int (a NaN shows 0), since a cast beyond that range is undefined. A typed or
+// loaded value may be anything a double holds.
+int Whole(double x) {
+    if (!(x == x)) return 0;
+    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(x);
+}
 
 // The rate channel's mark: "*" when the channel is enabled.
 const char* ChannelMark(bool on) { return on ? "*" : "~"; }
@@ -92,22 +103,22 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
         out.Put(2, kYellow, "Reactor  Thrust:  LH2 flow:   Period: TPA1 TPA2 Pitch   Yaw   TVC");
         for (int i = 0; i < 3; ++i) {
             out.Print(3 + i, kYellow, "%s %5d N   %3.1f kg/s   %3.0f s    ok   ok   %+1.1f   %+1.1f    %d",
-                      kEngineNames[i], static_cast<int>(v.reactorThrust), v.mainTankFlow / 3.0, v.reactorPeriod,
+                      kEngineNames[i], Whole(v.reactorThrust), v.mainTankFlow / 3.0, v.reactorPeriod,
                       v.tvcPitch[i], v.tvcYaw[i], v.tvcSelected[i] ? 1 : 0);
         }
     } else if (s == MELTDOWN) {
         for (int i = 0; i < 3; ++i) out.Print(3 + i, kRed, "%s MELTDOWN", kEngineNames[i]);
     } else {
         const DWORD c = v.xenonLevel <= kXenonRestartLimit ? kGreen : kRed;
-        const int xe = static_cast<int>(v.xenonLevel * 100.0);
+        const int xe = Whole(v.xenonLevel * 100.0);
         for (int i = 0; i < 3; ++i) out.Print(3 + i, c, "%s Xe-135 %d", kEngineNames[i], xe);
     }
 
     const double L = v.engineLifetime;
     const double h = std::floor(L / 3600.0);
     const double min = std::floor((L - h * 3600.0) / 60.0);
-    out.Print(6, kRed, "Remaining engine lifetime: %d h %d min %d s", static_cast<int>(h), static_cast<int>(min),
-              static_cast<int>(L - h * 3600.0 - min * 60.0));
+    out.Print(6, kRed, "Remaining engine lifetime: %d h %d min %d s", Whole(h), Whole(min),
+              Whole(L - h * 3600.0 - min * 60.0));
 
     if (running) {
         if (v.reactorThrust > 0.0) {
@@ -130,7 +141,7 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
     char wings[5];
     shared::DeploymentText(v.deployState[0], v.deployState[1], wings);
     out.Print(10, kYellow, "Solar array: %s %.1fW Battery: %.1f Wh Beta: %g" DEG " Eclipse: ~%d min", wings,
-              v.solarArrayPower, v.batteryCharge, v.betaAngleDeg, static_cast<int>(v.eclipseSeconds / 60.0));
+              v.solarArrayPower, v.batteryCharge, v.betaAngleDeg, Whole(v.eclipseSeconds / 60.0));
     out.Put(11, kYellow, "Shear at dock: [TBI] Vibration spectrum: [TBI]");
     out.Put(12, kYellow, "FWD gamma: [TBI] beta: [TBI] neutron flux: [TBI]");
     out.Print(14, kGreen, "Torque X: %+10.9f Y: %+10.9f Z: %+10.9f", v.torque.x, v.torque.y, v.torque.z);
@@ -240,18 +251,18 @@ void PowerControlPage(const PowerControlView& v, HudPageText& out) {
     out.Put(0, kYellow, "POWER CONTROL [Ctrl-Y]-switch to ENGINE CONTROL [Alt-C]-command entry");
     const double years = std::floor(v.missionTime / kSecondsPerYear);
     const double days = std::floor((v.missionTime - years * kSecondsPerYear) / 86400.0);
-    out.Print(1, kYellow, "Mission time: %d years %d days", static_cast<int>(years), static_cast<int>(days));
+    out.Print(1, kYellow, "Mission time: %d years %d days", Whole(years), Whole(days));
     out.Print(2, kYellow, "Solar array output: %.1f W", v.solarArrayPower);
     out.Print(3, kYellow, "Battery charge: %.1f W*h Status: %d DISCHARGE THRESHOLD: %d W # cycles: %d",
-              v.batteryCharge, v.batteryState, static_cast<int>(v.dischargeThreshold), v.batteryCycles);
+              v.batteryCharge, v.batteryState, Whole(v.dischargeThreshold), v.batteryCycles);
     out.Print(4, kYellow, "Net power output: %.1f W", v.netPower);
     out.Print(6, kGreen, "Total heat load: %.1f W", v.heatLoad);
-    out.Print(7, kGreen, "External surface T: %d K", static_cast<int>(v.surfaceTemperature));
+    out.Print(7, kGreen, "External surface T: %d K", Whole(v.surfaceTemperature));
     out.Print(8, kGreen, "LH2 tank T: %.1f K", v.tankTemperature);
-    if (v.cryocoolerOn) out.Print(9, kGreen, "Cryocooler power: %d W", static_cast<int>(v.cryocoolerPower));
+    if (v.cryocoolerOn) out.Print(9, kGreen, "Cryocooler power: %d W", Whole(v.cryocoolerPower));
     else out.Put(9, kRed, "Cryocooler OFF");
     out.Print(10, kGreen, "Boiloff at current power: %.2f kg/day", v.boiloffRate);
-    out.Print(11, kGreen, "Ullage volume: %d%%", static_cast<int>(v.ullagePercent));
+    out.Print(11, kGreen, "Ullage volume: %d%%", Whole(v.ullagePercent));
     if (v.cdhOn) out.Put(12, kGreen, "Command & data handling unit: ON");
     else out.Put(12, kRed, "Command & data handling unit: OFF");
 

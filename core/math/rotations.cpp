@@ -27,11 +27,15 @@ MATRIX3 FrameRot(int axis, double t) {
     return axis == 0 ? FrameRotX(t) : axis == 1 ? FrameRotY(t) : FrameRotZ(t);
 }
 
-MATRIX3 EulerMatrix(const VECTOR3& e) { return Mul(FrameRotX(e.x), Mul(FrameRotY(e.y), FrameRotZ(e.z))); }
+EulerFrames::EulerFrames(const VECTOR3& e) : x(FrameRotX(e.x)), y(FrameRotY(e.y)), z(FrameRotZ(e.z)) {}
 
-VECTOR3 RotateEuler(const VECTOR3& v, const VECTOR3& e) {
-    return Mul(FrameRotX(e.x), Mul(FrameRotY(e.y), Mul(FrameRotZ(e.z), v)));
-}
+MATRIX3 EulerFrames::Matrix() const { return Mul(x, Mul(y, z)); }
+
+VECTOR3 EulerFrames::Rotate(const VECTOR3& v) const { return Mul(x, Mul(y, Mul(z, v))); }
+
+MATRIX3 EulerMatrix(const VECTOR3& e) { return EulerFrames(e).Matrix(); }
+
+VECTOR3 RotateEuler(const VECTOR3& v, const VECTOR3& e) { return EulerFrames(e).Rotate(v); }
 
 // R = k·kᵀ·(1 − c) + c·I + s·[k]ₓ with k a unit axis, written out so that the
 // fixed axis keeps an exact 1 on the diagonal.

@@ -16,6 +16,17 @@ MATRIX3 FrameRotZ(double t);
 // "No such axis".
 MATRIX3 FrameRot(int axis, double t);
 
+// The three frame rotations of an Euler triple, worked out once for all the
+// uses of one attitude: its matrix and vectors turned by it.
+struct EulerFrames {
+    explicit EulerFrames(const VECTOR3& e);
+    MATRIX3 x, y, z;  // FrameRotX(e.x), FrameRotY(e.y), FrameRotZ(e.z)
+    // x·y·z: EulerMatrix(e).
+    MATRIX3 Matrix() const;
+    // x·(y·(z·v)): RotateEuler(v, e).
+    VECTOR3 Rotate(const VECTOR3& v) const;
+};
+
 // Returns FrameRotX(e.x)·FrameRotY(e.y)·FrameRotZ(e.z).
 MATRIX3 EulerMatrix(const VECTOR3& e);
 // Returns EulerMatrix(e)·v, applied right to left (z, then y, then x).

@@ -133,7 +133,7 @@ double EclipseDurationEstimate(const VESSEL& v, OBJHANDLE star) {
     return EclipseFraction(R, el.a - R, BetaAngle(v, star)) * prm.T;
 }
 
-SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
+SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bodies) {
     SolarInput out;
     VECTOR3 starGlobal, s;
     oapiGetGlobalPos(star, &starGlobal);
@@ -145,7 +145,26 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
 
     const OBJHANDLE ref = v.GetGravityRef();
     const bool aboutStar = ref == star;
-    const double f = aboutStar ? 1.0 : IlluminationFraction(v.GetHandle(), ref, star);
+    if (bodies.star != star || bodies.ref != ref) {
+        // A body's name and size never change: looked up when the reference does.
+        bodies.star = star;
+        bodies.ref = ref;
+        bodies.starRadius = oapiGetSize(star);
+        bodies.refRadius = oapiGetSize(ref);
+        char name[256];
+        oapiGetObjectName(ref, name, sizeof name);
+        bodies.refAlbedo = PlanetAlbedo(name);
+    }
+    // The vessel's position from the reference body and from the star serve
+    // the shadow, the view of the planet and its day side alike.
+    VECTOR3 r, starFromVessel, planetFromStar;
+    double f = 1.0;
+    if (!aboutStar) {
+        v.GetRelativePos(ref, r);
+        oapiGetRelativePos(star, v.GetHandle(), &starFromVessel);
+        oapiGetRelativePos(ref, star, &planetFromStar);
+        f = IlluminationFromGeometry(bodies.starRadius, bodies.refRadius, starFromVessel, -r, Length(planetFromStar));
+    }
 
     const double c = u.z;
     const double theta = SafeAcos(std::fabs(c));
@@ -154,17 +173,14 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
     double P = kArrayArea * kArrayEfficiency * S * f * cArray;
 
     if (!aboutStar) {
-        VECTOR3 r, z;
-        v.GetRelativePos(ref, r);
+        VECTOR3 z;
         const double R = Length(r);
         v.GlobalRot(_V(0, 0, 1), z);
         const double c2 = Dot(z, -r) / R;
         const double theta2 = SafeAcos(std::fabs(c2));
         const double c2Array = c2 >= 0.0 ? c2 : kBackFaceFactor * std::fabs(c2);
-        char name[256];
-        oapiGetObjectName(ref, name, sizeof name);
-        const double a = PlanetAlbedo(name);
-        const double Rp = oapiGetSize(ref);
+        const double a = bodies.refAlbedo;
+        const double Rp = bodies.refRadius;
         const double view = std::min(1.0, std::pow((Rp + kAtmosphereAllowance) / R, 2));
         const double A2 = ProjectedArea(theta2, kBodyLength, kBodyDiameter);
         // Day-side factor: how much of the planet below is sunlit. Both
@@ -173,8 +189,6 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star) {
         // c2Array. The lit side is the hemisphere under the star: over the
         // subsolar point (position along the star's direction) the planet
         // shines fully, over the night side not at all.
-        VECTOR3 starFromVessel;
-        oapiGetRelativePos(star, v.GetHandle(), &starFromVessel);
         const double g = std::max(0.0, Dot(pmath::Unit(starFromVessel), r) / R);
         // Reflected light comes from the day side only, as on the array. The
         // planet re-emits the sunlight it absorbs over its whole sphere, four

@@ -57,7 +57,19 @@ struct SolarInput {
     double heatLoad = 0.0;      // [W] absorbed by the body from outside
 };
 
-// Sunlight on the vessel v now, with the star of its solar system.
-SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star);
+// What the sunlight needs of the star and of the vessel's reference body,
+// kept between steps while both stay the same.
+struct SunlightBodies {
+    OBJHANDLE star = nullptr;
+    OBJHANDLE ref = nullptr;
+    double starRadius = 0.0;  // [m]
+    double refRadius = 0.0;   // [m]
+    double refAlbedo = 0.0;
+};
+
+// Sunlight on the vessel v now, with the star of its solar system; bodies
+// holds the two bodies' figures from the last call and is refreshed when the
+// star or the reference body changed.
+SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bodies);
 
 }  // namespace power

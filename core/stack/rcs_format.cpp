@@ -1,6 +1,7 @@
 #include "rcs_format.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace stack {
@@ -10,15 +11,39 @@ const char* RcsRoleCode(int role) {
     return role >= 4 && role <= 15 ? kCodes[role - 4] : nullptr;
 }
 
-bool FormatRcsString(int role, const std::vector<RcsEntry>& entries, std::string& out) {
+namespace {
+
+// A level in the fewest digits that read back as the same double.
+std::string ExactLevel(double level) {
+    char text[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, level);
+        if (std::strtod(text, nullptr) == level) break;
+    }
+    return text;
+}
+
+}  // namespace
+
+bool FormatRcsString(int role, const std::vector<RcsEntry>& entries, std::string& out, bool exactLevels) {
     const char* code = RcsRoleCode(role);
     if (code == nullptr || entries.empty()) return false;
     out = code;
+    // Each item built whole, however long the vessel's name: the name is
+    // copied as text, never used as a format.
     for (const RcsEntry& e : entries) {
-        char item[255];
-        // The name is an argument, never the format.
-        std::snprintf(item, sizeof item, ":%s:%d:%.3f", e.vesselName.c_str(), e.thrusterIndex, e.level);
-        out += item;
+        char level[32];
+        if (exactLevels) {
+            std::snprintf(level, sizeof level, "%s", ExactLevel(e.level).c_str());
+        } else {
+            std::snprintf(level, sizeof level, "%.3f", e.level);
+        }
+        out += ':';
+        out += e.vesselName;
+        out += ':';
+        out += std::to_string(e.thrusterIndex);
+        out += ':';
+        out += level;
     }
     return true;
 }

@@ -43,6 +43,21 @@ std::vector<std::string> Fields(const char* text) {
 
 }  // namespace
 
+std::string RcsRefusalText(const RcsParseResult& r) {
+    // A field is the pilot's or the file's text: quoted, and cut to a length
+    // a log line can carry.
+    std::string f = r.field.substr(0, 255);
+    if (f.size() < r.field.size()) f += "...";
+    switch (r.refusal) {
+        case 1: return "no RCS strings to edit yet (a recomputation on a stack makes them)";
+        case 2: return "unknown role \"" + f + "\" (P+ P- B- B+ Y- Y+ FW BK UP DN LF RT)";
+        case 3: return "vessel \"" + f + "\" is not in the stack";
+        case 4: return "thruster index \"" + f + "\" is not one of that vessel's";
+        case 5: return "level \"" + f + "\" is not within 0 to 1";
+        default: return "";
+    }
+}
+
 int RcsRoleOfName(const char* field) {
     if (field == nullptr) return 0;
     for (const RoleName& r : kRoleNames) {
@@ -85,6 +100,7 @@ RcsParseResult ParseRcsText(const char* text, const RcsParseStack& stack, RcsStr
                 auto it = position.find(field);
                 if (it == position.end()) {
                     result.refusal = 3;
+                    result.field = field;
                     return result;
                 }
                 vessel = it->second;
@@ -96,6 +112,7 @@ RcsParseResult ParseRcsText(const char* text, const RcsParseStack& stack, RcsStr
                 const int index = ReadIndex(field);
                 if (index < 0 || index >= stack.vessels[vessel].thrusterCount) {
                     result.refusal = 4;
+                    result.field = field;
                     return result;
                 }
                 entry.thrusterIndex = index;
@@ -107,6 +124,7 @@ RcsParseResult ParseRcsText(const char* text, const RcsParseStack& stack, RcsStr
                 // the thrusters: refused with the out-of-range ones.
                 if (!(level >= 0.0 && level <= 1.0)) {
                     result.refusal = 5;
+                    result.field = field;
                     return result;
                 }
                 entry.level = level;

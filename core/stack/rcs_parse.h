@@ -24,12 +24,16 @@ struct RcsParseStack {
 };
 
 // Outcome of one parse: refusal 0 when the text was taken (or held no field),
-// else 1..5 for the log texts "rs1".."rs5"; after a refusal 2, field holds the
-// offending role field.
+// else 1..5 for the log texts "rs1".."rs5"; after a refusal 2 to 5, field
+// holds the offending field (the role, the vessel name, the index, the level).
 struct RcsParseResult {
     int refusal = 0;
     std::string field;
 };
+
+// The reason for a refusal 1..5 in words, naming the offending field where
+// there is one, e.g. "vessel \"Tank-9\" is not in the stack"; "" for 0.
+std::string RcsRefusalText(const RcsParseResult& r);
 
 // Role code (4..15) of the first two characters of field, ignoring case, or 0.
 int RcsRoleOfName(const char* field);

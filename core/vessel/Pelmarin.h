@@ -23,6 +23,7 @@
 #include "hostapi.h"
 #include "launch_safety.h"
 #include "power/celestial_bodies.h"
+#include "power/sunlight.h"
 #include "propulsion/glow.h"
 #include "stack/drawdown.h"
 #include "stack/rcs_allocation.h"
@@ -244,6 +245,16 @@ public:
     double plannedBurnTime = 0.0;              // 13 [s]
     double tvcPitch[3] = {0.0, 0.0, 0.0};      // 14 [deg] per engine
     double tvcYaw[3] = {0.0, 0.0, 0.0};        // 14 [deg]
+    // The gimbal angles each engine's thruster direction was last set from
+    // (valid false: set otherwise since), and the direction of the last pair
+    // worked out.
+    struct GimbalApplied {
+        bool valid = false;
+        double pitch = 0.0, yaw = 0.0;  // [deg]
+    } gimbalApplied[3];
+    double gimbalDirectionPitch = std::numeric_limits<double>::quiet_NaN();  // [deg]
+    double gimbalDirectionYaw = std::numeric_limits<double>::quiet_NaN();    // [deg]
+    VECTOR3 gimbalDirection{0, 0, 1};
     bool tvcSelected[3] = {false, false, false};  // 15
     // 16: "TVC Pitch", "TVC Yaw" (output -5..5 deg), "RCS Pitch", "RCS Yaw", "RCS Roll" (-1..1)
     std::vector<attitude::PidController> pidControllers = DefaultControllers();
@@ -287,6 +298,7 @@ public:
     std::unique_ptr<power::CelestialBodySet> celestialBodies = std::make_unique<power::CelestialBodySet>();
     BEACONLIGHTSPEC beacons[4];                // 43 filled by clbkSetClassCaps
     double solarArrayPower = 0.0;              // 44 [W]
+    power::SunlightBodies sunlightBodies;      // the star and reference body, as last seen
     double netPower = 0.0;                     // 45 [W]
     int batteryState = 0;                      // 46 0 idle, 1 discharging, 2 charging
     double batteryCharge = 3200.0;             // 47 [W h]

@@ -254,11 +254,23 @@ bool Pelmarin::SetEngineGimbal(int engine, double pitchDeg, double yawDeg) {
     if (!propulsion::GimbalAccepted(pitchDeg, yawDeg)) {
         // Refused: the engine straightens, its stored angles stay the last accepted.
         SetThrusterDir(engineThrusters[engine], {0.0, 0.0, 1.0});
+        gimbalApplied[engine].valid = false;
         return false;
     }
     tvcPitch[engine] = pitchDeg;
     tvcYaw[engine] = yawDeg;
-    SetThrusterDir(engineThrusters[engine], propulsion::GimbalDirection(pitchDeg, yawDeg));
+    // The autopilot sets all three engines to one pair of angles, often the
+    // pair of the frame before: the direction is worked out once for a pair
+    // and given to an engine only when its own changed.
+    GimbalApplied& last = gimbalApplied[engine];
+    if (last.valid && last.pitch == pitchDeg && last.yaw == yawDeg) return true;
+    if (!(gimbalDirectionPitch == pitchDeg && gimbalDirectionYaw == yawDeg)) {
+        gimbalDirectionPitch = pitchDeg;
+        gimbalDirectionYaw = yawDeg;
+        gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
+    }
+    SetThrusterDir(engineThrusters[engine], gimbalDirection);
+    last = {true, pitchDeg, yawDeg};
     return true;
 }
 
@@ -271,6 +283,7 @@ bool Pelmarin::CantEngines(double amplitude, double phaseDeg) {
         tvcPitch[i] = angles.x;
         tvcYaw[i] = angles.y;
         if (engineThrusters[i] != nullptr) SetThrusterDir(engineThrusters[i], d);
+        gimbalApplied[i].valid = false;
     }
     return true;
 }

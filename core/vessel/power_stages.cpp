@@ -11,7 +11,7 @@
 #include "power/thermal.h"
 
 void Pelmarin::UpdateSolarInput() {
-    const power::SolarInput in = power::ComputeSolarInput(*this, celestialBodies->GetStar());
+    const power::SolarInput in = power::ComputeSolarInput(*this, celestialBodies->GetStar(), sunlightBodies);
     solarArrayPower = in.arrayPower;
     heatLoad = in.heatLoad;
 }

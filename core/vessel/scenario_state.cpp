@@ -205,11 +205,12 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
                                " " + Exact(deployPosition[i]));
         }
         // In role order, so that a saved file does not depend on the table's
-        // hashing; built whole, so that a long string is never cut.
+        // hashing; built whole, so that a long string is never cut; levels
+        // exact, so that a resumed flight fires what it fired before.
         for (int role = 4; role <= 15; ++role) {
             auto it = rcsStringTable.find(role);
             std::string text;
-            if (it == rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text)) continue;
+            if (it == rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text, true)) continue;
             WriteLine(scn, "  AUTORCS SET " + text);
         }
         // Strings loaded but not yet applied (they wait for the first stack
@@ -282,73 +283,73 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         auto refuse = [&](const char* why) { note(std::string("ignored: ") + why); };
         while (oapiReadScenario_nextline(scn, line)) {
             if (line == nullptr) continue;
-            using shared::MatchesKey;
+            using shared::MatchesScenarioKey;
             // The text right after a key of length n.
             auto after = [&](std::size_t n) { return std::strlen(line) >= n ? line + n : line + std::strlen(line); };
-            if (MatchesKey(line, "LAUNCH_MODE", 11)) {
+            if (MatchesScenarioKey(line, "LAUNCH_MODE", 11)) {
                 launchMode = true;
                 checkoutMode = false;
-            } else if (MatchesKey(line, "CHECKOUT_MODE", 13)) {
+            } else if (MatchesScenarioKey(line, "CHECKOUT_MODE", 13)) {
                 launchMode = false;
                 checkoutMode = true;
-            } else if (MatchesKey(line, "MELTDOWN", 8)) {
+            } else if (MatchesScenarioKey(line, "MELTDOWN", 8)) {
                 engineState = MELTDOWN;
-            } else if (MatchesKey(line, "ULLAGE_BURN", 11)) {
+            } else if (MatchesScenarioKey(line, "ULLAGE_BURN", 11)) {
                 engineState = ULLAGE_BURN;
                 const double t = Number(after(11));
                 ullageTimer = t < 0.0 ? 0.0 : (t >= 20.0 ? 20.0 : t);
-            } else if (MatchesKey(line, "STARTUP", 7)) {
+            } else if (MatchesScenarioKey(line, "STARTUP", 7)) {
                 engineState = STARTUP;
-            } else if (MatchesKey(line, "SHUTDOWN", 8)) {
+            } else if (MatchesScenarioKey(line, "SHUTDOWN", 8)) {
                 engineState = SHUTDOWN;
-            } else if (MatchesKey(line, "NOMINAL", 7)) {
+            } else if (MatchesScenarioKey(line, "NOMINAL", 7)) {
                 engineState = NOMINAL;
-            } else if (MatchesKey(line, "RATE_DAP", 8)) {
+            } else if (MatchesScenarioKey(line, "RATE_DAP", 8)) {
                 dapActive = true;
-            } else if (MatchesKey(line, "AUTORCS ON", 10)) {
+            } else if (MatchesScenarioKey(line, "AUTORCS ON", 10)) {
                 rcsStringsEnabled = true;
-            } else if (MatchesKey(line, "RECOMPUTE RCS AUTO", 18)) {
+            } else if (MatchesScenarioKey(line, "RECOMPUTE RCS AUTO", 18)) {
                 rcsAutoRecompute = true;
-            } else if (MatchesKey(line, "RECOMPUTE RCS MANUAL", 20)) {
+            } else if (MatchesScenarioKey(line, "RECOMPUTE RCS MANUAL", 20)) {
                 rcsAutoRecompute = false;
-            } else if (MatchesKey(line, "MISSION TIME", 12)) {
+            } else if (MatchesScenarioKey(line, "MISSION TIME", 12)) {
                 const double t = Number(after(12));
                 missionTime = t > 0.0 ? t : 0.0;
-            } else if (MatchesKey(line, "BATTERY CHARGE", 14)) {
+            } else if (MatchesScenarioKey(line, "BATTERY CHARGE", 14)) {
                 const double c = Number(after(14));
                 batteryCharge = c <= 0.0 ? 0.0 : (c >= 3200.0 ? 3200.0 : c);
-            } else if (MatchesKey(line, "BATTERY ACTIVATION", 18)) {
+            } else if (MatchesScenarioKey(line, "BATTERY ACTIVATION", 18)) {
                 const double a = Number(after(18));
                 dischargeThreshold = power::LimitedThreshold(a > 0.0 ? a : 0.0);
                 if (dischargeThreshold != (a > 0.0 ? a : 0.0)) {
                     note("limited: the discharge threshold is at most " + Exact(power::kMaximumThreshold) + " W");
                 }
-            } else if (MatchesKey(line, "BATTERY CYCLES", 14)) {
+            } else if (MatchesScenarioKey(line, "BATTERY CYCLES", 14)) {
                 int n = 0;
                 if (Integer(after(14), n)) {
                     batteryCycles = n >= 0 ? n : 0;
                 } else {
                     refuse("number of cycles out of range");
                 }
-            } else if (MatchesKey(line, "AUTORCS LEVEL", 13)) {
+            } else if (MatchesScenarioKey(line, "AUTORCS LEVEL", 13)) {
                 const double l = Number(after(13));
                 rcsLevel = l > 0.0 ? l : 1000.0;
-            } else if (MatchesKey(line, "AUTORCS SET", 11)) {
+            } else if (MatchesScenarioKey(line, "AUTORCS SET", 11)) {
                 LoadRcsString(after(12));
-            } else if (MatchesKey(line, "THRUST", 6)) {
+            } else if (MatchesScenarioKey(line, "THRUST", 6)) {
                 reactorThrust = Number(after(6));
-            } else if (MatchesKey(line, "XE135", 5)) {
+            } else if (MatchesScenarioKey(line, "XE135", 5)) {
                 xenonLevel = Number(after(5));
-            } else if (MatchesKey(line, "INITMASS", 8)) {
+            } else if (MatchesScenarioKey(line, "INITMASS", 8)) {
                 const double m = Number(after(8));
                 burnStartMass = m >= 0.0 ? m : 0.0;
-            } else if (MatchesKey(line, "COMMANDED_DV", 12)) {
+            } else if (MatchesScenarioKey(line, "COMMANDED_DV", 12)) {
                 const double dv = Number(after(12));
                 commandedDeltaV = dv >= 0.0 ? dv : 0.0;
-            } else if (MatchesKey(line, "NTR_LIFETIME", 12)) {
+            } else if (MatchesScenarioKey(line, "NTR_LIFETIME", 12)) {
                 const double t = Number(after(12));
                 engineLifetime = t >= 0.0 ? t : 0.0;
-            } else if (MatchesKey(line, "DEADBANDS", 9)) {
+            } else if (MatchesScenarioKey(line, "DEADBANDS", 9)) {
                 double v[6];
                 Numbers(after(9), v, 6);
                 if (AllPositive(v)) {
@@ -362,16 +363,16 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                            : AllPositive(v)     ? "rate deadbands kept (a value not above 0)"
                                                 : "deadbands kept (a value not above 0)");
                 }
-            } else if (MatchesKey(line, "STEADY RATE", 11)) {
+            } else if (MatchesScenarioKey(line, "STEADY RATE", 11)) {
                 const double r = Number(after(11));
                 steadyRate = r > 0.0 ? r : 0.2;
-            } else if (MatchesKey(line, "SLOW RATE", 9)) {
+            } else if (MatchesScenarioKey(line, "SLOW RATE", 9)) {
                 const double r = Number(after(9));
                 slowRate = r > 0.0 ? r : 0.05;
-            } else if (MatchesKey(line, "TRACK SUN", 9)) {
+            } else if (MatchesScenarioKey(line, "TRACK SUN", 9)) {
                 trackSun = true;
                 trackPoint = false;
-            } else if (MatchesKey(line, "TRACK POINT", 11)) {
+            } else if (MatchesScenarioKey(line, "TRACK POINT", 11)) {
                 double v[3];
                 if (!TargetNumbers(after(11), v)) {
                     refuse("a number that is not finite or larger than 1e6 in magnitude");
@@ -380,14 +381,14 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                     trackPoint = true;
                     trackSun = false;
                 }
-            } else if (MatchesKey(line, "DAP CHANNELS", 12)) {
+            } else if (MatchesScenarioKey(line, "DAP CHANNELS", 12)) {
                 const std::size_t len = std::strlen(line);
                 const std::size_t at[3] = {13, 15, 17};
                 for (int i = 0; i < 3; ++i) dapChannels[i] = at[i] < len && line[at[i]] == '+';
-            } else if (MatchesKey(line, "DAP STACK", 9)) {
+            } else if (MatchesScenarioKey(line, "DAP STACK", 9)) {
                 // Its authority is read at the first stack rebuild.
                 dapStack = true;
-            } else if (MatchesKey(line, "ANIMATION", 9)) {
+            } else if (MatchesScenarioKey(line, "ANIMATION", 9)) {
                 // All three numbers must be there; an integer too large for
                 // int is out of range, never wrapped into it.
                 const char* p = after(9);
@@ -413,32 +414,32 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                     deployState[index] = static_cast<DeployState>(state);
                     deployPosition[index] = position;
                 }
-            } else if (MatchesKey(line, "TRACK ", 6) && OrbitalHoldLine(after(6)) != attitude::OrbitalDirection::NONE) {
+            } else if (MatchesScenarioKey(line, "TRACK ", 6) && OrbitalHoldLine(after(6)) != attitude::OrbitalDirection::NONE) {
                 orbitalHold = OrbitalHoldLine(after(6));
                 trackSun = false;
                 trackPoint = false;
-            } else if (MatchesKey(line, "BURN AT ", 8)) {
+            } else if (MatchesScenarioKey(line, "BURN AT ", 8)) {
                 ExecutorBurn b;
                 if (BurnAtLine(after(8), b)) {
                     executorBurn = b;
                 } else {
                     refuse("a burn \"<MJD> FOR DV <m/s> <direction>\" expected");
                 }
-            } else if (MatchesKey(line, "BURN TURNING", 12)) {
+            } else if (MatchesScenarioKey(line, "BURN TURNING", 12)) {
                 executorBurn.turning = true;
-            } else if (MatchesKey(line, "BURN STARTED", 12)) {
+            } else if (MatchesScenarioKey(line, "BURN STARTED", 12)) {
                 double v[3];
                 Numbers(after(12), v, 3);
                 executorBurn.target = _V(v[0], v[1], v[2]);
                 executorBurn.started = true;
                 executorBurn.turning = true;
-            } else if (MatchesKey(line, "COMMANDED_RATES", 15)) {
+            } else if (MatchesScenarioKey(line, "COMMANDED_RATES", 15)) {
                 double v[3];
                 Numbers(after(15), v, 3);
                 commandedRates = _V(v[0], v[1], v[2]);
-            } else if (MatchesKey(line, "PID_CONTROLLER", 14)) {
+            } else if (MatchesScenarioKey(line, "PID_CONTROLLER", 14)) {
                 if (!LoadController(after(14), pidControllers)) refuse("a controller name and six numbers expected");
-            } else if (MatchesKey(line, "QUEUED COMMAND", 14)) {
+            } else if (MatchesScenarioKey(line, "QUEUED COMMAND", 14)) {
                 if (const char* why = LoadQueuedCommand(after(14), timedCommands)) refuse(why);
             } else {
                 ParseScenarioLineEx(line, status);

@@ -1,6 +1,7 @@
 // The stack list, the drawdown sequence, the RCS strings and their rebuild on a
 // stack change.
 #include <cstdio>
+#include <string>
 
 #include "Pelmarin.h"
 #include "stack/rcs_allocation.h"
@@ -51,9 +52,9 @@ void Pelmarin::ApplyPendingRcsStrings() {
     std::vector<std::string> texts;
     texts.swap(pendingRcsStrings);
     // Saved strings come back even when recomputation is manual and so no
-    // string exists yet; a lone core has nothing to apply them to.
-    const bool haveStack = stackList.size() > 1;
-    for (const std::string& text : texts) ParseRcsText(text.c_str(), !haveStack);
+    // string exists yet, and on a lone core, which keeps strings that a level
+    // command made: the table after the load is the one that was saved.
+    for (const std::string& text : texts) ParseRcsText(text.c_str(), false);
 }
 
 void Pelmarin::ClearRcsStrings() { rcsStringTable.clear(); }
@@ -103,6 +104,8 @@ int Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
     char code[4] = {'r', 's', static_cast<char>('0' + r.refusal), '\0'};
     oapiWriteLog(code);
     if (r.refusal == 2) oapiWriteLog(r.field.c_str());
+    // The code alone tells a pilot nothing: the reason follows in words.
+    oapiWriteLog((std::string(GetName()) + ": RCS string refused: " + stack::RcsRefusalText(r)).c_str());
     return r.refusal;
 }
 

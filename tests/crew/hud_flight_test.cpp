@@ -211,3 +211,53 @@ TEST(HudBurn, RowsThroughUllageAndStartup) {
 }
 
 }  // namespace
+
+namespace {
+
+// Figures a scenario or a command may set to anything a double holds: each is
+// shown held within the range of int (never converted beyond it, which is
+// undefined), and the battery's cycle count stops at the largest int.
+TEST(HudFigures, ValuesBeyondTheRangeOfIntAreShownHeld) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* command;  // sent as message 11604, or null
+        int frames;
+        HudPage page;
+        int row;
+        std::string shown;  // the row begins with this
+    };
+    const std::string kMax = "2147483647", kMin = "-2147483648";
+    const Case cases[] = {
+        {"xenon far below 0", {"XE135 -1e308"}, nullptr, 0, ENGINE_CONTROL, 3, "[ALICE] Xe-135 " + kMin},
+        {"xenon far above 1", {"XE135 1e308"}, nullptr, 0, ENGINE_CONTROL, 3, "[ALICE] Xe-135 " + kMax},
+        {"engine lifetime", {"NTR_LIFETIME 1e308"}, nullptr, 0, ENGINE_CONTROL, 6,
+         "Remaining engine lifetime: " + kMax + " h "},
+        {"reactor thrust", {"STARTUP", "THRUST 1e308"}, nullptr, 0, ENGINE_CONTROL, 3, "[ALICE] " + kMax + " N"},
+        {"mission time", {"MISSION TIME 1e308"}, nullptr, 0, POWER_CONTROL, 1, "Mission time: " + kMax + " years "},
+        {"threshold loaded", {"BATTERY ACTIVATION 1e308"}, nullptr, 0, POWER_CONTROL, 3,
+         "Battery charge: 3200.0 W*h Status: 0 DISCHARGE THRESHOLD: 100000 W"},
+        {"threshold typed", {}, "DISCHARGE THRESHOLD 1e308", 0, POWER_CONTROL, 3,
+         "Battery charge: 3200.0 W*h Status: 0 DISCHARGE THRESHOLD: 100000 W"},
+        // Threshold 0: the battery charges whatever the array gives.
+        {"cycles", {"BATTERY CHARGE 100", "BATTERY ACTIVATION 0", "BATTERY CYCLES 2147483647"}, nullptr, 1,
+         POWER_CONTROL, 3, "Battery charge: 100.0 W*h Status: 2 DISCHARGE THRESHOLD: 0 W # cycles: " + kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::World world(Config(0.1));
+        OBJHANDLE h = world.CreateVessel(Orbiting("Pelmarin-1", c.lines));
+        auto* p = static_cast<Pelmarin*>(world.Interface(h));
+        ASSERT_NE(p, nullptr);
+        if (c.command != nullptr) {
+            std::string text = c.command;
+            ASSERT_EQ(world.SendGeneric(h, 11604, 0, text.data()), 1);
+        }
+        for (int i = 0; i < c.frames; ++i) world.Frame();
+        p->hudPage = c.page;
+        const std::string row = RowText(OwnRows(world, h), c.row);
+        EXPECT_EQ(row.substr(0, c.shown.size()), c.shown) << row;
+    }
+}
+
+}  // namespace

@@ -193,7 +193,7 @@ ReferenceCoversCode)
     grep -qF "\`$word" "$docs/commands.md" || fail "docs/commands.md does not give the command $word"
   done
   # Every scenario key of both vessels.
-  mapfile -t keys < <(grep -ohE 'MatchesKey\(line, "[^"]+"' "$src/core/vessel/scenario_state.cpp" "$src/tank/scenario.cpp" |
+  mapfile -t keys < <(grep -ohE 'Matches(Scenario)?Key\(line, "[^"]+"' "$src/core/vessel/scenario_state.cpp" "$src/tank/scenario.cpp" |
     sed -E 's/.*"(.*)"/\1/' | sort -u)
   [ "${#keys[@]}" -gt 0 ] || fail "found no scenario keys in the vessels' scenario readers"
   for key in "${keys[@]}"; do

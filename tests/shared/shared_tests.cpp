@@ -144,6 +144,18 @@ TEST(ScenarioKeys, CaseInsensitivePrefixOverKeyLength) {
     EXPECT_FALSE(shared::MatchesKey(nullptr, "X"));
 }
 
+TEST(ScenarioKeys, ScenarioKeyIsAWholeWord) {
+    const struct {
+        const char* line;
+        bool matches;
+    } cases[] = {
+        {"thrust 7", true},        {"THRUST\t7", true}, {"THRUST", true},
+        {"THRUSTER_COUNT 3", false}, {"THRUST7", false}, {"THRUS", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shared::MatchesScenarioKey(c.line, "THRUST", 6), c.matches) << c.line;
+    EXPECT_FALSE(shared::MatchesScenarioKey(nullptr, "THRUST", 6));
+}
+
 struct LiftCase { double deg; double vertical; double horizontal; };
 
 TEST(Airfoils, LiftTablesInterpolate) {

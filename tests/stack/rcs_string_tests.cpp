@@ -1,6 +1,7 @@
 // RCS strings as text: the parser's refusals and what it accepts, the round
 // trip through the formatter, the log texts of the vessel's parser, and
 // strings surviving a save and a load of the scenario.
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,16 +138,20 @@ TEST(RcsParseOnTheVessel, LogsRefusals) {
         p->ParseRcsString(text);
         return std::vector<std::string>(world.Log().begin() + static_cast<long>(n), world.Log().end());
     };
-    EXPECT_EQ(logged("QQ:Pelmarin-1:4:0.5"), (std::vector<std::string>{"rs2", "QQ"}));
-    EXPECT_EQ(logged("P+:Tank-2:4:0.5"), std::vector<std::string>{"rs3"});
-    EXPECT_EQ(logged("P+:Tank-1:18:0.5"), std::vector<std::string>{"rs4"});
-    EXPECT_EQ(logged("P+:Tank-1:4:2"), std::vector<std::string>{"rs5"});
+    using Lines = std::vector<std::string>;
+    const std::string why = "Pelmarin-1: RCS string refused: ";
+    EXPECT_EQ(logged("QQ:Pelmarin-1:4:0.5"),
+              (Lines{"rs2", "QQ", why + "unknown role \"QQ\" (P+ P- B- B+ Y- Y+ FW BK UP DN LF RT)"}));
+    EXPECT_EQ(logged("P+:Tank-2:4:0.5"), (Lines{"rs3", why + "vessel \"Tank-2\" is not in the stack"}));
+    EXPECT_EQ(logged("P+:Tank-1:18:0.5"), (Lines{"rs4", why + "thruster index \"18\" is not one of that vessel's"}));
+    EXPECT_EQ(logged("P+:Tank-1:4:2"), (Lines{"rs5", why + "level \"2\" is not within 0 to 1"}));
     EXPECT_EQ(p->rcsStringTable.size(), before.size());
     EXPECT_TRUE(logged("P+:Tank-1:4:0.5").empty());
     ASSERT_EQ(p->rcsStringTable.at(10).size(), 1u);
     EXPECT_EQ(p->rcsStringTable.at(10)[0].stackIndex, 22 + 4);
     p->ClearRcsStrings();
-    EXPECT_EQ(logged("P+:Tank-1:4:0.5"), std::vector<std::string>{"rs1"});
+    EXPECT_EQ(logged("P+:Tank-1:4:0.5"),
+              (Lines{"rs1", why + "no RCS strings to edit yet (a recomputation on a stack makes them)"}));
 }
 
 // Every string's saved text, by role.
@@ -186,17 +191,42 @@ TEST(RcsStringsSaved, ComeBackOnLoadingWithAutomaticAndManualRecomputation) {
     }
 }
 
-// A lone core has no stack to apply saved strings to: they are refused as
-// strings are before any recomputation.
-TEST(RcsStringsSaved, ALoneCoreDropsThem) {
+// A lone core keeps the strings a level command made and a hand-set one, on
+// both sides of a save: saved, loaded and flown a frame, then saved again,
+// they are the same strings.
+TEST(RcsStringsSaved, ALoneCoreKeepsThemAcrossASave) {
+    std::string saved;
+    std::vector<std::string> texts;
+    {
+        host::World world(spine::TestConfig());
+        Pelmarin* p = spine::AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
+        world.Frame();
+        ASSERT_TRUE(p->rcsStringTable.empty()) << "a lone core's rebuild makes none";
+        char level[] = "AUTO RCS LEVEL 500";
+        ASSERT_EQ(world.SendGeneric(world.VesselByName("Pelmarin-1"), 11604, 0, level), 1);
+        p->ParseRcsString("P+:Pelmarin-1:9:0.1234567");
+        ASSERT_FALSE(p->rcsStringTable.empty());
+        texts = Texts(*p);
+        saved = world.SaveScenarioText();
+    }
     host::World world(spine::TestConfig());
-    host::VesselSpawn spawn = spine::Orbiting("Pelmarin-1", "Pelmarin");
-    spawn.scenarioLines = {"STATUS Orbiting Earth", "AUTORCS SET P+:Pelmarin-1:9:0.5"};
-    Pelmarin* p = spine::AsPelmarin(world, world.CreateVessel(spawn));
+    world.LoadScenarioText(saved);
+    Pelmarin* p = spine::AsPelmarin(world, world.VesselByName("Pelmarin-1"));
     world.Frame();
-    EXPECT_TRUE(p->rcsStringTable.empty());
     EXPECT_TRUE(p->pendingRcsStrings.empty());
-    EXPECT_TRUE(world.LogContains("rs1"));
+    EXPECT_EQ(Texts(*p), texts);
+    EXPECT_EQ(p->rcsStringTable.at(10).at(0).level, 0.1234567) << "the level exactly as it was";
+    EXPECT_FALSE(world.LogContains("rs1"));
+    // The next save holds the same "AUTORCS SET" lines.
+    auto rcsLines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            if (l.find("AUTORCS SET") != std::string::npos) out.push_back(l);
+        return out;
+    };
+    EXPECT_EQ(rcsLines(world.SaveScenarioText()), rcsLines(saved));
+    EXPECT_EQ(rcsLines(saved).size(), 9u);
 }
 
 }  // namespace

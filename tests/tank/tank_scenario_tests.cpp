@@ -39,6 +39,22 @@ TEST_F(TankScenario, ModeLinesSetOneModeAndClearTheOther) {
     }
 }
 
+// A key followed by anything but a blank is another key, which the tank does
+// not know: the host logs the line and writes it back; nothing else changes.
+TEST_F(TankScenario, KeysAreWholeWords) {
+    MakeWorld();
+    SpawnInOrbit("T1", 300e3, {"ANIMATIONS 1 1 0.5", "LAUNCH_MODES"});
+    const std::vector<std::string> block = SavedBlock("T1");
+    for (const char* line : {"ANIMATIONS 1 1 0.5", "LAUNCH_MODES"}) {
+        EXPECT_EQ(LogCount(std::string("Unknown scenario line in T1: ") + line), 1) << line;
+        EXPECT_NE(std::find(block.begin(), block.end(), line), block.end()) << line << " kept";
+    }
+    EXPECT_EQ(std::find(block.begin(), block.end(), "LAUNCH_MODE"), block.end());
+    // The wings as built (deployed): the kept line first, where the host writes it.
+    EXPECT_EQ(SavedAnimationLines("T1"),
+              (std::vector<std::string>{"ANIMATIONS 1 1 0.5", "ANIMATION 0 0 1", "ANIMATION 1 0 1"}));
+}
+
 TEST_F(TankScenario, AnimationLinesAreValidatedAndApplied) {
     MakeWorld();
     SpawnInOrbit("T1", 300e3,
@@ -48,12 +64,11 @@ TEST_F(TankScenario, AnimationLinesAreValidatedAndApplied) {
                   "ANIMATION 1 4 0.5",    // no such state
                   "ANIMATION 1 1",        // incomplete
                   "ANIMATION 4294967296 2 0.5",  // an index beyond 32 bits is no index 0
-                  "ANIMATIONS 1 1 0.5",   // the key matches by its first nine letters
                   "ANIMATION 1 1 nan"});
     EXPECT_EQ(OwnLines("T1"), (std::vector<std::string>{"ANIMATION 0 3 0.5", "ANIMATION 1 2 0.75"}));
     // Each refused line is told once in the log, whole.
     for (const char* refused : {"ANIMATION 2 1 0", "ANIMATION 0 1 1.5", "ANIMATION 1 4 0.5", "ANIMATION 1 1",
-                                "ANIMATION 4294967296 2 0.5", "ANIMATIONS 1 1 0.5", "ANIMATION 1 1 nan"}) {
+                                "ANIMATION 4294967296 2 0.5", "ANIMATION 1 1 nan"}) {
         const std::string want = std::string("T1: scenario line \"") + refused +
                                  "\" ignored: an index of 0 or 1, a state of 0 to 3 and a position of 0 to 1 expected";
         EXPECT_EQ(std::count(W().Log().begin(), W().Log().end(), want), 1) << want;

@@ -114,9 +114,10 @@ TEST(ScenarioSave, ConditionalLinesAndTheirValues) {
     EXPECT_TRUE(has("  ANIMATION 2 3 0.25"));
     EXPECT_TRUE(has("  TRACK POINT 0.5 -1.25 3")) << "point tracking takes precedence";
     EXPECT_FALSE(has("  TRACK SUN"));
-    // One line per group with entries, in role order, after the animations.
-    const auto fw = std::find(lines.begin(), lines.end(), "  AUTORCS SET FW:Pelmarin-1:16:0.500");
-    const auto pu = std::find(lines.begin(), lines.end(), "  AUTORCS SET P+:Pelmarin-1:4:1.000:Tank 1:7:0.333");
+    // One line per group with entries, in role order, after the animations;
+    // the levels in every digit that reads back exactly.
+    const auto fw = std::find(lines.begin(), lines.end(), "  AUTORCS SET FW:Pelmarin-1:16:0.5");
+    const auto pu = std::find(lines.begin(), lines.end(), "  AUTORCS SET P+:Pelmarin-1:4:1:Tank 1:7:0.3333");
     ASSERT_NE(fw, lines.end());
     ASSERT_NE(pu, lines.end());
     EXPECT_LT(fw, pu);
@@ -150,10 +151,15 @@ TEST(ScenarioSave, LongRcsStringIsWrittenWhole) {
     for (int i = 0; i < 80; ++i) entries.push_back({"A-vessel-with-a-long-name", i, i, 0.5});
     p->rcsStringTable[13] = entries;
     std::string expected = "  AUTORCS SET Y+";
-    for (int i = 0; i < 80; ++i) expected += ":A-vessel-with-a-long-name:" + std::to_string(i) + ":0.500";
+    for (int i = 0; i < 80; ++i) expected += ":A-vessel-with-a-long-name:" + std::to_string(i) + ":0.5";
     ASSERT_GT(expected.size(), 1024u);
+    // A name as long as the host allows (255): each item whole, however long.
+    const std::string longest(255, 'L');
+    p->rcsStringTable[12] = {{longest, 15, 15, 0.1234567}, {longest, 9, 9, 0.0004}};
     const auto lines = ModuleLines(world);
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+    const std::string items = "  AUTORCS SET Y-:" + longest + ":15:0.1234567:" + longest + ":9:0.0004";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), items), lines.end());
 }
 
 TEST(ScenarioLoad, SetsWhatTheLinesSay) {
@@ -341,6 +347,30 @@ TEST(ScenarioLoad, RoundTripThroughASavedScenario) {
     EXPECT_EQ(b->trackTarget.z, 0.3);
 }
 
+// A line that begins with a key but goes on without a blank is another key,
+// unknown to the vessel: the host logs it, keeps it and writes it back, and
+// the key it begins with is left as it was.
+TEST(ScenarioLoad, KeysAreWholeWords) {
+    const std::vector<std::string> lines = {"STARTUP_DELAY 5",   "THRUSTER_COUNT 3", "XE135_HALFLIFE 6.7",
+                                            "ANIMATIONS 1 1 0.5", "AUTORCS ONCE",     "MELTDOWNS 2",
+                                            "TRACK SUNWARD"};
+    host::World world(spine::TestConfig());
+    std::vector<std::string> scenario = {"THRUST 1234", "XE135 0.25"};
+    scenario.insert(scenario.end(), lines.begin(), lines.end());
+    Pelmarin* p = Load(world, scenario);
+    EXPECT_EQ(p->engineState, OFF);
+    EXPECT_EQ(p->reactorThrust, 1234.0);
+    EXPECT_EQ(p->xenonLevel, 0.25);
+    EXPECT_EQ(p->deployState[1], DEPLOYED);
+    EXPECT_FALSE(p->rcsStringsEnabled);
+    EXPECT_FALSE(p->trackSun);
+    const auto block = SavedBlock(world, "Pelmarin-1:Pelmarin");
+    for (const std::string& l : lines) {
+        EXPECT_TRUE(world.LogContains("Unknown scenario line in Pelmarin-1: " + l)) << l;
+        EXPECT_NE(std::find(block.begin(), block.end(), "  " + l), block.end()) << l << " kept";
+    }
+}
+
 TEST(ScenarioLoad, RefusedLinesKeepTheValueAndAreLogged) {
     struct Row {
         const char* line;
@@ -351,7 +381,6 @@ TEST(ScenarioLoad, RefusedLinesKeepTheValueAndAreLogged) {
         {"BATTERY CYCLES -99999999999", "number of cycles out of range"},
         {"ANIMATION 4294967296 2 0.5", "deployable index out of range"},
         {"ANIMATION 5 0 0.5", "deployable index out of range"},
-        {"ANIMATIONS 1 1 0.5", "an index, a state and a position expected"},
         {"ANIMATION 1 4 0.5", "deployable state out of range"},
         {"ANIMATION 1 1 nan", "deployable position not within 0 to 1"},
         {"ANIMATION 1 1", "an index, a state and a position expected"},
