@@ -636,6 +636,7 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
     const std::string primaryName = opt.vessel.empty() ? t.vessels.front().name : opt.vessel;
     const VesselRows* primary = t.Vessel(primaryName);
     if (!primary) throw InputError(source + ": no vessel \"" + Printable(primaryName) + "\" in the telemetry");
+    const bool haveLog = !events.empty();
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
     std::vector<Burn> burns = report::FindBurns(t, primary->name, events);
     std::vector<Plot> plots = BuildPlots(t, *primary, burns, events);
@@ -658,9 +659,11 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
         JsonString(data, head, true);
         data += ",\"note\":";
         JsonString(data,
-                   b.fromLog ? "Times from the vessel's event lines in the log."
-                             : "Times from the telemetry rows (to the row); give the run's printed output with "
-                               "--events for the vessel's own times, the commanded \u0394v and the plan.",
+                   b.fromLog       ? "Times from the vessel's event lines in the log."
+                   : haveLog       ? "Times from the telemetry rows (to the row): the log holds no event lines of "
+                                     "this burn (ullage start, ignition, ..., engines off)."
+                                   : "Times from the telemetry rows (to the row); give the run's printed output with "
+                                     "--events for the vessel's own times, the commanded \u0394v and the plan.",
                    true);
         data += ",\"rows\":";
         JsonRows(data, BurnRows(b));

@@ -137,8 +137,10 @@ run_command() {
 case $mode in
 ReadmeCommandsWork)
   mapfile -t commands < <(readme_commands "$readme")
-  printf '%s\n' "${commands[@]}" | grep -qx 'bash scripts/run.sh' ||
-    fail "the README shows no 'bash scripts/run.sh'"
+  # (No grep -q on a pipe: its early exit would fail the pipe under pipefail.)
+  shows_runsh=0
+  for cmd in "${commands[@]}"; do [ "$cmd" = "bash scripts/run.sh" ] && shows_runsh=1; done
+  [ "$shows_runsh" = 1 ] || fail "the README shows no 'bash scripts/run.sh'"
   ran=0
   for cmd in "${commands[@]}"; do
     cmd=${cmd%%  #*}  # a comment after the command
