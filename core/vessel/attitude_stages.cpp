@@ -107,42 +107,33 @@ std::string TrackResult(const VECTOR3& target, attitude::TargetRefusal r) {
            ") deg";
 }
 
+// Takes a parsed designated attitude in place of any other mode; a refused
+// one leaves the target and the flags as they were.
+std::string TakeTrackTarget(Pelmarin& v, const VECTOR3& target, attitude::TargetRefusal r) {
+    if (r == attitude::TargetRefusal::NONE) {
+        v.trackSun = false;
+        v.trackTarget = target;
+        v.trackPoint = true;
+        v.orbitalHold = attitude::OrbitalDirection::NONE;
+    }
+    return TrackResult(target, r);
+}
+
 }  // namespace
 
 std::string Pelmarin::TrackEuler(const char* text) {
     VECTOR3 target;
-    const attitude::TargetRefusal r = attitude::ParseEulerTarget(text, target);
-    if (r == attitude::TargetRefusal::NONE) {
-        trackSun = false;
-        trackTarget = target;
-        trackPoint = true;
-        orbitalHold = attitude::OrbitalDirection::NONE;
-    }
-    return TrackResult(target, r);
+    return TakeTrackTarget(*this, target, attitude::ParseEulerTarget(text, target));
 }
 
 std::string Pelmarin::TrackQuaternion(const char* text) {
     VECTOR3 target;
-    const attitude::TargetRefusal r = attitude::ParseQuaternionTarget(text, target);
-    if (r == attitude::TargetRefusal::NONE) {
-        trackTarget = target;
-        trackPoint = true;
-        trackSun = false;
-        orbitalHold = attitude::OrbitalDirection::NONE;
-    }
-    return TrackResult(target, r);
+    return TakeTrackTarget(*this, target, attitude::ParseQuaternionTarget(text, target));
 }
 
 std::string Pelmarin::TrackRaDec(const char* text) {
     VECTOR3 target;
-    const attitude::TargetRefusal r = attitude::ParseRaDecTarget(text, target);
-    if (r == attitude::TargetRefusal::NONE) {
-        trackTarget = target;
-        trackPoint = true;
-        trackSun = false;
-        orbitalHold = attitude::OrbitalDirection::NONE;
-    }
-    return TrackResult(target, r);
+    return TakeTrackTarget(*this, target, attitude::ParseRaDecTarget(text, target));
 }
 
 bool Pelmarin::TrackEulerBox(void*, char* text, void* vessel) {
