@@ -484,6 +484,13 @@ std::string Fixed(double v, int digits, const char* unit) {
     return buf;
 }
 
+// The apoapsis as hostsim's summary words it: an open orbit (a periapsis but
+// no apoapsis) is an escape.
+std::string ApText(double pe, double ap) {
+    if (std::isfinite(ap)) return Fixed(ap / 1000, 1, "km");
+    return std::isfinite(pe) ? "escape" : "none";
+}
+
 // A column's value in a vessel's first and last rows (NaN where empty).
 std::pair<double, double> FirstLast(const Table& t, const VesselRows& v, const std::string& column) {
     auto c = t.Col(column);
@@ -520,13 +527,13 @@ Rows Summary(const Table& t, const VesselRows& primary, const std::string& sourc
          ap = FirstLast(t, primary, "ap_alt_m");
     s.push_back({"Orbit at the end", "altitude " + Fixed(altv.second / 1000, 1, "km") + ", Pe " +
                                          Fixed(pe.second / 1000, 1, "km") + ", Ap " +
-                                         (std::isfinite(ap.second) ? Fixed(ap.second / 1000, 1, "km") : "none")});
+                                         ApText(pe.second, ap.second)});
     return s;
 }
 
 std::string OrbitText(const report::Orbit& o) {
     return "Pe " + Fixed(o.pe / 1000, 1, "km") + ", Ap " +
-           (std::isfinite(o.ap) ? Fixed(o.ap / 1000, 1, "km") : std::string("none (open orbit)")) +
+           ApText(o.pe, o.ap) +
            ", inclination " + Fixed(o.inclination * kDeg, 3, "\u00b0") + " (to the ecliptic), period " +
            (std::isfinite(o.period) ? Clock(o.period) + " (" + Fixed(o.period, 1, "s") + ")" : "none");
 }
