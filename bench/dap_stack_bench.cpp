@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "hooked_frame.h"
 #include "internal.h"
 #include "stack_scenario.h"
 #include "world.h"
@@ -41,32 +42,12 @@ std::string Scenario(bool burning, bool stackMode) {
                                 (stackMode ? "  DAP STACK\n" : ""));
 }
 
-// One frame as World::Frame runs it; `measure` runs around each of the
-// Pelmarin's two callbacks (toggled on, then off).
+// One frame; `measure` runs around each of the Pelmarin's two callbacks
+// (toggled on, then off).
 template <typename Measure>
 void Frame(host::World::Impl& w, VESSEL* pelmarin, Measure&& measure) {
-    const double dt = w.step * w.accel;
-    w.lastDt = dt;
-    w.inFrame = true;
-    std::vector<host::VesselRec*>& list = w.frameList;
-    list.clear();
-    for (auto& v : w.vessels)
-        if (v->alive) list.push_back(v.get());
-    auto callback = [&](host::VesselRec* v, auto&& call) {
-        if (!v->alive || !v->iface) return;
-        const bool on = v->iface == pelmarin;
-        if (on) measure(true);
-        call(v->iface);
-        if (on) measure(false);
-    };
-    const double t0 = w.simt, mjd0 = w.MJD();
-    for (host::VesselRec* v : list) callback(v, [&](VESSEL* i) { i->clbkPreStep(t0, dt, mjd0); });
-    w.PhysicsStep(dt);
-    ++w.frames;
-    const double t1 = w.simt, mjd1 = w.MJD();
-    for (host::VesselRec* v : list) callback(v, [&](VESSEL* i) { i->clbkPostStep(t1, dt, mjd1); });
-    w.inFrame = false;
-    w.ProcessDeletions();
+    bench::HookedFrame(
+        w, [&](VESSEL* v, bool start) { if (v == pelmarin) measure(start); }, [](bool) {});
 }
 
 struct Stack {

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "alloc_counter.h"
+#include "hooked_frame.h"
 #include "internal.h"
 #include "runner.h"
 #include "stack_scenario.h"
@@ -48,47 +49,30 @@ struct Times {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// One frame as World::Frame runs it: every vessel's pre-step, the physics
-// step, every vessel's post-step, deletions; with the clock read between them.
+// One frame with the clock read around each callback and the physics step.
 void TimedFrame(host::World& world, VESSEL* pelmarin, Times& t) {
-    host::World::Impl& w = world.impl();
-    std::size_t allocs0 = gAllocations;
-    double dt = w.step * w.accel;
-    w.lastDt = dt;
-    w.inFrame = true;
-    std::vector<host::VesselRec*>& list = w.frameList;
-    list.clear();
-    for (auto& v : w.vessels)
-        if (v->alive) list.push_back(v.get());
-    double t0 = w.simt, mjd0 = w.MJD();
-    for (host::VesselRec* v : list) {
-        if (!v->alive || !v->iface) continue;
-        bool mine = v->iface == pelmarin;
-        std::size_t a = gAllocations;
-        auto c0 = Clock::now();
-        v->iface->clbkPreStep(t0, dt, mjd0);
-        auto c1 = Clock::now();
-        (mine ? t.pelmarin : t.others) += Seconds(c0, c1);
-        if (mine) t.pelmarinAllocs += gAllocations - a;
-    }
-    auto p0 = Clock::now();
-    w.PhysicsStep(dt);
-    auto p1 = Clock::now();
-    t.physics += Seconds(p0, p1);
-    ++w.frames;
-    double t1 = w.simt, mjd1 = w.MJD();
-    for (host::VesselRec* v : list) {
-        if (!v->alive || !v->iface) continue;
-        bool mine = v->iface == pelmarin;
-        std::size_t a = gAllocations;
-        auto c0 = Clock::now();
-        v->iface->clbkPostStep(t1, dt, mjd1);
-        auto c1 = Clock::now();
-        (mine ? t.pelmarin : t.others) += Seconds(c0, c1);
-        if (mine) t.pelmarinAllocs += gAllocations - a;
-    }
-    w.inFrame = false;
-    w.ProcessDeletions();
+    const std::size_t allocs0 = gAllocations;
+    std::size_t a = 0;
+    Clock::time_point c0;
+    bench::HookedFrame(
+        world.impl(),
+        [&](VESSEL* v, bool start) {
+            const bool mine = v == pelmarin;
+            if (start) {
+                a = gAllocations;
+                c0 = Clock::now();
+                return;
+            }
+            (mine ? t.pelmarin : t.others) += Seconds(c0, Clock::now());
+            if (mine) t.pelmarinAllocs += gAllocations - a;
+        },
+        [&](bool start) {
+            if (start) {
+                c0 = Clock::now();
+                return;
+            }
+            t.physics += Seconds(c0, Clock::now());
+        });
     t.frameAllocs += gAllocations - allocs0;
     ++t.frames;
 }

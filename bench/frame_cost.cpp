@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "hooked_frame.h"
 #include "internal.h"
 #include "rcs_stack.h"
 #include "stack_scenario.h"
@@ -32,33 +33,12 @@ constexpr int kWarmup = 200;   // frames: the stack rebuild and RCS allocation c
 constexpr int kFrames = 1000;  // measured frames: 100 s of full thrust
 constexpr int kRecomputations = 20;
 
-// One frame as World::Frame runs it, with collection on around the Pelmarin's
-// callbacks or around the physics step.
+// One frame with collection on around the Pelmarin's callbacks or around the
+// physics step.
 void Frame(host::World::Impl& w, VESSEL* pelmarin, bool measurePelmarin, bool measurePhysics) {
-    double dt = w.step * w.accel;
-    w.lastDt = dt;
-    w.inFrame = true;
-    std::vector<host::VesselRec*>& list = w.frameList;
-    list.clear();
-    for (auto& v : w.vessels)
-        if (v->alive) list.push_back(v.get());
-    auto callback = [&](host::VesselRec* v, auto&& call) {
-        if (!v->alive || !v->iface) return;
-        bool on = measurePelmarin && v->iface == pelmarin;
-        if (on) CALLGRIND_TOGGLE_COLLECT;
-        call(v->iface);
-        if (on) CALLGRIND_TOGGLE_COLLECT;
-    };
-    double t0 = w.simt, mjd0 = w.MJD();
-    for (host::VesselRec* v : list) callback(v, [&](VESSEL* i) { i->clbkPreStep(t0, dt, mjd0); });
-    if (measurePhysics) CALLGRIND_TOGGLE_COLLECT;
-    w.PhysicsStep(dt);
-    if (measurePhysics) CALLGRIND_TOGGLE_COLLECT;
-    ++w.frames;
-    double t1 = w.simt, mjd1 = w.MJD();
-    for (host::VesselRec* v : list) callback(v, [&](VESSEL* i) { i->clbkPostStep(t1, dt, mjd1); });
-    w.inFrame = false;
-    w.ProcessDeletions();
+    bench::HookedFrame(
+        w, [&](VESSEL* v, bool) { if (measurePelmarin && v == pelmarin) CALLGRIND_TOGGLE_COLLECT; },
+        [&](bool) { if (measurePhysics) CALLGRIND_TOGGLE_COLLECT; });
 }
 
 int BurningFrames(bool pelmarin, bool physics) {
