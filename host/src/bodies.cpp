@@ -122,7 +122,17 @@ void World::Impl::BeginBodyFrame(double dt) {
         OrbitState(b, SecondsFromEpoch(b, mjd0, f.t1), f.localPos1[i], &f.localVel1[i]);
         if (!(b.peakRate * dt <= kMaxInterpolatedTurn)) f.interpolate = false;
     }
-    memoTime = -1e300;  // an instant remembered from the last frame may lie in this one
+    // The cubic starts where the bodies are: the frame's first instant needs
+    // no evaluation (and one remembered from the last frame may lie in this one).
+    memoTime = -1e300;
+    if (f.interpolate && f.t1 > f.t0) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const Body& b = *bodies[i];
+            memoPos[i] = b.parent < 0 ? VECTOR3{0, 0, 0} : memoPos[b.parent] + b.localPos;
+        }
+        memoTime = f.t0;
+        memoMjd0 = mjd0;
+    }
 }
 
 void World::Impl::AdvanceBodies() {

@@ -264,6 +264,19 @@ struct VesselRec : Object {
     VECTOR3 cogShift{0, 0, 0};      // the whole CoM offset from the design origin, vessel frame [m]
 
     std::vector<std::unique_ptr<Thruster>> thrusters;
+    // A bit per thruster (by index) that may act or still reports having
+    // acted: its level in force, a single-step level or its applied level is
+    // not zero. The step touches only these; every other thruster is idle and
+    // stays as it is. The level setters set the bit, the step clears it.
+    std::vector<uint64_t> liveThrusters;
+    void MarkLive(const Thruster& t) { liveThrusters[t.index / 64] |= uint64_t{1} << (t.index % 64); }
+    void MarkIdle(const Thruster& t) { liveThrusters[t.index / 64] &= ~(uint64_t{1} << (t.index % 64)); }
+    template <class F>
+    void ForEachLiveThruster(F&& f) const {
+        for (size_t w = 0; w < liveThrusters.size(); ++w)
+            for (uint64_t bits = liveThrusters[w]; bits; bits &= bits - 1)
+                f(*thrusters[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))]);
+    }
     std::vector<std::unique_ptr<ThrusterGroup>> groups;
     std::vector<std::unique_ptr<Propellant>> tanks;
     std::vector<std::unique_ptr<Dock>> docks;
@@ -317,6 +330,21 @@ struct Stack {
     bool landed = false;
     VECTOR3 landedUp{0, 1, 0};  // surface normal where it rests
     bool substepCapLogged = false;
+
+    // The mass properties the step last used (mass, centre of mass, inertia
+    // and its inverse, stack frame) and the inputs they came from, bit for
+    // bit: while no member's mass, place, axes or moments changed, the next
+    // step takes them as they are.
+    struct MemberKey {
+        const VesselRec* v;
+        double m;
+        VECTOR3 o, pmi;
+        MATRIX3 Q;
+    };
+    std::vector<MemberKey> massKey;
+    double M = 0;
+    VECTOR3 com{0, 0, 0};
+    MATRIX3 I = Zero3(), Iinv = Zero3();
 
     void SetQ(const Quat& nq) {
         q = QNormalize(nq);
@@ -472,6 +500,7 @@ struct World::Impl {
     void RemoveStack(Stack* s);
     VECTOR3 StackCoM(const Stack& s, double* mass = nullptr) const;   // stack frame, from root
     MATRIX3 StackInertia(const Stack& s, const VECTOR3& com) const;   // about com, stack frame
+    void UpdateMassProperties(Stack& s);  // s.M, s.com, s.I, s.Iinv for the members as they are now
     // Global state of a vessel.
     VECTOR3 VesselPos(const VesselRec* v) const;
     VECTOR3 VesselVel(const VesselRec* v) const;

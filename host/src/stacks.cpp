@@ -2,6 +2,7 @@
 // joining on docking or attaching, and splitting when a link is released.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "internal.h"
@@ -45,10 +46,25 @@ MATRIX3 World::Impl::StackInertia(const Stack& s, const VECTOR3& com) const {
     MATRIX3 I = Zero3();
     for (VesselRec* v : s.members) {
         double m = v->Mass();
-        MATRIX3 own = MatMul(MatMul(v->Q, Diag(v->pmi * m)), Transpose(v->Q));
-        I = MatAdd(I, MatAdd(own, PointInertia(m, v->o - com)));
+        I = MatAdd(I, MatAdd(RotatedDiag(v->Q, v->pmi * m), PointInertia(m, v->o - com)));
     }
     return I;
+}
+
+void World::Impl::UpdateMassProperties(Stack& s) {
+    bool same = s.massKey.size() == s.members.size();
+    if (!same) s.massKey.resize(s.members.size());
+    for (size_t i = 0; i < s.members.size(); ++i) {
+        const VesselRec* v = s.members[i];
+        const Stack::MemberKey k{v, v->Mass(), v->o, v->pmi, v->Q};
+        if (same && std::memcmp(&k, &s.massKey[i], sizeof k) == 0) continue;
+        same = false;
+        s.massKey[i] = k;
+    }
+    if (same) return;
+    s.com = StackCoM(s, &s.M);
+    s.I = StackInertia(s, s.com);
+    s.Iinv = Inverse(s.I);
 }
 
 VECTOR3 World::Impl::VesselPos(const VesselRec* v) const {

@@ -251,6 +251,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
     t->pRef = std::isfinite(p_ref) && p_ref > 0 ? p_ref : kDefaultRefPressure;
     THRUSTER_HANDLE h = t.get();
     v->thrusters.push_back(std::move(t));
+    v->liveThrusters.resize((v->thrusters.size() + 63) / 64);
     return h;
 }
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE thgt) {
@@ -323,11 +324,13 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     // the one in force.
     th->pending = false;
     th->lastSingle = false;
+    if (th->level > 0) th->owner->MarkLive(*th);
 }
 void VESSEL::SetThrusterLevel_SingleStep(THRUSTER_HANDLE th, double level) {
     if (!Owns(Self(hVessel_), th) || !Accept(th->owner, "SetThrusterLevel_SingleStep", !std::isnan(level))) return;
     th->pending = true;
     th->pendingLevel = Clamp01(level);
+    th->owner->MarkLive(*th);
 }
 THGROUP_HANDLE VESSEL::GetThrusterGroupHandle(THGROUP_TYPE thgt) const {
     return GroupOfType(Self(hVessel_), thgt);
