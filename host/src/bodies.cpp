@@ -209,21 +209,11 @@ VECTOR3 World::Impl::BodyVelOffset(const Body* a, const Body* b) const {
     return r;
 }
 
-VECTOR3 World::Impl::RelPos(const VesselRec* v, const Body* b) const {
-    const Stack& s = *v->stack;
-    return s.rpos + Mul(s.R, v->o) + BodyOffset(s.ref, b);
-}
-
-VECTOR3 World::Impl::RelVel(const VesselRec* v, const Body* b) const {
-    const Stack& s = *v->stack;
-    return s.rvel + Mul(s.R, Cross(v->o, s.omega)) + BodyVelOffset(s.ref, b);
-}
-
 bool World::Impl::Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3* pos, VECTOR3* vel) const {
     if (pos) *pos = {0, 0, 0};
     if (vel) *vel = {0, 0, 0};
     Body *ba = AsBody(a), *bb = AsBody(b);
-    VesselRec *va = AsVessel(a), *vb = AsVessel(b);
+    VesselRec *va = ba ? nullptr : AsVessel(a), *vb = bb ? nullptr : AsVessel(b);
     if ((!ba && !va) || (!bb && !vb)) return false;
     if (ba && bb) {
         if (pos) *pos = BodyOffset(ba, bb);

@@ -51,17 +51,28 @@ MATRIX3 World::Impl::StackInertia(const Stack& s, const VECTOR3& com) const {
     return I;
 }
 
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+}  // namespace
+
 void World::Impl::UpdateMassProperties(Stack& s) {
-    bool same = s.massKey.size() == s.members.size();
-    if (!same) s.massKey.resize(s.members.size());
-    for (size_t i = 0; i < s.members.size(); ++i) {
+    const size_t n = s.members.size();
+    bool same = s.massKey.size() == n;
+    for (size_t i = 0; same && i < n; ++i) {
         const VesselRec* v = s.members[i];
-        const Stack::MemberKey k{v, v->Mass(), v->o, v->pmi, v->Q};
-        if (same && std::memcmp(&k, &s.massKey[i], sizeof k) == 0) continue;
-        same = false;
-        s.massKey[i] = k;
+        const Stack::MemberKey& k = s.massKey[i];
+        same = k.v == v && SameBits(k.m, v->Mass()) && SameBits(k.o, v->o) && SameBits(k.pmi, v->pmi) &&
+               SameBits(k.Q, v->Q);
     }
     if (same) return;
+    s.massKey.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const VesselRec* v = s.members[i];
+        s.massKey[i] = {v, v->Mass(), v->o, v->pmi, v->Q};
+    }
     s.com = StackCoM(s, &s.M);
     s.I = StackInertia(s, s.com);
     s.Iinv = Inverse(s.I);
@@ -78,10 +89,6 @@ VECTOR3 World::Impl::VesselVel(const VesselRec* v) const {
     VECTOR3 base = s.ref ? s.ref->vel : VECTOR3{0, 0, 0};
     return base + s.rvel + Mul(s.R, Cross(v->o, s.omega));
 }
-
-MATRIX3 World::Impl::VesselR(const VesselRec* v) const { return MatMul(v->stack->R, v->Q); }
-
-VECTOR3 World::Impl::VesselOmega(const VesselRec* v) const { return TMul(v->Q, v->stack->omega); }
 
 void World::Impl::SetVesselState(VesselRec* v, Body* ref, const VECTOR3& rpos, const VECTOR3& rvel,
                                  const MATRIX3& R, const VECTOR3& omega) {

@@ -37,6 +37,7 @@ double LevelInForce(const Thruster* t) {
 
 ThrusterGroup* GroupOfType(const VesselRec* v, int type) {
     if (!v) return nullptr;
+    if (type >= 0 && type <= THGROUP_USER) return v->firstOfType[type];
     for (auto& g : v->groups)
         if (g->type == type) return g.get();
     return nullptr;
@@ -263,6 +264,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
     for (int i = 0; i < nth; ++i)
         if (Owns(v, th[i])) g->th.push_back(th[i]);
     THGROUP_HANDLE h = g.get();
+    if (thgt >= 0 && thgt <= THGROUP_USER && !v->firstOfType[thgt]) v->firstOfType[thgt] = h;
     v->groups.push_back(std::move(g));
     return h;
 }
