@@ -342,6 +342,7 @@ public:
     double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
                                                // last rebuild, taken while the old list resolves; 0: none
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
+    MATERIAL* glowMaterial = nullptr;          // the glow group's material in the visual; null: not found yet
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};
     // The cryocooler's switch after the last power step (-1 before the first),
