@@ -155,24 +155,29 @@ void RcsTarget(int role, double level, VECTOR3& force, VECTOR3& torque) {
 
 namespace {
 
-// One role's program as it goes into lp_solve: per candidate its flow, then
-// its entries in the rows (program torque, and for translations force, at
-// full thrust), each candidate 1 + rows values.
-std::vector<double> ProgramColumns(const std::vector<RcsEntry>& candidates,
-                                   const std::vector<StackThruster>& thrusters, const VECTOR3& com, int rows) {
-    std::vector<double> columns;
-    columns.reserve(candidates.size() * static_cast<std::size_t>(1 + rows));
+// One role's program as it goes into lp_solve, into columns: per candidate
+// its flow, then its entries in the rows (program torque, and for translations
+// force, at full thrust), each candidate 1 + rows values.
+void ProgramColumns(const std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
+                    const VECTOR3& com, int rows, std::vector<double>& columns) {
+    const std::size_t stride = static_cast<std::size_t>(1 + rows);
+    columns.resize(candidates.size() * stride);
+    double* c = columns.data();
     for (const RcsEntry& e : candidates) {
         const StackThruster& t = thrusters.at(static_cast<std::size_t>(e.stackIndex));
         const VECTOR3 force = t.direction * t.maxThrustVac;
         const VECTOR3 torque = Cross(t.position - com, force);
-        columns.push_back(t.massFlowVac * t.costWeight);
-        for (int axis = 0; axis < 3; ++axis) columns.push_back(Component(torque, axis));
+        c[0] = t.massFlowVac * t.costWeight;
+        c[1] = torque.x;
+        c[2] = torque.y;
+        c[3] = torque.z;
         if (rows == 6) {
-            for (int axis = 0; axis < 3; ++axis) columns.push_back(Component(force, axis));
+            c[4] = force.x;
+            c[5] = force.y;
+            c[6] = force.z;
         }
+        c += stride;
     }
-    return columns;
 }
 
 // Equal in every bit: a value that differs only in its last bit, or a zero
@@ -222,7 +227,7 @@ int RcsPrograms::Solve(int role, std::vector<RcsEntry>& candidates, const std::v
                        const VECTOR3& com, double level, bool rotation) {
     const int n = static_cast<int>(candidates.size());
     const int rows = rotation ? 3 : 6;
-    std::vector<double> columns = ProgramColumns(candidates, thrusters, com, rows);
+    ProgramColumns(candidates, thrusters, com, rows, columns_);
 
     VECTOR3 targetForce, targetTorque;
     RcsTarget(role, level, targetForce, targetTorque);
@@ -233,7 +238,7 @@ int RcsPrograms::Solve(int role, std::vector<RcsEntry>& candidates, const std::v
     }
 
     Kept& kept = rotation ? rotation_ : translation_;
-    if (kept.lp && SameBits(kept.columns, columns)) {
+    if (kept.lp && SameBits(kept.columns, columns_)) {
         for (int r = 0; r < rows; ++r) {
             if (!set_rh(kept.lp.get(), r + 1, target[r])) {
                 kept.lp.reset();
@@ -245,8 +250,8 @@ int RcsPrograms::Solve(int role, std::vector<RcsEntry>& candidates, const std::v
         default_basis(kept.lp.get());
     } else {
         kept.lp.reset();
-        kept.lp.reset(BuildProgram(columns, rows, n, target));
-        kept.columns = std::move(columns);
+        kept.lp.reset(BuildProgram(columns_, rows, n, target));
+        kept.columns.swap(columns_);
     }
     lprec* lp = kept.lp.get();
 

@@ -75,9 +75,10 @@ private:
     };
     struct Kept {
         std::unique_ptr<_lprec, LpDeleter> lp;
-        std::vector<double> columns;  // what lp was built from (see ProgramColumns)
+        std::vector<double> columns;  // what lp was built from: per candidate its flow, then its rows
     };
     Kept rotation_, translation_;
+    std::vector<double> columns_;  // the program being solved, before it is compared with the kept one
 };
 
 // RcsPrograms::Solve on a program built for this call alone.
