@@ -21,11 +21,6 @@ namespace {
     throw std::runtime_error(text);
 }
 
-struct LpDeleter {
-    void operator()(lprec* lp) const { delete_lp(lp); }
-};
-using LpModel = std::unique_ptr<lprec, LpDeleter>;
-
 // Right-handed cross product, as the programs are written: the host applies
 // the torque F x r, so a thruster's program torque r x F is the negative of
 // what the host applies, and the role targets are signed to match.
@@ -188,7 +183,7 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
 
 // The model of rows x n columns from columns, minimising the flow, each
 // column bounded to 0..1, row r's target target[r].
-lprec* BuildProgram(const std::vector<double>& columns, int rows, int n, const double* target) {
+LpModel BuildProgram(const std::vector<double>& columns, int rows, int n, const double* target) {
     LpModel lp(make_lp(0, n));
     if (!lp) Fail("Cannot create LP record");
 
@@ -216,12 +211,12 @@ lprec* BuildProgram(const std::vector<double>& columns, int rows, int n, const d
 
     // lp_solve's own reports would go to the standard output of the host.
     set_verbose(lp.get(), NEUTRAL);
-    return lp.release();
+    return lp;
 }
 
 }  // namespace
 
-void RcsPrograms::LpDeleter::operator()(_lprec* lp) const { delete_lp(lp); }
+void LpDeleter::operator()(_lprec* lp) const { delete_lp(lp); }
 
 int RcsPrograms::Solve(int role, std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
                        const VECTOR3& com, double level, bool rotation) {
@@ -245,12 +240,9 @@ int RcsPrograms::Solve(int role, std::vector<RcsEntry>& candidates, const std::v
                 Fail("Cannot set constraint target");
             }
         }
-        // From the basis a fresh model starts from, not from the last optimum:
-        // these programs often have several optimal vertices.
         default_basis(kept.lp.get());
     } else {
-        kept.lp.reset();
-        kept.lp.reset(BuildProgram(columns_, rows, n, target));
+        kept.lp = BuildProgram(columns_, rows, n, target);
         kept.columns.swap(columns_);
     }
     lprec* lp = kept.lp.get();
