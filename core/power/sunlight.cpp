@@ -169,12 +169,16 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bo
         bodies.refAlbedo = PlanetAlbedo(name);
     }
     // The vessel's position from the reference body and from the star serve
-    // the shadow, the view of the planet and its day side alike.
-    VECTOR3 r, starFromVessel, planetFromStar;
+    // the shadow, the view of the planet and its day side alike. The position
+    // from the planet comes from the host, which keeps it precise; the star is
+    // so far that its direction from the bodies' global places is as good.
+    VECTOR3 r, starFromVessel;
     double f = 1.0;
     if (!aboutStar) {
         v.GetRelativePos(ref, r);
-        oapiGetRelativePos(ref, star, &planetFromStar);
+        VECTOR3 refGlobal;
+        oapiGetGlobalPos(ref, &refGlobal);
+        const VECTOR3 planetFromStar = refGlobal - starGlobal;
         starFromVessel = -(r + planetFromStar);
         f = IlluminationFromGeometry(bodies.starRadius, bodies.refRadius, starFromVessel, -r, Length(planetFromStar));
     }
