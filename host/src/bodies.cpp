@@ -110,17 +110,41 @@ void World::Impl::UpdateBodies(double t) {
     }
 }
 
+namespace {
+// The cubic through (p0, v0) at s = 0 and (p1, v1) at s = 1 of a span of h
+// seconds, at s; exactly p0 and p1 at the ends.
+VECTOR3 Hermite(const VECTOR3& p0, const VECTOR3& v0, const VECTOR3& p1, const VECTOR3& v1, double s, double h) {
+    const double r = 1 - s;
+    return p0 * ((1 + 2 * s) * r * r) + v0 * (h * s * r * r) + p1 * (s * s * (3 - 2 * s)) - v1 * (h * s * s * r);
+}
+// Its rate in time.
+VECTOR3 HermiteRate(const VECTOR3& p0, const VECTOR3& v0, const VECTOR3& p1, const VECTOR3& v1, double s, double h) {
+    const double r = 1 - s;
+    return (p1 - p0) * (6 * s * r / h) + v0 * (r * (1 - 3 * s)) + v1 * (s * (3 * s - 2));
+}
+}  // namespace
+
 void World::Impl::BeginBodyFrame(double dt) {
     BodyFrame& f = bodyFrame;
+    const bool inSpan = f.interpolate && f.mjd0 == mjd0 && simt >= f.s0 && simt + dt <= f.s1 + 1e-9 * dt;
     f.t0 = simt;
     f.t1 = simt + dt;
     f.mjd0 = mjd0;
-    f.interpolate = !f.exactOnly;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        const Body& b = *bodies[i];
-        if (b.parent < 0) continue;
-        OrbitState(b, SecondsFromEpoch(b, mjd0, f.t1), f.localPos1[i], &f.localVel1[i]);
-        if (!(b.peakRate * dt <= kMaxInterpolatedTurn)) f.interpolate = false;
+    double peak = 0;
+    for (const auto& b : bodies) peak = std::max(peak, b->peakRate);
+    f.interpolate = !f.exactOnly && peak * dt <= kMaxInterpolatedTurn;
+    if (!(f.interpolate && inSpan)) {
+        // A new span from where the bodies are, whole frames long.
+        const double frames = f.interpolate && peak > 0 ? std::max(1.0, std::floor(kMaxSpanTurn / (peak * dt))) : 1.0;
+        f.s0 = f.t0;
+        f.s1 = frames == 1.0 ? f.t1 : f.t0 + frames * dt;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const Body& b = *bodies[i];
+            if (b.parent < 0) continue;
+            f.localPos0[i] = b.localPos;
+            f.localVel0[i] = b.localVel;
+            OrbitState(b, SecondsFromEpoch(b, mjd0, f.s1), f.localPos1[i], &f.localVel1[i]);
+        }
     }
     // The cubic starts where the bodies are: the frame's first instant needs
     // no evaluation (and one remembered from the last frame may lie in this one).
@@ -141,12 +165,19 @@ void World::Impl::AdvanceBodies() {
         UpdateBodies(simt);
         return;
     }
+    const bool atEnd = simt == f.s1;
+    const double h = f.s1 - f.s0, s = (simt - f.s0) / h;
     for (size_t i = 0; i < bodies.size(); ++i) {
         Body& b = *bodies[i];
         if (b.parent < 0) continue;
         const Body& p = *bodies[b.parent];  // parents come first
-        b.localPos = f.localPos1[i];
-        b.localVel = f.localVel1[i];
+        if (atEnd) {
+            b.localPos = f.localPos1[i];
+            b.localVel = f.localVel1[i];
+        } else {
+            b.localPos = Hermite(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
+            b.localVel = HermiteRate(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
+        }
         b.pos = p.pos + b.localPos;
         b.vel = p.vel + b.localVel;
     }
@@ -232,15 +263,6 @@ bool World::Impl::Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3* pos, VECTOR3* vel)
     return true;
 }
 
-namespace {
-// The cubic through (p0, v0) at s = 0 and (p1, v1) at s = 1 of a frame of h
-// seconds, at s; exactly p0 and p1 at the ends.
-VECTOR3 Hermite(const VECTOR3& p0, const VECTOR3& v0, const VECTOR3& p1, const VECTOR3& v1, double s, double h) {
-    const double r = 1 - s;
-    return p0 * ((1 + 2 * s) * r * r) + v0 * (h * s * r * r) + p1 * (s * s * (3 - 2 * s)) - v1 * (h * s * s * r);
-}
-}  // namespace
-
 const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
     // The integrator asks for the same instant more than once (RK4's two
     // midpoints, the end of one substep and the start of the next, stacks
@@ -248,7 +270,7 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
     if (t == memoTime && mjd0 == memoMjd0) return memoPos;
     const BodyFrame& f = bodyFrame;
     const bool cubic = f.interpolate && f.mjd0 == mjd0 && t >= f.t0 && t <= f.t1 && f.t1 > f.t0;
-    const double h = f.t1 - f.t0, s = cubic ? (t - f.t0) / h : 0;
+    const double h = f.s1 - f.s0, s = cubic ? (t - f.s0) / h : 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Body& b = *bodies[i];
         if (b.parent < 0) {
@@ -257,7 +279,7 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
         }
         VECTOR3 local;
         if (cubic)
-            local = Hermite(b.localPos, b.localVel, f.localPos1[i], f.localVel1[i], s, h);
+            local = Hermite(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
         else
             OrbitState(b, SecondsFromEpoch(b, mjd0, t), local, nullptr);
         memoPos[i] = memoPos[b.parent] + local;

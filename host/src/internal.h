@@ -453,20 +453,27 @@ struct World::Impl {
     void InitBodies();
     void UpdateBodies(double t);
     // The bodies over the frame [simt, simt + dt] the physics step is about to
-    // integrate: their exact states at its end, from one orbit evaluation per
-    // body, and between the ends the cubic through the states at both.
-    // AdvanceBodies moves the bodies to the end once simt has reached it.
+    // integrate: the cubic through their exact states at the ends of a span
+    // of frames holding this one, from one orbit evaluation per body and span.
+    // AdvanceBodies moves the bodies to the frame's end once simt has reached it.
     void BeginBodyFrame(double dt);
     void AdvanceBodies();
-    // The cubic's error is at most r (w dt)^4 / 384 for a body at distance r
-    // turning at w about its parent; with w dt up to this it is at the level of
-    // rounding, and a longer frame has each instant evaluated on its ellipse.
+    // The cubic's error is at most r (w T)^4 / 384 for a body at distance r
+    // turning at w about its parent over a span of T seconds. A span lasts as
+    // many frames as keep w T within kMaxSpanTurn: 2e-9 m for the Moon, far
+    // below what the ellipses' own rounding of their time argument leaves
+    // (5e-6 m; over the span that is 1e-10 of the bodies' speeds). A frame
+    // turning a body by more than kMaxInterpolatedTurn has each instant
+    // evaluated on the ellipses.
+    static constexpr double kMaxSpanTurn = 2e-4;          // [rad]
     static constexpr double kMaxInterpolatedTurn = 1e-3;  // [rad] per frame
     struct BodyFrame {
         double t0 = 0, t1 = -1, mjd0 = 0;
         bool interpolate = false;    // false: every instant from the ellipses
         bool exactOnly = false;      // set by tests to compare with the ellipses
-        VECTOR3 localPos1[kMaxBodies], localVel1[kMaxBodies];  // at t1, relative to the parents
+        double s0 = 0, s1 = -1;      // the span, relative to the parents:
+        VECTOR3 localPos0[kMaxBodies], localVel0[kMaxBodies];  // at s0
+        VECTOR3 localPos1[kMaxBodies], localVel1[kMaxBodies];  // at s1, from the ellipses
     } bodyFrame;
     // Global positions of all bodies at simulation time t, parents first
     // (valid until the next call): inside the frame being integrated from its

@@ -174,6 +174,40 @@ TEST(Ephemeris, PositionsInsideAFrameFollowTheEllipses) {
     }
 }
 
+// Frames of 0.1 s share the cubic of a span of many frames (the Moon turning
+// 0.2 mrad over it), across the start of the next span. At every frame's end
+// the bodies are where the ellipses put them to the rounding of the ellipses'
+// own time argument (the Moon's mean anomaly, about 100 rad in 2001, is held
+// to 1.4e-14 rad: 5e-6 m, 1.4e-14 of its distance); the cubic spreads that
+// over the span into their velocities, 1.5 x 5e-6 m / 66 s, 1e-10 of the
+// Moon's speed about the Earth (and of the Earth's about the Sun).
+TEST(Ephemeris, FrameEndsInsideASpanFollowTheEllipses) {
+    World cubic(Solar(0.1)), exact(Solar(0.1));
+    exact.impl().bodyFrame.exactOnly = true;
+    World::Impl& c = cubic.impl();
+    World::Impl& e = exact.impl();
+    int spans = 0;
+    double lastStart = -1;
+    for (int frame = 1; frame <= 2000; ++frame) {
+        cubic.Frame();
+        exact.Frame();
+        ASSERT_TRUE(c.bodyFrame.interpolate);
+        if (c.bodyFrame.s0 != lastStart) {
+            lastStart = c.bodyFrame.s0;
+            ++spans;
+        }
+        ASSERT_EQ(c.simt, e.simt);
+        for (size_t i = 0; i < c.bodies.size(); ++i) {
+            const Body& b = *c.bodies[i];
+            const Body& x = *e.bodies[i];
+            EXPECT_LE(Norm(b.localPos - x.localPos), 1e-13 * Norm(x.localPos)) << b.name << " frame " << frame;
+            EXPECT_LE(Norm(b.localVel - x.localVel), 1e-9 * Norm(x.localVel)) << b.name << " frame " << frame;
+        }
+    }
+    EXPECT_GE(spans, 3);  // the spans last hundreds of frames, not one
+    EXPECT_LE(spans, 10);
+}
+
 // A frame longer than the cubic serves (the Moon turning more than a
 // milliradian) has every instant evaluated on the ellipses.
 TEST(Ephemeris, LongFramesEvaluateTheEllipses) {
