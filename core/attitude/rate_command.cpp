@@ -16,20 +16,20 @@ double RateSchedule(double e, double db, double steadyRate, double slowRate) {
     return k * e + b;
 }
 
-bool AttitudeRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& omega,
+double NoseAngleDeg(const MATRIX3& A, const MATRIX3& T) {
+    return pmath::AngleBetween(pmath::Column(A, 2), pmath::Column(T, 2)) * pmath::kDegPerRad;
+}
+
+bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates) {
-    // Each attitude's frame rotations serve both its matrix and its z axis.
-    const pmath::EulerFrames present(A), target(T);
     pmath::AxisAngle turn;
     try {
-        turn = pmath::RelativeRotation(present.Matrix(), target.Matrix());
+        turn = pmath::RelativeRotation(A, T);
     } catch (const pmath::MathError&) {
         // No eigen-axis this step: the rates commanded last stay in force.
         return false;
     }
-    const VECTOR3 zAxis{0.0, 0.0, 1.0};
-    const double zError = pmath::AngleBetween(present.Rotate(zAxis), target.Rotate(zAxis)) * pmath::kDegPerRad;
-    if (turn.angle * pmath::kDegPerRad > 5.0 && zError > 5.0) {
+    if (turn.angle * pmath::kDegPerRad > 5.0 && NoseAngleDeg(A, T) > 5.0) {
         rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis));
         return true;
     }

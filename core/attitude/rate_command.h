@@ -1,6 +1,6 @@
 // The autopilot's attitude layer: commanded body rates from a target attitude
 // and the pointing errors toward it. Rates in degrees per second, attitude
-// deadbands in degrees, attitudes as Euler triples in radians.
+// deadbands in degrees, attitudes as rotation matrices.
 #pragma once
 
 #include "hostapi.h"
@@ -26,14 +26,19 @@ constexpr double kScheduleDeadbandWidth = 0.044 * 0.3;
 // The rate always opposes a large error.
 double RateSchedule(double e, double db, double steadyRate, double slowRate);
 
-// Commanded rates toward target T from present attitude A, with err the
-// pointing errors of the reference stage (radians) and omega the measured
-// rates [deg/s]. An eigen-axis slew at the steady rate while both the whole
-// turn and the z-axis error exceed 5 deg; else the per-axis schedule on the
-// pitch and yaw errors and, for roll, on the roll rate alone. Returns false,
-// writing nothing, when the eigen-axis of the turn cannot be computed (the
-// failure is already in the host log).
-bool AttitudeRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& omega,
+// Commanded rates toward the target frame T from the present attitude A (both
+// rotation matrices, vessel or target axes to global axes: A as
+// GetRotationMatrix gives it), with err the pointing errors of the reference
+// stage (radians) and omega the measured rates [deg/s]. An eigen-axis slew at
+// the steady rate while both the whole turn and the z-axis error exceed 5 deg;
+// else the per-axis schedule on the pitch and yaw errors and, for roll, on the
+// roll rate alone. Returns false, writing nothing, when the eigen-axis of the
+// turn cannot be computed (the failure is already in the host log).
+bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates);
+
+// The angle [deg] between the z axes of the frames A and T: how far the nose
+// is from the target's.
+double NoseAngleDeg(const MATRIX3& A, const MATRIX3& T);
 
 }  // namespace attitude

@@ -73,19 +73,21 @@ TargetRefusal ParseRaDecTarget(const char* text, VECTOR3& target) {
     return TargetRefusal::NONE;
 }
 
-VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {
-    const MATRIX3 E = pmath::EulerMatrix(B);
-    const VECTOR3 Z = pmath::Mul(E, VECTOR3{0.0, 0.0, 1.0});
-    const VECTOR3 X = pmath::Mul(E, VECTOR3{1.0, 0.0, 0.0});
+VECTOR3 FrameErrors(const MATRIX3& R, const MATRIX3& B) {
     // What Global2Local does to the points P + Z and P + X, less the position:
     // the rotation applied to the directions themselves, so that no digits
     // are lost to a global position of 1.5e11 m.
-    MATRIX3 R;
-    v.GetRotationMatrix(R);
-    return pmath::AxesErrorAngles(pmath::TransposeMul(R, Z), pmath::TransposeMul(R, X));
+    return pmath::AxesErrorAngles(pmath::TransposeMul(R, pmath::Column(B, 2)),
+                                  pmath::TransposeMul(R, pmath::Column(B, 0)));
 }
 
-PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body) {
+VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {
+    MATRIX3 R;
+    v.GetRotationMatrix(R);
+    return FrameErrors(R, pmath::EulerMatrix(B));
+}
+
+PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R) {
     VECTOR3 rel;
     v.GetRelativePos(body, rel);
     const VECTOR3 D = pmath::Scale(-1.0, rel);
@@ -104,10 +106,18 @@ PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body) {
     } else {
         H = pmath::Cross(rvel, D);
     }
+    // H is square to D: the frame's x axis, with y = z x x.
+    const VECTOR3 X = pmath::Unit(H);
     PointingTarget t;
-    t.target = pmath::EulerFromAxes(D, H);
-    t.errors = TargetAttitudeErrors(v, t.target);
+    t.frame = pmath::FromColumns(X, pmath::Cross(U, X), U);
+    t.errors = FrameErrors(R, t.frame);
     return t;
+}
+
+PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body) {
+    MATRIX3 R;
+    v.GetRotationMatrix(R);
+    return SunPointingTarget(v, body, R);
 }
 
 }  // namespace attitude

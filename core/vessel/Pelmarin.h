@@ -22,6 +22,7 @@
 #include "enums.h"
 #include "hostapi.h"
 #include "launch_safety.h"
+#include "math/rotations.h"
 #include "power/celestial_bodies.h"
 #include "power/sunlight.h"
 #include "propulsion/glow.h"
@@ -280,6 +281,7 @@ public:
     bool trackSun = false;                     // 36
     bool trackPoint = false;                   // 37
     VECTOR3 trackTarget{0, 0, 0};              // 38 Euler triple [rad]
+    pmath::EulerMatrixCache targetFrame;       // the matrix of the tracked point's or burn's triple
     double ullageTimer = 0.0;                  // 39 [s]
     HudPage hudPage = ENGINE_CONTROL;          // 40
     stack::RcsStringTable rcsStringTable;      // 41 with the tables it was solved from:

@@ -3,19 +3,22 @@
 #include "Pelmarin.h"
 
 void Pelmarin::FireRcsGroup(int group, double level) {
-    // Strings replace only the rotation groups, and only over a docked stack.
-    if (DockingStatus(0) == 1 && !rcsStringTable.empty() && rcsStringsEnabled && group >= THGROUP_ATT_PITCHUP &&
-        group <= THGROUP_ATT_BANKRIGHT) {
+    // Strings replace only the rotation groups, and only over a docked stack
+    // (the host is asked last, when the vessel's own settings allow a string).
+    if (rcsStringsEnabled && !rcsStringTable.empty() && group >= THGROUP_ATT_PITCHUP &&
+        group <= THGROUP_ATT_BANKRIGHT && DockingStatus(0) == 1) {
         auto it = rcsStringTable.find(group + 7);
         if (it != rcsStringTable.end()) {
             FireRcsString(it->second, level);
             return;
         }
     }
-    const THGROUP_TYPE type = static_cast<THGROUP_TYPE>(group);
-    const UINT n = GetGroupThrusterCount(type);
+    // The group looked up once, not once for each of its thrusters.
+    const THGROUP_HANDLE g = GetThrusterGroupHandle(static_cast<THGROUP_TYPE>(group));
+    if (g == nullptr) return;
+    const UINT n = GetGroupThrusterCount(g);
     for (UINT k = 0; k < n; ++k) {
-        THRUSTER_HANDLE th = GetGroupThruster(type, k);
+        THRUSTER_HANDLE th = GetGroupThruster(g, k);
         if (th != nullptr) SetThrusterLevel_SingleStep(th, level);
     }
 }

@@ -61,7 +61,7 @@ TEST(PointingErrors, SunTargetTakesItsSideAxisFromTheRadiusNearTheVelocityLine) 
         const VESSEL* v = world.Interface(world.CreateVessel(s));
         const attitude::PointingTarget t = attitude::SunPointingTarget(*v, oapiGetGbodyByIndex(0));
         // The target frame's z (nose) and x (side) axes in global axes.
-        const MATRIX3 E = pmath::EulerMatrix(t.target);
+        const MATRIX3 E = t.frame;
         const VECTOR3 nose{E.m13, E.m23, E.m33};
         const VECTOR3 x{E.m11, E.m21, E.m31};
         EXPECT_LT(att::AngleDeg(nose, att::SunDirection(v)), 1e-6) << offDeg;
