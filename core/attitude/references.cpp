@@ -81,6 +81,8 @@ VECTOR3 FrameErrors(const MATRIX3& R, const MATRIX3& B) {
                                   pmath::TransposeMul(R, pmath::Column(B, 0)));
 }
 
+VECTOR3 NoseErrors(const MATRIX3& R, const VECTOR3& z) { return pmath::NoseErrorAngles(pmath::TransposeMul(R, z)); }
+
 VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {
     MATRIX3 R;
     v.GetRotationMatrix(R);
@@ -110,7 +112,7 @@ PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3&
     const VECTOR3 X = pmath::Unit(H);
     PointingTarget t;
     t.frame = pmath::FromColumns(X, pmath::Cross(U, X), U);
-    t.errors = FrameErrors(R, t.frame);
+    t.errors = NoseErrors(R, U);
     return t;
 }
 

@@ -54,18 +54,23 @@ TargetRefusal ParseRaDecTarget(const char* text, VECTOR3& target);
 // along B's z axis.
 VECTOR3 FrameErrors(const MATRIX3& R, const MATRIX3& B);
 
+// The pitch and yaw of FrameErrors toward the global direction z alone, with
+// 0 for the roll: all that the Sun and point tracking steer by (they leave
+// the roll to the roll rate).
+VECTOR3 NoseErrors(const MATRIX3& R, const VECTOR3& z);
+
 // FrameErrors of the vessel against the target triple B.
 VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B);
 
 struct PointingTarget {
     MATRIX3 frame;   // the target's axes as columns, global axes
-    VECTOR3 errors;  // FrameErrors toward it
+    VECTOR3 errors;  // NoseErrors toward its z axis
 };
 
 // Target with z toward body and x perpendicular to the body direction and
 // the orbital velocity (or the radius vector, when the body lies within about
-// 5.7 deg of the velocity line), with the errors toward it of the vessel,
-// whose rotation matrix is R.
+// 5.7 deg of the velocity line), with the pitch and yaw errors toward it of
+// the vessel, whose rotation matrix is R.
 PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R);
 // The same with R asked of the host.
 PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body);

@@ -70,6 +70,11 @@ VECTOR3 AxesErrorAngles(const VECTOR3& zdir, const VECTOR3& xdir) {
     return {-e.x, -e.y, -e.z};
 }
 
+VECTOR3 NoseErrorAngles(const VECTOR3& zdir) {
+    const VECTOR3 u = Unit(zdir);
+    return {-std::atan2(u.y, u.z), std::asin(ClampUnit(u.x)), 0.0};
+}
+
 double AngleBetween(const VECTOR3& a, const VECTOR3& b) {
     const VECTOR3 u = Unit(a);
     const VECTOR3 w = Unit(b);

@@ -179,7 +179,7 @@ public:
     // The RCS string FireRcsGroup fires in place of the core's group, or null.
     const std::vector<stack::RcsEntry>* RcsStringFiredFor(int group);
     // Fires one of the core's rotation or translation groups for this step, or
-    // the stack's RCS string that replaces it.
+    // the stack's RCS string that replaces it; any other group type fires nothing.
     void FireRcsGroup(int group, double level);
 
     // --- commanding ---

@@ -203,7 +203,7 @@ void Pelmarin::UpdateAttitudeReference() {
         RateCommand(*this, R, ref.frame, ref.errors);
     } else {
         const MATRIX3& T = targetFrame.Of(trackTarget);
-        RateCommand(*this, R, T, attitude::FrameErrors(R, T));
+        RateCommand(*this, R, T, attitude::NoseErrors(R, pmath::Column(T, 2)));
     }
 }
 

@@ -1,6 +1,7 @@
 // Firing a rotation or translation group of the core for one step, or the
 // stack's RCS string that replaces it.
 #include "Pelmarin.h"
+#include "rcs_layout.h"
 
 void Pelmarin::FireRcsGroup(int group, double level) {
     // Strings replace only the rotation groups, and only over a docked stack
@@ -13,13 +14,15 @@ void Pelmarin::FireRcsGroup(int group, double level) {
             return;
         }
     }
-    // The group looked up once, not once for each of its thrusters.
-    const THGROUP_HANDLE g = GetThrusterGroupHandle(static_cast<THGROUP_TYPE>(group));
-    if (g == nullptr) return;
-    const UINT n = GetGroupThrusterCount(g);
-    for (UINT k = 0; k < n; ++k) {
-        THRUSTER_HANDLE th = GetGroupThruster(g, k);
-        if (th != nullptr) SetThrusterLevel_SingleStep(th, level);
+    // The core's groups are the layout's, made of these thrusters once at
+    // the class caps and never changed: fired from the table rather than
+    // asking the host for each member every step.
+    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
+        if (g.type != group) continue;
+        for (int k = 0; k < g.count; ++k) {
+            if (THRUSTER_HANDLE th = rcsThrusters[g.members[k]]) SetThrusterLevel_SingleStep(th, level);
+        }
+        return;
     }
 }
 
