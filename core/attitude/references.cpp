@@ -89,10 +89,14 @@ VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {
     return FrameErrors(R, pmath::EulerMatrix(B));
 }
 
-PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R) {
+namespace {
+
+// The Sun target's z axis toward body (D) and a direction square to it for
+// its x axis (H), both unnormalised, global axes.
+void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& H) {
     VECTOR3 rel;
     v.GetRelativePos(body, rel);
-    const VECTOR3 D = pmath::Scale(-1.0, rel);
+    D = pmath::Scale(-1.0, rel);
     // The orbit about the reference body, as GetStatus has it, without the
     // Euler angles GetStatus would work out too; the radius only when used.
     const OBJHANDLE ref = v.GetGravityRef();
@@ -100,7 +104,6 @@ PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3&
     v.GetRelativeVel(ref, rvel);
     const VECTOR3 U = pmath::Unit(D);
     const VECTOR3 W = pmath::Unit(pmath::Scale(-1.0, rvel));
-    VECTOR3 H;
     if (pmath::Length(pmath::Cross(W, U)) < 0.1) {
         VECTOR3 rpos;
         v.GetRelativePos(ref, rpos);
@@ -108,18 +111,25 @@ PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3&
     } else {
         H = pmath::Cross(rvel, D);
     }
-    // H is square to D: the frame's x axis, with y = z x x.
-    const VECTOR3 X = pmath::Unit(H);
+}
+
+}  // namespace
+
+PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R) {
+    VECTOR3 D, H;
+    SunAxes(v, body, D, H);
+    const VECTOR3 z = pmath::Unit(D);
+    const VECTOR3 x = pmath::Unit(H);
     PointingTarget t;
-    t.frame = pmath::FromColumns(X, pmath::Cross(U, X), U);
-    t.errors = NoseErrors(R, U);
+    t.frame = pmath::FromColumns(x, pmath::Cross(z, x), z);  // y = z x x
+    t.errors = NoseErrors(R, z);
     return t;
 }
 
-PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body) {
-    MATRIX3 R;
-    v.GetRotationMatrix(R);
-    return SunPointingTarget(v, body, R);
+VECTOR3 SunPointingEuler(const VESSEL& v, OBJHANDLE body) {
+    VECTOR3 D, H;
+    SunAxes(v, body, D, H);
+    return pmath::EulerFromAxes(D, H);
 }
 
 }  // namespace attitude
