@@ -12,7 +12,7 @@ bool HoldRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, con
     } catch (const pmath::MathError&) {
         return false;
     }
-    if (turn.angle * pmath::kDegPerRad > 5.0 && NoseAngleDeg(A, T) > 5.0) {
+    if (Slews(turn.angle, A, T)) {
         rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis)) + feedForward;
         return true;
     }

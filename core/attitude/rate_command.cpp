@@ -16,8 +16,19 @@ double RateSchedule(double e, double db, double steadyRate, double slowRate) {
     return k * e + b;
 }
 
-double NoseAngleDeg(const MATRIX3& A, const MATRIX3& T) {
-    return pmath::AngleBetween(pmath::Column(A, 2), pmath::Column(T, 2)) * pmath::kDegPerRad;
+namespace {
+
+const double kSlewCosine = std::cos(kSlewThresholdDeg * pmath::kRadPerDeg);
+const double kSlewSine = std::sin(kSlewThresholdDeg * pmath::kRadPerDeg);
+
+}  // namespace
+
+bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T) {
+    if (!(turnAngle * pmath::kDegPerRad > kSlewThresholdDeg)) return false;
+    const VECTOR3 u = pmath::Unit(pmath::Column(A, 2)), w = pmath::Unit(pmath::Column(T, 2));
+    const double d = pmath::Dot(u, w);
+    if (d >= 0.01) return d < kSlewCosine;  // AngleBetween's arc cosine branch
+    return pmath::Length(pmath::Cross(u, w)) > kSlewSine;  // and its arc sine one
 }
 
 bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
@@ -29,7 +40,7 @@ bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err,
         // No eigen-axis this step: the rates commanded last stay in force.
         return false;
     }
-    if (turn.angle * pmath::kDegPerRad > 5.0 && NoseAngleDeg(A, T) > 5.0) {
+    if (Slews(turn.angle, A, T)) {
         rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis));
         return true;
     }

@@ -37,8 +37,15 @@ double RateSchedule(double e, double db, double steadyRate, double slowRate);
 bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates);
 
-// The angle [deg] between the z axes of the frames A and T: how far the nose
-// is from the target's.
-double NoseAngleDeg(const MATRIX3& A, const MATRIX3& T);
+// Angle [deg] that both the whole turn and the nose's error must exceed for
+// the commands to slew about the eigen-axis.
+constexpr double kSlewThresholdDeg = 5.0;
+
+// Whether the turn of turnAngle [rad] from frame A to frame T calls for the
+// eigen-axis slew: it and the angle between the two z axes both beyond
+// kSlewThresholdDeg. The z axes' angle is AngleBetween's (a nose more than
+// 90 deg off folds back below 90), compared by its cosine or its sine rather
+// than worked out.
+bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T);
 
 }  // namespace attitude

@@ -91,9 +91,9 @@ VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {
 
 namespace {
 
-// The Sun target's z axis toward body (D) and a direction square to it for
-// its x axis (H), both unnormalised, global axes.
-void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& H) {
+// The Sun target's z axis toward body (D, and U its unit vector) and a
+// direction square to it for its x axis (H, unnormalised), global axes.
+void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& U, VECTOR3& H) {
     VECTOR3 rel;
     v.GetRelativePos(body, rel);
     D = pmath::Scale(-1.0, rel);
@@ -102,7 +102,7 @@ void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& H) {
     const OBJHANDLE ref = v.GetGravityRef();
     VECTOR3 rvel;
     v.GetRelativeVel(ref, rvel);
-    const VECTOR3 U = pmath::Unit(D);
+    U = pmath::Unit(D);
     const VECTOR3 W = pmath::Unit(pmath::Scale(-1.0, rvel));
     if (pmath::Length(pmath::Cross(W, U)) < 0.1) {
         VECTOR3 rpos;
@@ -116,9 +116,8 @@ void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& H) {
 }  // namespace
 
 PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R) {
-    VECTOR3 D, H;
-    SunAxes(v, body, D, H);
-    const VECTOR3 z = pmath::Unit(D);
+    VECTOR3 D, z, H;
+    SunAxes(v, body, D, z, H);
     const VECTOR3 x = pmath::Unit(H);
     PointingTarget t;
     t.frame = pmath::FromColumns(x, pmath::Cross(z, x), z);  // y = z x x
@@ -127,8 +126,8 @@ PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3&
 }
 
 VECTOR3 SunPointingEuler(const VESSEL& v, OBJHANDLE body) {
-    VECTOR3 D, H;
-    SunAxes(v, body, D, H);
+    VECTOR3 D, U, H;
+    SunAxes(v, body, D, U, H);
     return pmath::EulerFromAxes(D, H);
 }
 
