@@ -29,9 +29,9 @@ double RateSchedule(double e, double db, double steadyRate, double slowRate);
 // Commanded rates toward the target frame T from the present attitude A (both
 // rotation matrices, vessel or target axes to global axes: A as
 // GetRotationMatrix gives it), with err the pointing errors of the reference
-// stage (radians) and omega the measured rates [deg/s]. An eigen-axis slew at
-// the steady rate while both the whole turn and the z-axis error exceed 5 deg;
-// else the per-axis schedule on the pitch and yaw errors and, for roll, on the
+// stage (radians; the roll error is not used) and omega the measured rates
+// [deg/s]. An eigen-axis slew at the steady rate while Slews; else the
+// per-axis schedule on the pitch and yaw errors and, for roll, on the
 // roll rate alone. Returns false, writing nothing, when the eigen-axis of the
 // turn cannot be computed (the failure is already in the host log).
 bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
