@@ -65,7 +65,11 @@ void Brantovelmisar::UpdateFreeFlight() {
         shared::SelfDestruct(*this, shared::kDynPressureReason);
         return;
     }
-    SetPMI(PmiForPropellant(GetPropellantMass(mainTank) + GetPropellantMass(secondTank)));
+    // Set only when the load changed it: a tank at rest has nothing to tell the host.
+    const VECTOR3 pmi = PmiForPropellant(GetPropellantMass(mainTank) + GetPropellantMass(secondTank));
+    VECTOR3 now;
+    GetPMI(now);
+    if (pmi.x != now.x || pmi.y != now.y || pmi.z != now.z) SetPMI(pmi);
 }
 
 void Brantovelmisar::SetBeaconsActive(bool active) {

@@ -60,15 +60,18 @@ double PlanetAlbedo(const char* name) {
 double IlluminationFromGeometry(double Rs, double Rp, const VECTOR3& starFromVessel,
                                 const VECTOR3& planetFromVessel, double planetStarDistance) {
     const double Dvs = Length(starFromVessel);
-    const double Dvp = Length(planetFromVessel);
     const double Dps = planetStarDistance;
+    // A planet as large as its star or larger casts a shadow that never ends.
+    const double Lu = Rs > Rp ? Dps * Rp / (Rs - Rp) : std::numeric_limits<double>::infinity();
+    const bool behind = Dvs > Dps;  // only then can the planet stand in front of the star
+    // Nearer the star than the planet and short of the shadow's end (the day
+    // side): nothing below can cover any of the disk.
+    if (!behind && !(Dvs > Dps + Lu)) return 1.0;
+
+    const double Dvp = Length(planetFromVessel);
     const double as = SafeAsin(Rs / Dvs);
     const double ap = SafeAsin(Rp / Dvp);
     const double theta = pmath::AngleBetween(-starFromVessel, -planetFromVessel);
-    // A planet as large as its star or larger casts a shadow that never ends.
-    const double Lu = Rs > Rp ? Dps * Rp / (Rs - Rp) : std::numeric_limits<double>::infinity();
-
-    const bool behind = Dvs > Dps;  // only then can the planet stand in front of the star
     if (behind && std::fabs(ap - as) < theta && theta < ap + as) {
         // The three angles of the overlap are acos((cp - ct ca)/(st sa)),
         // acos((ca - ct cp)/(st sp)) and acos((ct - cp ca)/(sp sa)). Near a
@@ -135,9 +138,15 @@ double EclipseDurationEstimate(const VESSEL& v, OBJHANDLE star) {
 
 SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bodies) {
     SolarInput out;
-    VECTOR3 starGlobal, s;
+    // Each host query once: the star in the vessel's axes, as Global2Local
+    // gives it, and the vessel's +z from the same rotation.
+    MATRIX3 rot;
+    VECTOR3 starGlobal, vesselGlobal;
+    v.GetRotationMatrix(rot);
     oapiGetGlobalPos(star, &starGlobal);
-    v.Global2Local(starGlobal, s);
+    v.GetGlobalPos(vesselGlobal);
+    const VECTOR3 s = pmath::TransposeMul(rot, starGlobal - vesselGlobal);
+    const VECTOR3 z{rot.m13, rot.m23, rot.m33};
     const double d = Length(s);
     const double dAU = d / kAstronomicalUnit;
     const VECTOR3 u = s / d;
@@ -161,8 +170,8 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bo
     double f = 1.0;
     if (!aboutStar) {
         v.GetRelativePos(ref, r);
-        oapiGetRelativePos(star, v.GetHandle(), &starFromVessel);
         oapiGetRelativePos(ref, star, &planetFromStar);
+        starFromVessel = -(r + planetFromStar);
         f = IlluminationFromGeometry(bodies.starRadius, bodies.refRadius, starFromVessel, -r, Length(planetFromStar));
     }
 
@@ -173,9 +182,7 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bo
     double P = kArrayArea * kArrayEfficiency * S * f * cArray;
 
     if (!aboutStar) {
-        VECTOR3 z;
         const double R = Length(r);
-        v.GlobalRot(_V(0, 0, 1), z);
         const double c2 = Dot(z, -r) / R;
         const double theta2 = SafeAcos(std::fabs(c2));
         const double c2Array = c2 >= 0.0 ? c2 : kBackFaceFactor * std::fabs(c2);

@@ -53,7 +53,9 @@ ShutdownEffect ApplyShutdownRequest(BurnState& b) {
     }
 }
 
-ShutdownPrediction PredictShutdown(double T) {
+namespace {
+
+ShutdownPrediction ShutdownRamp(double T) {
     ShutdownPrediction p;
     // Below the ignition thrust the shutdown completes on its next step; the
     // ramp formula would give a negative duration and propellant there.
@@ -61,6 +63,14 @@ ShutdownPrediction PredictShutdown(double T) {
     p.duration = kShutdownPeriod * std::log(kIgnitionThrust / T);
     p.propellant = (kEngineCount * kShutdownTime * T / ve) * (1.0 - std::exp(p.duration / kShutdownPeriod));
     return p;
+}
+
+}  // namespace
+
+ShutdownPrediction PredictShutdown(double T) {
+    // A burn spends nearly all its steps at full thrust: that ramp is worked out once.
+    static const ShutdownPrediction kFromFullThrust = ShutdownRamp(kFullThrust);
+    return T == kFullThrust ? kFromFullThrust : ShutdownRamp(T);
 }
 
 double BurnVelocityChange(double startMass, double mass) {

@@ -9,10 +9,10 @@ std::vector<DrawdownSource> BuildDrawdownList(const std::vector<VesselInfo>& lis
     for (const VesselInfo& info : list) {
         if (info.vessel == nullptr || info.vessel == &core) continue;
         if (info.tanks.empty() || info.tanks[0].mass == 0.0) continue;
-        sequence.push_back({info.vessel, 0, info.handle, info.name});
+        sequence.push_back({info.vessel, 0, info.handle, info.name, 0});
     }
     const char* name = core.GetName();
-    sequence.push_back({&core, 0, core.GetHandle(), name != nullptr ? name : ""});
+    sequence.push_back({&core, 0, core.GetHandle(), name != nullptr ? name : "", 0});
     return sequence;
 }
 
@@ -37,10 +37,14 @@ double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELL
     const double need = std::min(max - cur, kDrawdownLimit);
     if (sequence.size() <= 1 || sequence.front().vessel == &core) return 0.0;
 
-    const DrawdownSource& source = sequence.front();
-    if (!SourceUsable(source, core)) {
-        drop(DrawdownDrop::GONE);
-        return 0.0;
+    DrawdownSource& source = sequence.front();
+    const unsigned long long generation = oapiStackGeneration();
+    if (source.usableAt != generation) {
+        if (!SourceUsable(source, core)) {
+            drop(DrawdownDrop::GONE);
+            return 0.0;
+        }
+        source.usableAt = generation;
     }
     VESSEL& v = *source.vessel;
     PROPELLANT_HANDLE ph = v.GetPropellantHandleByIndex(static_cast<UINT>(source.propellantIndex));

@@ -19,6 +19,9 @@ struct DrawdownSource {
     int propellantIndex = 0;     // always 0
     OBJHANDLE handle = nullptr;  // checked before the interface is touched
     std::string name;            // taken at the rebuild, for display without the interface
+    // oapiStackGeneration when it was last found usable (0: not yet): until
+    // that moves it stays usable.
+    unsigned long long usableAt = 0;
 };
 
 // The sources of list in list order: every vessel but core whose first tank
@@ -37,7 +40,8 @@ struct DrawdownDrop {
 
 // One transfer step into core's main tank, whose mass is cur and capacity max:
 // at most min(max - cur, 48 kg) from the first source. A source that is empty,
-// gone, or no longer joined is dropped; nothing moves in that step. Returns the
+// gone, or no longer joined is dropped; nothing moves in that step. Whether it
+// is usable is asked again only after the host's stack generation moved. Returns the
 // mass moved [kg]; dropped (if given) tells which source left the sequence.
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
                     double max, DrawdownDrop* dropped = nullptr);

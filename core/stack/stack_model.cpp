@@ -237,6 +237,12 @@ double LiveStackMass(const std::vector<VesselInfo>& list) {
     return total;
 }
 
+double StackMass(const std::vector<VesselInfo>& list) {
+    double total = 0.0;
+    for (const VesselInfo& info : list) total += info.vessel->GetMass();
+    return total;
+}
+
 bool AnyGroundContact(const std::vector<VesselInfo>& list) {
     for (const VesselInfo& info : list) {
         if (RecordResolves(info) && info.vessel->GroundContact()) return true;

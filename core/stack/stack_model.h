@@ -113,6 +113,9 @@ bool RecordResolves(const VesselInfo& info);
 // Sum of the live masses of the records' vessels that still exist [kg].
 double LiveStackMass(const std::vector<VesselInfo>& list);
 
+// The same for records all known to resolve [kg].
+double StackMass(const std::vector<VesselInfo>& list);
+
 // True as soon as one existing vessel of the list reports ground contact.
 bool AnyGroundContact(const std::vector<VesselInfo>& list);
 

@@ -132,7 +132,8 @@ public:
     std::vector<int> RcsRolesWithoutString() const;
     // True when the vessels joined to this one are no longer those the last
     // rebuild found: docking and undocking further out in the stack reach
-    // only the two vessels involved, not this one.
+    // only the two vessels involved, not this one. Walks the stack only when
+    // the host's stack generation has moved since the last walk.
     bool StackMembershipChanged();
 
     // --- attitude references, autopilot switch and engine steering (called by
@@ -339,9 +340,11 @@ public:
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
     std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
+    unsigned long long stackGeneration = 0;    // oapiStackGeneration at the last walk; 0: none yet
     double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
                                                // last rebuild, taken while the old list resolves; 0: none
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
+    MATERIAL* glowMaterial = nullptr;          // the glow group's material in the visual; null: not found yet
     VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
     VECTOR3 beaconCol[4] = {};
     // The cryocooler's switch after the last power step (-1 before the first),

@@ -140,10 +140,12 @@ void Pelmarin::clbkPostCreation() {
 void Pelmarin::clbkVisualCreated(VISHANDLE vis, int refcount) {
     VESSEL3::clbkVisualCreated(vis, refcount);
     visualHandle = vis;
+    glowMaterial = nullptr;
 }
 
 void Pelmarin::clbkVisualDestroyed(VISHANDLE vis, int refcount) {
     visualHandle = nullptr;
+    glowMaterial = nullptr;
     VESSEL3::clbkVisualDestroyed(vis, refcount);
 }
 

@@ -5,14 +5,25 @@
 #include "propulsion/mass_properties.h"
 #include "vessel_constants.h"
 
-void Pelmarin::UpdateGlow() {
-    if (visualHandle == nullptr) return;
-    MESHHANDLE mesh = GetMesh(visualHandle, 0);
-    if (mesh == nullptr) return;
-    if (oapiMeshGroupCount(mesh) <= pelmarin::kGlowMeshGroup) return;
+namespace {
+
+// The glow group's material in the visual's first mesh, or null.
+MATERIAL* FindGlowMaterial(Pelmarin& v) {
+    if (v.visualHandle == nullptr) return nullptr;
+    MESHHANDLE mesh = v.GetMesh(v.visualHandle, 0);
+    if (mesh == nullptr) return nullptr;
+    if (oapiMeshGroupCount(mesh) <= pelmarin::kGlowMeshGroup) return nullptr;
     MESHGROUP* group = oapiMeshGroup(mesh, pelmarin::kGlowMeshGroup);
-    if (group == nullptr) return;
-    MATERIAL* material = oapiMeshMaterial(mesh, group->MtrlIdx);
+    if (group == nullptr) return nullptr;
+    return oapiMeshMaterial(mesh, group->MtrlIdx);
+}
+
+}  // namespace
+
+void Pelmarin::UpdateGlow() {
+    // Found once per visual: its meshes and their materials stay where they are.
+    if (glowMaterial == nullptr) glowMaterial = FindGlowMaterial(*this);
+    MATERIAL* material = glowMaterial;
     if (material == nullptr) return;
 
     float r = coldGlowColour[0], g = coldGlowColour[1], b = coldGlowColour[2];

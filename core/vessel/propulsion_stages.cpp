@@ -72,6 +72,8 @@ void Pelmarin::LogEvent(const std::string& what) {
 std::string Pelmarin::DeltaVText() const { return "dV " + pelmarin::Fixed(burnDeltaV, 1) + " m/s"; }
 
 void Pelmarin::StartBurnIfRequested() {
+    // Only engines at rest can be asked for a burn: the pilot's level is read for them alone.
+    if (engineState != OFF) return;
     if (!propulsion::BurnRequested(GetThrusterGroupLevel(THGROUP_MAIN), engineState, xenonLevel)) return;
     propulsion::BurnState b = ReadBurn(*this);
     propulsion::BeginBurn(b, GetStackMass());
@@ -81,6 +83,7 @@ void Pelmarin::StartBurnIfRequested() {
 }
 
 void Pelmarin::UpdateUllage(double dt) {
+    if (engineState != ULLAGE_BURN) return;
     propulsion::BurnState b = ReadBurn(*this);
     const propulsion::UllageAction action = propulsion::StepUllage(b, dt);
     WriteBurn(*this, b);

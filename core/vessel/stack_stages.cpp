@@ -11,16 +11,25 @@
 void Pelmarin::BuildStack() {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
     stack::JoinedVessels(*this, stackMembers);
+    stackGeneration = oapiStackGeneration();
     stack::BuildStackList(*this, stackList);
 }
 
 bool Pelmarin::StackMembershipChanged() {
+    // Nothing joined, parted, made or deleted anywhere since the last walk:
+    // the walk would find what it found then.
+    const unsigned long long generation = oapiStackGeneration();
+    if (generation == stackGeneration) return false;
+    stackGeneration = generation;
     stack::JoinedVessels(*this, joinedNow);
     return joinedNow != stackMembers;
 }
 
 double Pelmarin::GetStackMass() {
     if (stackList.empty()) BuildStack();
+    // Nothing deleted since the last walk found the list's vessels joined:
+    // every record still resolves and need not be asked.
+    if (stackGeneration == oapiStackGeneration()) return stack::StackMass(stackList);
     return stack::LiveStackMass(stackList);
 }
 

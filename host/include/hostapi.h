@@ -498,6 +498,11 @@ void oapiGetRelativeVel(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* vel);
 // Deletion happens at the end of the frame; hFocus may name a vessel to focus.
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hFocus = nullptr);
 OBJHANDLE oapiGetFocusObject();
+// Counts every change of who is joined to whom: each dock, undock, attach and
+// detach, and each vessel made or deleted (at least 1 once a vessel exists).
+// A module that keeps what its stack looked like need look again only when
+// this has moved.
+unsigned long long oapiStackGeneration();
 
 // Celestial bodies; index 0 is the star.
 DWORD oapiGetGbodyCount();

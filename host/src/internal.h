@@ -373,6 +373,7 @@ struct World::Impl {
     VesselRec* focus = nullptr;
     OBJHANDLE pendingFocus = nullptr;
     long nextOrder = 0;
+    unsigned long long stackGeneration = 0;  // oapiStackGeneration
 
     std::vector<std::string> log;
     std::ofstream logFile;

@@ -113,6 +113,11 @@ bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hFocus) {
     return true;
 }
 
+unsigned long long oapiStackGeneration() {
+    World::Impl* w = CurrentImpl();
+    return w ? w->stackGeneration : 0;
+}
+
 OBJHANDLE oapiGetFocusObject() {
     World::Impl* w = CurrentImpl();
     return w && w->focus && w->focus->alive ? w->focus : nullptr;

@@ -299,6 +299,7 @@ int World::Impl::DockVessels(VesselRec* a, int pa, VesselRec* b, int pb, bool ev
     host::Dock* da = a->docks[pa].get();
     host::Dock* db = b->docks[pb].get();
     Join(a, da->pos, da->dir, da->rot, b, db->pos, db->dir, db->rot, true, conserve, true);
+    ++stackGeneration;
     da->mate = b;
     da->matePort = pb;
     db->mate = a;
@@ -323,6 +324,7 @@ bool World::Impl::UndockPort(VesselRec* a, int port, bool events) {
     }
     da->mate = nullptr;
     da->matePort = -1;
+    ++stackGeneration;
     SplitIfNeeded(a->stack);
     if (events) {
         if (a->alive && a->iface && !a->deletePending)
@@ -348,6 +350,7 @@ bool World::Impl::AttachVessels(VesselRec* parent, Attachment* pa, VesselRec* ch
     Join(parent, pa->pos, pa->dir, pa->rot, child, ca->pos, ca->dir, ca->rot, false, conserve, !loose);
     pa->mate = ca;
     ca->mate = pa;
+    ++stackGeneration;
     return true;
 }
 
@@ -360,6 +363,7 @@ bool World::Impl::DetachAttachment(Attachment* pa, double vel) {
     VECTOR3 dirG = Mul(VesselR(parent), parentSide->dir);
     pa->mate = nullptr;
     ca->mate = nullptr;
+    ++stackGeneration;
     SplitIfNeeded(parent->stack);
     if (vel != 0 && std::isfinite(vel) && parent->stack != child->stack) {
         // Push the child off along the attachment direction, the parent back,

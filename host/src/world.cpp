@@ -269,6 +269,7 @@ VesselRec* World::Impl::NewVessel(const std::string& name, const std::string& cl
     v->className = className;
     v->cls = cls;
     v->order = nextOrder++;
+    ++stackGeneration;
     NewStack(v.get());
     VesselRec* raw = v.get();
     vessels.push_back(std::move(v));
@@ -301,6 +302,7 @@ void World::Impl::CreateVisual(VesselRec* v) {
 
 void World::Impl::DestroyNow(VesselRec* v, bool dockEvents) {
     if (!v->alive) return;
+    ++stackGeneration;
     v->deletePending = true;
     // Every vessel joined to this one learns that its stack changed: a dock
     // mate by clbkDockEvent(port, nullptr), any other (attached, or joined

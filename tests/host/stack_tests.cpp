@@ -283,3 +283,59 @@ TEST(Attachment, DeletedVesselTellsEveryVesselItWasJoinedTo) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "clbkDockEvent Core -1 none"), 0);  // told once, by its port
     SetScript({});
 }
+
+// The stack generation moves with every change of who is joined to whom, a
+// deletion when it takes effect at the end of the frame, and with nothing
+// else: a module that keeps its stack's shape relies on both.
+TEST(StackGeneration, MovesWithEveryChangeOfWhoIsJoinedAndNothingElse) {
+    World w(DeepSpace(0.1));
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(800);
+        v->CreateDock({0, 0, 1}, {0, 0, 1}, {0, 1, 0});
+        v->CreateAttachment(false, {0, -1, 0}, {0, -1, 0}, {0, 0, 1}, "BAY");
+        v->CreateAttachment(true, {0, 0.5, 0}, {0, -1, 0}, {0, 0, 1}, "BASE");
+    };
+    SetScript(sc);
+    unsigned long long seen = oapiStackGeneration();
+    auto moved = [&] {
+        const unsigned long long now = oapiStackGeneration();
+        const bool m = now != seen;
+        seen = now;
+        return m;
+    };
+    OBJHANDLE core = Spawn(w, "Core", {1e9, 0, 0}, {}, {}, {}, "Scripted");
+    EXPECT_TRUE(moved()) << "made";
+    EXPECT_GE(seen, 1u);
+    OBJHANDLE tank = Spawn(w, "Tank", {1e9, 10, 0}, {}, {}, {}, "Scripted");
+    OBJHANDLE pod = Spawn(w, "Pod", {1e9, 40, 0}, {}, {}, {}, "Scripted");
+    moved();
+    VESSEL* C = w.Interface(core);
+    VESSEL* T = w.Interface(tank);
+    ATTACHMENTHANDLE bay = T->GetAttachmentHandle(false, 0);
+    ATTACHMENTHANDLE base = w.Interface(pod)->GetAttachmentHandle(true, 0);
+    w.RunFrames(3);
+    EXPECT_FALSE(moved()) << "frames";
+
+    ASSERT_EQ(C->Dock(tank, 0, 0), 0);
+    EXPECT_TRUE(moved()) << "docked";
+    EXPECT_NE(C->Dock(tank, 0, 0), 0);
+    EXPECT_FALSE(moved()) << "a refused dock";
+    ASSERT_TRUE(T->AttachChild(pod, bay, base));
+    EXPECT_TRUE(moved()) << "attached";
+    EXPECT_FALSE(T->AttachChild(pod, bay, base));
+    EXPECT_FALSE(moved()) << "a refused attachment";
+    ASSERT_TRUE(T->DetachChild(bay, 0.0));
+    EXPECT_TRUE(moved()) << "detached";
+    ASSERT_TRUE(C->Undock(0));
+    EXPECT_TRUE(moved()) << "undocked";
+    EXPECT_FALSE(C->Undock(0));
+    EXPECT_FALSE(moved()) << "undocking a free port";
+
+    w.Delete(pod);
+    EXPECT_FALSE(moved()) << "a deletion waits for the end of the frame";
+    w.Frame();
+    EXPECT_TRUE(moved()) << "deleted";
+    SetScript({});
+}

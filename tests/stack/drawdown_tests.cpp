@@ -173,6 +173,39 @@ TEST_F(Drawdown, SourceThatUndockedIsNotDrawnFrom) {
     EXPECT_EQ(SequenceNames(*p), (std::vector<std::string>{"B", "Pelmarin-1"})) << "A is empty now";
 }
 
+// A source is asked whether it is still usable only after the stack changed
+// somewhere; once it has been drawn from, it must still be dropped untouched
+// when it parts two levels down (no event reaches the core) or is deleted.
+TEST_F(Drawdown, ASourceAlreadyDrawnFromIsDroppedWhenItLeavesOrIsDeleted) {
+    OBJHANDLE a = Make("A", "Dry", 1), b = Make("B", "Keg", 2);
+    world.Dock(h, 0, a, 1);
+    world.Dock(a, 0, b, 1);
+    world.Frame();
+    ASSERT_EQ(SequenceNames(*p), (std::vector<std::string>{"B", "Pelmarin-1"}));
+    Step(100.0);
+    ASSERT_EQ(Source(b), 452.0);
+
+    world.Undock(a, 0);
+    EXPECT_FALSE(p->stackChanged);
+    Step(100.0);
+    EXPECT_EQ(Source(b), 452.0) << "parted from A";
+    EXPECT_EQ(Main(), 59300.0);
+    EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
+
+    // Back two levels down after a frame without it: the next rebuild takes it again.
+    world.Frame();
+    world.Dock(a, 0, b, 1);
+    world.Frame();
+    Step(100.0);
+    ASSERT_EQ(Source(b), 404.0);
+    world.Delete(b);
+    world.Frame();
+    p->stackChanged = false;  // as if the rebuild had not happened yet
+    Step(100.0);
+    EXPECT_EQ(Main(), 59300.0) << "deleted";
+    EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
+}
+
 TEST_F(Drawdown, SequenceAfterAFrameWithADeletedSourceIsRebuiltWithoutIt) {
     OBJHANDLE a = Make("A", "Keg", 1);
     world.Dock(h, 0, a, 1);

@@ -2,6 +2,7 @@
 // order over docks and attachments, vessels whose ports do not lead back, the
 // failure texts of the fillers, live stack mass and ground contact.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -357,6 +358,45 @@ TEST_F(PelmarinStack, ChangesFurtherOutInTheStackAreNoticed) {
     world.Frame();
     EXPECT_EQ(Names(p->stackList), (std::vector<std::string>{"Pelmarin-1", "A"}));
     EXPECT_NEAR(p->GetStackMass(), 96700.0 + 2000.0, 1e-3);  // less the hydrogen boiled off
+}
+
+// No event reaches the core for changes beyond its own ports: each is found
+// on the next frame all the same, and the stack's mass is what the host holds
+// for the vessels joined after it.
+TEST_F(PelmarinStack, EveryChangeBeyondTheCoresPortsIsFoundOnTheNextFrame) {
+    testvessels::RegisterLayout(world, "Hub", 1, Hub());
+    OBJHANDLE hub = world.CreateVessel(testvessels::Parked("Hub-1", "Hub", 3));
+    OBJHANDLE pod = world.CreateVessel(testvessels::Parked("Pod", "Hub", 5));
+    OBJHANDLE keg = world.CreateVessel(testvessels::Parked("Keg-1", "Keg", 7));
+    world.Dock(h, 0, hub, 1);
+    world.Frame();
+    VESSEL* hv = world.Interface(hub);
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::vector<OBJHANDLE> joined;  // after the change, in stack order
+    };
+    const Row rows[] = {
+        {"a pod attached to the hub", [&] { Attach(world, hub, 0, pod, 0); }, {h, hub, pod}},
+        {"a keg docked to the hub", [&] { world.Dock(hub, 0, keg, 1); }, {h, hub, keg, pod}},
+        {"the pod detached", [&] { ASSERT_TRUE(hv->DetachChild(hv->GetAttachmentHandle(false, 0), 0.0)); },
+         {h, hub, keg}},
+        {"the keg undocked", [&] { world.Undock(hub, 0); }, {h, hub}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.change();
+        EXPECT_FALSE(p->stackChanged);
+        world.Frame();
+        std::vector<std::string> names;
+        double hostMass = 0.0;
+        for (OBJHANDLE o : r.joined) {
+            names.push_back(world.Interface(o)->GetName());
+            hostMass += world.Interface(o)->GetMass();
+        }
+        EXPECT_EQ(Names(p->stackList), names);
+        EXPECT_DOUBLE_EQ(p->GetStackMass(), hostMass);
+    }
 }
 
 TEST_F(PelmarinStack, ARaisedErrorAbandonsTheRestOfThePreStepOnly) {
