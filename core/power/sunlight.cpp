@@ -45,8 +45,12 @@ constexpr double kDefaultAlbedo = 0.1;
 
 double PlanetInfraredFlux(double S, double albedo) { return S * (1.0 - albedo) / 4.0; }
 
-double ProjectedArea(double angle, double L, double D) {
-    return std::fabs(std::cos(angle)) * kPi * D * D / 4.0 + std::fabs(std::cos(angle + kQuarterTurn)) * L * D;
+double ProjectedArea(double angle, double L, double D) { return ProjectedAreaAtCosine(std::cos(angle), L, D); }
+
+double ProjectedAreaAtCosine(double c, double L, double D) {
+    const double cosine = std::min(std::fabs(c), 1.0);
+    const double sine = std::sqrt((1.0 - cosine) * (1.0 + cosine));
+    return cosine * kPi * D * D / 4.0 + sine * L * D;
 }
 
 double PlanetAlbedo(const char* name) {
@@ -165,31 +169,33 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bo
         bodies.refAlbedo = PlanetAlbedo(name);
     }
     // The vessel's position from the reference body and from the star serve
-    // the shadow, the view of the planet and its day side alike.
-    VECTOR3 r, starFromVessel, planetFromStar;
+    // the shadow, the view of the planet and its day side alike. The position
+    // from the planet comes from the host, which keeps it precise; the star is
+    // so far that its direction from the bodies' global places is as good.
+    VECTOR3 r, starFromVessel;
     double f = 1.0;
     if (!aboutStar) {
         v.GetRelativePos(ref, r);
-        oapiGetRelativePos(ref, star, &planetFromStar);
+        VECTOR3 refGlobal;
+        oapiGetGlobalPos(ref, &refGlobal);
+        const VECTOR3 planetFromStar = refGlobal - starGlobal;
         starFromVessel = -(r + planetFromStar);
         f = IlluminationFromGeometry(bodies.starRadius, bodies.refRadius, starFromVessel, -r, Length(planetFromStar));
     }
 
     const double c = u.z;
-    const double theta = SafeAcos(std::fabs(c));
     const double cArray = c >= 0.0 ? c : kBackFaceFactor * std::fabs(c);
-    double Q = kSolarAbsorptance * ProjectedArea(theta, kBodyLength, kBodyDiameter) * S * f;
+    double Q = kSolarAbsorptance * ProjectedAreaAtCosine(c, kBodyLength, kBodyDiameter) * S * f;
     double P = kArrayArea * kArrayEfficiency * S * f * cArray;
 
     if (!aboutStar) {
         const double R = Length(r);
         const double c2 = Dot(z, -r) / R;
-        const double theta2 = SafeAcos(std::fabs(c2));
         const double c2Array = c2 >= 0.0 ? c2 : kBackFaceFactor * std::fabs(c2);
         const double a = bodies.refAlbedo;
         const double Rp = bodies.refRadius;
         const double view = std::min(1.0, std::pow((Rp + kAtmosphereAllowance) / R, 2));
-        const double A2 = ProjectedArea(theta2, kBodyLength, kBodyDiameter);
+        const double A2 = ProjectedAreaAtCosine(c2, kBodyLength, kBodyDiameter);
         // Day-side factor: how much of the planet below is sunlit. Both
         // directions are compared in global axes, so the factor follows the
         // orbit alone; the array's attitude toward the planet is already in

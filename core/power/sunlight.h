@@ -22,6 +22,10 @@ constexpr double kQuarterTurn = 1.5707963267949;   // the value of pi/2 used bel
 // line of sight makes `angle` [rad] with its axis: end disk plus side.
 double ProjectedArea(double angle, double L, double D);
 
+// The same from the cosine c of that angle: sunlight gives the cosine, and
+// the angle would cost an acos and two cos every step.
+double ProjectedAreaAtCosine(double c, double L, double D);
+
 // Infrared [W/m^2] a planet of the given albedo emits in radiative balance
 // with the solar flux S [W/m^2] at it: what it absorbs on its disk spread over
 // its whole sphere (the Earth's about 239 W/m^2).

@@ -60,7 +60,8 @@ double Lh2Density(double T) {
 }
 
 double SurfaceTemperature(double heatLoad) {
-    return std::pow(heatLoad / (kRadiationFactor * kEmissivity * kRadiatingArea * kStefanBoltzmann), 0.25);
+    // The fourth root as two square roots: a pow every step costs four times as much.
+    return std::sqrt(std::sqrt(heatLoad / (kRadiationFactor * kEmissivity * kRadiatingArea * kStefanBoltzmann)));
 }
 
 double BoiloffRate(double surfaceT, double tankT, double cryocoolerPower) {

@@ -295,6 +295,7 @@ public:
                               stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
                               stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
                               stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved};
+    stack::RcsPrograms rcsPrograms;            // the roles' programs, kept between recomputations
     // Scenario "AUTORCS SET" texts waiting for the first RecomputeStack.
     std::vector<std::string> pendingRcsStrings;
     // 42, owned; raises "first body is not a star" when body 0 is not a star
