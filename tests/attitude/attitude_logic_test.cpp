@@ -72,6 +72,33 @@ TEST(AttitudeRateCommand, NearTargetOrRollOnlyUsesThePerAxisSchedule) {
     EXPECT_NEAR(rates.y, -0.05, 1e-12);
 }
 
+TEST(AttitudeRateCommand, SlewTestIsTheNoseAngleBeyondFiveDegrees) {
+    // The nose angle as AngleBetween measures it, folded below 90 deg: a nose
+    // 170 deg off counts as 10 deg (slews), one 178 deg off as 2 deg (does not).
+    auto noseDeg = [](const MATRIX3& a, const MATRIX3& t) {
+        return pmath::AngleBetween(pmath::Column(a, 2), pmath::Column(t, 2)) / kDeg;
+    };
+    const MATRIX3 I = Frame({0, 0, 0});
+    struct Row {
+        double pitchDeg;
+        bool slews;
+    };
+    for (const Row& r : {Row{4.9, false}, Row{5.1, true}, Row{60, true}, Row{89.5, true}, Row{100, true},
+                         Row{170, true}, Row{175.2, false}, Row{178, false}}) {
+        const MATRIX3 T = Frame({r.pitchDeg * kDeg, 0, 0});
+        EXPECT_EQ(attitude::Slews(r.pitchDeg * kDeg, I, T), r.slews) << r.pitchDeg;
+    }
+    EXPECT_FALSE(attitude::Slews(4.9 * kDeg, I, Frame({30 * kDeg, 0, 0}))) << "a small turn never slews";
+    // Any pair of attitudes: the same answer as the nose angle itself.
+    for (double a = -3.0; a < 3.1; a += 0.37) {
+        for (double b = -1.5; b < 1.6; b += 0.29) {
+            const MATRIX3 A = Frame({0.2, -0.4, 1.0}), T = Frame({a, b, 0.5 * a});
+            const double turn = pmath::RelativeRotation(A, T).angle;
+            EXPECT_EQ(attitude::Slews(turn, A, T), turn / kDeg > 5.0 && noseDeg(A, T) > 5.0) << a << " " << b;
+        }
+    }
+}
+
 TEST(AttitudeRateCommand, FailedEigenAxisKeepsTheLastCommand) {
     host::World world(att::Config());  // the failure is logged to the host
     const double nan = std::numeric_limits<double>::quiet_NaN();
