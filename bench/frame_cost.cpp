@@ -6,7 +6,11 @@
 //             stack, engines NOMINAL, tracking the Sun, power and thermal on;
 //   physics   the host's physics step of that same frame;
 //   rcs       a whole RCS recomputation (twelve programs) of the Pelmarin and
-//             two Haulers, every thruster a candidate.
+//             two Haulers, every thruster a candidate, repeated on the
+//             unchanged stack at alternating levels: the Pelmarin's kept
+//             programs, each re-solved with its role's target (a stack whose
+//             centre of mass moved builds its two models afresh, which this
+//             does not count).
 // "frame_cost coast" prints the scenario of that stack coasting while it
 // tracks the Sun, for hostsim to fly.
 // Collection is on only inside the part, after a warm-up; the program prints
@@ -56,7 +60,7 @@ int BurningFrames(bool pelmarin, bool physics) {
 int RcsRecomputations() {
     host::World world(bench::Config());
     Pelmarin* p = bench::MakeStack(world, 3, "Hauler");
-    p->RecomputeRcs(10.0);  // the first build is not what repeats
+    p->RecomputeRcs(10.0);  // builds the kept programs: not what repeats
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < kRecomputations; ++i) p->RecomputeRcs(i % 2 ? 10.0 : 20.0);
     CALLGRIND_TOGGLE_COLLECT;

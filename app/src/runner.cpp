@@ -69,46 +69,59 @@ void Out(const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
-// What of a vessel's state a scenario could not hold: beyond the distance,
-// speed or spin a scenario may give; empty when all is within them. Checked
-// every frame, so it reads only the vectors it bounds (no Euler angles) and
-// makes text only for a fault.
-std::string BeyondScenario(const VESSEL& v) {
-    auto len = [](const VECTOR3& x) { return std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z); };
-    const OBJHANDLE ref = v.GetGravityRef();
+// A vessel's motion as the checks after each frame read it: each part once,
+// relative to its gravity reference (where a global position or velocity is
+// finite exactly when the relative one is, the bodies' own being finite).
+struct Motion {
+    OBJHANDLE ref = nullptr;
     VECTOR3 pos{}, vel{}, spin{};
-    if (ref) {
-        v.GetRelativePos(ref, pos);
-        v.GetRelativeVel(ref, vel);
+    MATRIX3 R{};
+    double mass = 0;
+};
+
+Motion ReadMotion(const VESSEL& v) {
+    Motion m;
+    m.ref = v.GetGravityRef();
+    if (m.ref) {
+        v.GetRelativePos(m.ref, m.pos);
+        v.GetRelativeVel(m.ref, m.vel);
+    } else {
+        v.GetGlobalPos(m.pos);
+        v.GetGlobalVel(m.vel);
     }
-    v.GetAngularVel(spin);
-    if (len(pos) > host::kMaxScenarioDistance)
-        return "distance of " + Format("%.10g", len(pos)) + " m from " + ObjectName(ref) + " is beyond 1e15 m";
-    if (len(vel) >= host::kMaxScenarioSpeed)
-        return "speed of " + Format("%.10g", len(vel)) + " m/s relative to " + ObjectName(ref) +
-               " is not below that of light";
-    if (len(spin) > host::kMaxScenarioSpin)
-        return "angular velocity of " + Format("%.10g", len(spin)) + " rad/s is beyond 1000 rad/s";
-    return "";
+    v.GetRotationMatrix(m.R);
+    v.GetAngularVel(m.spin);
+    m.mass = v.GetMass();
+    return m;
 }
 
 // The first of position, velocity, attitude, spin and mass that is not
 // finite, or null when all are.
-const char* NonFinitePart(const VESSEL& v) {
+const char* NonFinitePart(const Motion& m) {
     auto finite = [](const VECTOR3& x) { return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z); };
-    VECTOR3 x{};
-    v.GetGlobalPos(x);
-    if (!finite(x)) return "position";
-    v.GetGlobalVel(x);
-    if (!finite(x)) return "velocity";
-    MATRIX3 R{};
-    v.GetRotationMatrix(R);
+    if (!finite(m.pos)) return "position";
+    if (!finite(m.vel)) return "velocity";
+    const MATRIX3& R = m.R;
     if (!finite({R.m11, R.m12, R.m13}) || !finite({R.m21, R.m22, R.m23}) || !finite({R.m31, R.m32, R.m33}))
         return "attitude";
-    v.GetAngularVel(x);
-    if (!finite(x)) return "angular velocity";
-    if (!std::isfinite(v.GetMass())) return "mass";
+    if (!finite(m.spin)) return "angular velocity";
+    if (!std::isfinite(m.mass)) return "mass";
     return nullptr;
+}
+
+// What of a vessel's state a scenario could not hold: beyond the distance,
+// speed or spin a scenario may give; empty when all is within them. Checked
+// every frame, so it makes text only for a fault.
+std::string BeyondScenario(const Motion& m) {
+    auto len = [](const VECTOR3& x) { return std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z); };
+    if (m.ref && len(m.pos) > host::kMaxScenarioDistance)
+        return "distance of " + Format("%.10g", len(m.pos)) + " m from " + ObjectName(m.ref) + " is beyond 1e15 m";
+    if (m.ref && len(m.vel) >= host::kMaxScenarioSpeed)
+        return "speed of " + Format("%.10g", len(m.vel)) + " m/s relative to " + ObjectName(m.ref) +
+               " is not below that of light";
+    if (len(m.spin) > host::kMaxScenarioSpin)
+        return "angular velocity of " + Format("%.10g", len(m.spin)) + " rad/s is beyond 1000 rad/s";
+    return "";
 }
 
 std::string Km(const std::optional<double>& m) {
@@ -237,9 +250,10 @@ void Runner::CheckFinite() {
     for (OBJHANDLE h : checked_) {
         const VESSEL* v = world_->Interface(h);
         if (!v) continue;
-        const char* part = NonFinitePart(*v);
+        const Motion m = ReadMotion(*v);
+        const char* part = NonFinitePart(m);
         // A save that could not be loaded again would be a lost state.
-        const std::string beyond = part ? std::string() : BeyondScenario(*v);
+        const std::string beyond = part ? std::string() : BeyondScenario(m);
         if (!part && beyond.empty()) continue;
         const std::string who = "vessel '" + Printable(v->GetName()) + "': its ";
         const std::string at = " at t = " + Format("%.3f", world_->SimTime()) + " s";

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -19,11 +20,6 @@ namespace {
     oapiWriteLog(text);
     throw std::runtime_error(text);
 }
-
-struct LpDeleter {
-    void operator()(lprec* lp) const { delete_lp(lp); }
-};
-using LpModel = std::unique_ptr<lprec, LpDeleter>;
 
 // Right-handed cross product, as the programs are written: the host applies
 // the torque F x r, so a thruster's program torque r x F is the negative of
@@ -152,72 +148,131 @@ void RcsTarget(int role, double level, VECTOR3& force, VECTOR3& torque) {
     }
 }
 
-int SolveRcsString(int role, std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
-                   const VECTOR3& com, double level, bool rotation) {
-    const int n = static_cast<int>(candidates.size());
-    // Per column: program torque and force at full thrust, and its cost.
-    std::vector<VECTOR3> torque(n), force(n);
-    std::vector<double> cost(n);
-    for (int i = 0; i < n; ++i) {
-        const StackThruster& t = thrusters.at(static_cast<std::size_t>(candidates[i].stackIndex));
-        force[i] = t.direction * t.maxThrustVac;
-        torque[i] = Cross(t.position - com, force[i]);
-        cost[i] = t.massFlowVac * t.costWeight;
+namespace {
+
+// One role's program as it goes into lp_solve, into columns: per candidate
+// its flow, then its entries in the rows (program torque, and for translations
+// force, at full thrust), each candidate 1 + rows values.
+void ProgramColumns(const std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
+                    const VECTOR3& com, int rows, std::vector<double>& columns) {
+    const std::size_t stride = static_cast<std::size_t>(1 + rows);
+    columns.resize(candidates.size() * stride);
+    double* c = columns.data();
+    for (const RcsEntry& e : candidates) {
+        const StackThruster& t = thrusters.at(static_cast<std::size_t>(e.stackIndex));
+        const VECTOR3 force = t.direction * t.maxThrustVac;
+        const VECTOR3 torque = Cross(t.position - com, force);
+        c[0] = t.massFlowVac * t.costWeight;
+        c[1] = torque.x;
+        c[2] = torque.y;
+        c[3] = torque.z;
+        if (rows == 6) {
+            c[4] = force.x;
+            c[5] = force.y;
+            c[6] = force.z;
+        }
+        c += stride;
     }
+}
 
-    LpModel lp(make_lp(rotation ? 3 : 6, n));
+// Equal in every bit: a value that differs only in its last bit, or a zero
+// in its sign, scales and pivots as a different program.
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The model of rows x n columns from columns, minimising the flow, each
+// column bounded to 0..1, row r's target target[r].
+LpModel BuildProgram(const std::vector<double>& columns, int rows, int n, const double* target) {
+    LpModel lp(make_lp(0, n));
     if (!lp) Fail("Cannot create LP record");
-
-    VECTOR3 targetForce, targetTorque;
-    RcsTarget(role, level, targetForce, targetTorque);
 
     std::unique_ptr<double[]> row(new (std::nothrow) double[static_cast<std::size_t>(n) + 1]);
     if (!row) Fail("Cannot allocate memory for value row");
     row[0] = 0.0;
+    const int stride = 1 + rows;
 
     // No column names: nothing reads them back, and they cost a third of
     // the program's construction.
     set_add_rowmode(lp.get(), TRUE);
-    auto addRow = [&](const std::vector<VECTOR3>& of, int axis, double rhs) {
-        for (int i = 0; i < n; ++i) row[i + 1] = Component(of[i], axis);
-        if (!add_constraint(lp.get(), row.get(), EQ, rhs)) Fail("Cannot add constraint");
-    };
-    for (int axis = 0; axis < 3; ++axis) addRow(torque, axis, rotation ? Component(targetTorque, axis) : 0.0);
-    if (!rotation) {
-        for (int axis = 0; axis < 3; ++axis) addRow(force, axis, Component(targetForce, axis));
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < n; ++i) row[i + 1] = columns[static_cast<std::size_t>(i * stride + 1 + r)];
+        if (!add_constraint(lp.get(), row.get(), EQ, target[r])) Fail("Cannot add constraint");
     }
-
     for (int j = 1; j <= n; ++j) {
         set_lowbo(lp.get(), j, 0.0);
         set_upbo(lp.get(), j, 1.0);
     }
     set_add_rowmode(lp.get(), FALSE);
 
-    for (int i = 0; i < n; ++i) row[i + 1] = cost[i];
+    for (int i = 0; i < n; ++i) row[i + 1] = columns[static_cast<std::size_t>(i * stride)];
     if (!set_obj_fnex(lp.get(), n, row.get(), nullptr)) Fail("Cannot set objective function");
     set_minim(lp.get());
 
     // lp_solve's own reports would go to the standard output of the host.
     set_verbose(lp.get(), NEUTRAL);
-    const int status = solve(lp.get());
-    if (!RcsSolved(status)) {
-        candidates.clear();
-        return status;
-    }
-    get_variables(lp.get(), row.get());
+    return lp;
+}
 
-    for (int i = 0; i < n; ++i) {
-        const double x = row[i];
-        candidates[i].level = x <= 0.0 ? 0.0 : (x >= 1.0 ? 1.0 : x);
+}  // namespace
+
+void LpDeleter::operator()(_lprec* lp) const { delete_lp(lp); }
+
+int RcsPrograms::Solve(int role, std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
+                       const VECTOR3& com, double level, bool rotation) {
+    const int n = static_cast<int>(candidates.size());
+    const int rows = rotation ? 3 : 6;
+    ProgramColumns(candidates, thrusters, com, rows, columns_);
+
+    VECTOR3 targetForce, targetTorque;
+    RcsTarget(role, level, targetForce, targetTorque);
+    double target[6] = {0, 0, 0, 0, 0, 0};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (rotation) target[axis] = Component(targetTorque, axis);
+        else target[3 + axis] = Component(targetForce, axis);
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (candidates[i].level - 0.0 < DBL_EPSILON) continue;
-        if (kept != i) candidates[kept] = std::move(candidates[i]);  // never onto itself: that empties the name
-        ++kept;
+
+    Kept& kept = rotation ? rotation_ : translation_;
+    if (kept.lp && SameBits(kept.columns, columns_)) {
+        for (int r = 0; r < rows; ++r) {
+            if (!set_rh(kept.lp.get(), r + 1, target[r])) {
+                kept.lp.reset();
+                Fail("Cannot set constraint target");
+            }
+        }
+        default_basis(kept.lp.get());
+    } else {
+        kept.lp = BuildProgram(columns_, rows, n, target);
+        kept.columns.swap(columns_);
     }
-    candidates.resize(kept);
+    lprec* lp = kept.lp.get();
+
+    const int status = solve(lp);
+    std::size_t remaining = 0;
+    if (RcsSolved(status)) {
+        REAL* x = nullptr;
+        if (!get_ptr_variables(lp, &x)) {
+            kept.lp.reset();
+            Fail("Cannot read solution");
+        }
+        for (int i = 0; i < n; ++i) candidates[i].level = x[i] <= 0.0 ? 0.0 : (x[i] >= 1.0 ? 1.0 : x[i]);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (candidates[i].level - 0.0 < DBL_EPSILON) continue;
+            if (remaining != i) candidates[remaining] = std::move(candidates[i]);  // never onto itself: that empties the name
+            ++remaining;
+        }
+    }
+    candidates.resize(remaining);
+    // These two outcomes are known to leave nothing behind that the next solve
+    // would see; after any other the next one builds afresh.
+    if (status != OPTIMAL && status != INFEASIBLE) kept.lp.reset();
     return status;
+}
+
+int SolveRcsString(int role, std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
+                   const VECTOR3& com, double level, bool rotation) {
+    RcsPrograms once;
+    return once.Solve(role, candidates, thrusters, com, level, rotation);
 }
 
 bool RcsSolved(int status) { return status == OPTIMAL || status == SUBOPTIMAL; }

@@ -4,11 +4,14 @@
 // found by a linear program.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "hostapi.h"
 #include "rcs_types.h"
 #include "stack_model.h"
+
+struct _lprec;  // lp_solve's model; its header stays out of the vessel's
 
 namespace stack {
 
@@ -40,14 +43,49 @@ std::vector<RcsEntry> RcsCandidates(const std::vector<StackThruster>& thrusters)
 // component; rotation roles are 10..15.
 void RcsTarget(int role, double level, VECTOR3& force, VECTOR3& torque);
 
-// Solves role's program on candidates in place: each keeps its level of the
-// solution, limited to 0..1, and candidates at zero are removed. com is the
-// stack's centre of mass; each candidate's thruster is thrusters[stackIndex].
-// Returns lp_solve's status; when it is neither OPTIMAL nor SUBOPTIMAL the
-// candidates are emptied (there is no solution to keep). Raises (after
-// logging) "Cannot create LP record", "Cannot allocate memory for value row",
-// "Cannot add constraint" or "Cannot set objective function"; the model is
-// freed on every path.
+// Frees an lp_solve model.
+struct LpDeleter {
+    void operator()(_lprec* lp) const;
+};
+using LpModel = std::unique_ptr<_lprec, LpDeleter>;
+
+// The programs of the twelve roles, kept from one recomputation to the next.
+// The six rotations share their matrix (each candidate's torque) and their
+// objective (each candidate's flow), and so do the six translations (torque
+// and force): a role differs from the others of its kind only in its target.
+// So one model of each kind is kept and solved again with the role's target,
+// from the all-slack basis a fresh model starts from, not from the last
+// optimum: these programs often have several optimal vertices, and the
+// strings must not depend on what was solved before. lp_solve fixes a model's
+// scaling at its first solve, and a model scaled for other numbers pivots
+// differently; so when a kind's matrix or objective differs in any bit from
+// its kept model's (the centre of mass moved, a member came or went, the
+// candidates changed), that model is built afresh. Either way the solution
+// is, to the bit, a fresh build's.
+class RcsPrograms {
+public:
+    // Solves role's program on candidates in place: each keeps its level of
+    // the solution, limited to 0..1, and candidates at zero are removed. com is
+    // the stack's centre of mass; each candidate's thruster is
+    // thrusters[stackIndex]. Returns lp_solve's status; when it is neither
+    // OPTIMAL nor SUBOPTIMAL the candidates are emptied (there is no solution
+    // to keep). Raises (after logging) "Cannot create LP record", "Cannot
+    // allocate memory for value row", "Cannot add constraint", "Cannot set
+    // objective function", "Cannot set constraint target" or "Cannot read
+    // solution"; a model that failed is freed.
+    int Solve(int role, std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
+              const VECTOR3& com, double level, bool rotation);
+
+private:
+    struct Kept {
+        LpModel lp;
+        std::vector<double> columns;  // what lp was built from: per candidate its flow, then its rows
+    };
+    Kept rotation_, translation_;
+    std::vector<double> columns_;  // the program being solved, before it is compared with the kept one
+};
+
+// RcsPrograms::Solve on a program built for this call alone.
 int SolveRcsString(int role, std::vector<RcsEntry>& candidates, const std::vector<StackThruster>& thrusters,
                    const VECTOR3& com, double level, bool rotation);
 

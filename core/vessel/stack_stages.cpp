@@ -75,8 +75,8 @@ void Pelmarin::RecomputeRcs(double level) {
     const std::vector<stack::RcsEntry> candidates = stack::RcsCandidates(stackThrusters);
     for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
         std::vector<stack::RcsEntry> string = candidates;
-        const int status = stack::SolveRcsString(role, string, stackThrusters, stackCentreOfMass, level,
-                                                 role >= stack::ROLE_PITCH_UP);
+        const int status = rcsPrograms.Solve(role, string, stackThrusters, stackCentreOfMass, level,
+                                             role >= stack::ROLE_PITCH_UP);
         rcsSolveStatus[role - stack::kFirstRcsRole] = status;
         if (!stack::RcsSolved(status)) {
             // No solution: a string kept from another stack or level would be wrong.

@@ -122,7 +122,17 @@ void World::Impl::BeginBodyFrame(double dt) {
         OrbitState(b, SecondsFromEpoch(b, mjd0, f.t1), f.localPos1[i], &f.localVel1[i]);
         if (!(b.peakRate * dt <= kMaxInterpolatedTurn)) f.interpolate = false;
     }
-    memoTime = -1e300;  // an instant remembered from the last frame may lie in this one
+    // The cubic starts where the bodies are: the frame's first instant needs
+    // no evaluation (and one remembered from the last frame may lie in this one).
+    memoTime = -1e300;
+    if (f.interpolate && f.t1 > f.t0) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const Body& b = *bodies[i];
+            memoPos[i] = b.parent < 0 ? VECTOR3{0, 0, 0} : memoPos[b.parent] + b.localPos;
+        }
+        memoTime = f.t0;
+        memoMjd0 = mjd0;
+    }
 }
 
 void World::Impl::AdvanceBodies() {
@@ -199,21 +209,11 @@ VECTOR3 World::Impl::BodyVelOffset(const Body* a, const Body* b) const {
     return r;
 }
 
-VECTOR3 World::Impl::RelPos(const VesselRec* v, const Body* b) const {
-    const Stack& s = *v->stack;
-    return s.rpos + Mul(s.R, v->o) + BodyOffset(s.ref, b);
-}
-
-VECTOR3 World::Impl::RelVel(const VesselRec* v, const Body* b) const {
-    const Stack& s = *v->stack;
-    return s.rvel + Mul(s.R, Cross(v->o, s.omega)) + BodyVelOffset(s.ref, b);
-}
-
 bool World::Impl::Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3* pos, VECTOR3* vel) const {
     if (pos) *pos = {0, 0, 0};
     if (vel) *vel = {0, 0, 0};
     Body *ba = AsBody(a), *bb = AsBody(b);
-    VesselRec *va = AsVessel(a), *vb = AsVessel(b);
+    VesselRec *va = ba ? nullptr : AsVessel(a), *vb = bb ? nullptr : AsVessel(b);
     if ((!ba && !va) || (!bb && !vb)) return false;
     if (ba && bb) {
         if (pos) *pos = BodyOffset(ba, bb);

@@ -264,7 +264,23 @@ struct VesselRec : Object {
     VECTOR3 cogShift{0, 0, 0};      // the whole CoM offset from the design origin, vessel frame [m]
 
     std::vector<std::unique_ptr<Thruster>> thrusters;
+    // A bit per thruster (by index) that may act or still reports having
+    // acted: its level in force, a single-step level or its applied level is
+    // not zero. The step touches only these; every other thruster is idle and
+    // stays as it is. The level setters set the bit, the step clears it.
+    std::vector<uint64_t> liveThrusters;
+    void MarkLive(const Thruster& t) { liveThrusters[t.index / 64] |= uint64_t{1} << (t.index % 64); }
+    void MarkIdle(const Thruster& t) { liveThrusters[t.index / 64] &= ~(uint64_t{1} << (t.index % 64)); }
+    template <class F>
+    void ForEachLiveThruster(F&& f) const {
+        for (size_t w = 0; w < liveThrusters.size(); ++w)
+            for (uint64_t bits = liveThrusters[w]; bits; bits &= bits - 1)
+                f(*thrusters[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))]);
+    }
     std::vector<std::unique_ptr<ThrusterGroup>> groups;
+    // The first group of each standard type (and the first user group): the
+    // group a module asks for by type, every frame, without a search.
+    ThrusterGroup* firstOfType[THGROUP_USER + 1] = {};
     std::vector<std::unique_ptr<Propellant>> tanks;
     std::vector<std::unique_ptr<Dock>> docks;
     std::vector<std::unique_ptr<Attachment>> attachParent;  // to-parent points
@@ -317,6 +333,21 @@ struct Stack {
     bool landed = false;
     VECTOR3 landedUp{0, 1, 0};  // surface normal where it rests
     bool substepCapLogged = false;
+
+    // The mass properties the step last used (mass, centre of mass, inertia
+    // and its inverse, stack frame) and the inputs they came from, bit for
+    // bit: while no member's mass, place, axes or moments changed, the next
+    // step takes them as they are.
+    struct MemberKey {
+        const VesselRec* v;
+        double m;
+        VECTOR3 o, pmi;
+        MATRIX3 Q;
+    };
+    std::vector<MemberKey> massKey;
+    double M = 0;
+    VECTOR3 com{0, 0, 0};
+    MATRIX3 I = Zero3(), Iinv = Zero3();
 
     void SetQ(const Quat& nq) {
         q = QNormalize(nq);
@@ -391,9 +422,21 @@ struct World::Impl {
     bool accelCapLogged = false;
     bool accelRefusalLogged = false;
     std::set<std::pair<const VesselRec*, std::string>> refusals;
-    VesselRec* AsVessel(OBJHANDLE h) const;       // live vessel or null
-    VesselRec* AsAnyVessel(OBJHANDLE h) const;    // vessel record, tombstones included
-    Body* AsBody(OBJHANDLE h) const;
+    VesselRec* AsVessel(OBJHANDLE h) const {  // live vessel or null
+        VesselRec* v = AsAnyVessel(h);
+        return v && v->alive ? v : nullptr;
+    }
+    VesselRec* AsAnyVessel(OBJHANDLE h) const {  // vessel record, tombstones included
+        if (!h || h->kind != Object::Kind::Vessel) return nullptr;
+        auto* v = static_cast<VesselRec*>(h);
+        return v->world == this ? v : nullptr;
+    }
+    Body* AsBody(OBJHANDLE h) const {  // a body of this world or null
+        if (!h || h->kind != Object::Kind::Body) return nullptr;
+        auto* b = static_cast<Body*>(h);
+        if (b->index < 0 || b->index >= static_cast<int>(bodies.size()) || bodies[b->index].get() != b) return nullptr;
+        return b;
+    }
     Body* BodyByName(const std::string& name) const;
     VesselRec* VesselNamed(const std::string& name) const;
     double MJD() const { return mjd0 + simt / 86400.0; }
@@ -437,8 +480,15 @@ struct World::Impl {
     // parents so that no precision is lost to large global coordinates.
     VECTOR3 BodyOffset(const Body* a, const Body* b) const;
     VECTOR3 BodyVelOffset(const Body* a, const Body* b) const;
-    VECTOR3 RelPos(const VesselRec* v, const Body* b) const;
-    VECTOR3 RelVel(const VesselRec* v, const Body* b) const;
+    // Most questions are about the vessel's own reference: no chain to walk.
+    VECTOR3 RelPos(const VesselRec* v, const Body* b) const {
+        const Stack& s = *v->stack;
+        return s.rpos + Mul(s.R, v->o) + (b == s.ref ? VECTOR3{0, 0, 0} : BodyOffset(s.ref, b));
+    }
+    VECTOR3 RelVel(const VesselRec* v, const Body* b) const {
+        const Stack& s = *v->stack;
+        return s.rvel + Mul(s.R, Cross(v->o, s.omega)) + (b == s.ref ? VECTOR3{0, 0, 0} : BodyVelOffset(s.ref, b));
+    }
     // First minus second, for any two objects; false if either is unknown.
     // Only the parts asked for (non-null) are computed.
     bool Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3* pos, VECTOR3* vel) const;
@@ -473,11 +523,12 @@ struct World::Impl {
     void RemoveStack(Stack* s);
     VECTOR3 StackCoM(const Stack& s, double* mass = nullptr) const;   // stack frame, from root
     MATRIX3 StackInertia(const Stack& s, const VECTOR3& com) const;   // about com, stack frame
+    void UpdateMassProperties(Stack& s);  // s.M, s.com, s.I, s.Iinv for the members as they are now
     // Global state of a vessel.
     VECTOR3 VesselPos(const VesselRec* v) const;
     VECTOR3 VesselVel(const VesselRec* v) const;
-    MATRIX3 VesselR(const VesselRec* v) const;
-    VECTOR3 VesselOmega(const VesselRec* v) const;
+    MATRIX3 VesselR(const VesselRec* v) const { return MatMul(v->stack->R, v->Q); }
+    VECTOR3 VesselOmega(const VesselRec* v) const { return TMul(v->Q, v->stack->omega); }
     void SetVesselState(VesselRec* v, Body* ref, const VECTOR3& rpos, const VECTOR3& rvel, const MATRIX3& R,
                         const VECTOR3& omega);
     void SetVesselRotation(VesselRec* v, const MATRIX3& R);
@@ -537,7 +588,11 @@ bool World::Impl::Guard(VesselRec* v, const char* what, F&& f) {
 double ThrusterIspAt(const Thruster& t, double p);
 double ThrusterMaxAt(const Thruster& t, double p);
 
-World::Impl* CurrentImpl();
-VesselRec* RecOf(OBJHANDLE h);  // live vessel of the current world, or null
+// The world whose modules are being called (see World::Current), kept at hand
+// for the free functions every module call goes through.
+extern World::Impl* gCurrentWorld;
+inline World::Impl* CurrentImpl() { return gCurrentWorld; }
+// Live vessel of the current world, or null.
+inline VesselRec* RecOf(OBJHANDLE h) { return gCurrentWorld ? gCurrentWorld->AsVessel(h) : nullptr; }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // joining on docking or attaching, and splitting when a link is released.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "internal.h"
@@ -45,10 +46,36 @@ MATRIX3 World::Impl::StackInertia(const Stack& s, const VECTOR3& com) const {
     MATRIX3 I = Zero3();
     for (VesselRec* v : s.members) {
         double m = v->Mass();
-        MATRIX3 own = MatMul(MatMul(v->Q, Diag(v->pmi * m)), Transpose(v->Q));
-        I = MatAdd(I, MatAdd(own, PointInertia(m, v->o - com)));
+        I = MatAdd(I, MatAdd(RotatedDiag(v->Q, v->pmi * m), PointInertia(m, v->o - com)));
     }
     return I;
+}
+
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+}  // namespace
+
+void World::Impl::UpdateMassProperties(Stack& s) {
+    const size_t n = s.members.size();
+    bool same = s.massKey.size() == n;
+    for (size_t i = 0; same && i < n; ++i) {
+        const VesselRec* v = s.members[i];
+        const Stack::MemberKey& k = s.massKey[i];
+        same = k.v == v && SameBits(k.m, v->Mass()) && SameBits(k.o, v->o) && SameBits(k.pmi, v->pmi) &&
+               SameBits(k.Q, v->Q);
+    }
+    if (same) return;
+    s.massKey.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const VesselRec* v = s.members[i];
+        s.massKey[i] = {v, v->Mass(), v->o, v->pmi, v->Q};
+    }
+    s.com = StackCoM(s, &s.M);
+    s.I = StackInertia(s, s.com);
+    s.Iinv = Inverse(s.I);
 }
 
 VECTOR3 World::Impl::VesselPos(const VesselRec* v) const {
@@ -62,10 +89,6 @@ VECTOR3 World::Impl::VesselVel(const VesselRec* v) const {
     VECTOR3 base = s.ref ? s.ref->vel : VECTOR3{0, 0, 0};
     return base + s.rvel + Mul(s.R, Cross(v->o, s.omega));
 }
-
-MATRIX3 World::Impl::VesselR(const VesselRec* v) const { return MatMul(v->stack->R, v->Q); }
-
-VECTOR3 World::Impl::VesselOmega(const VesselRec* v) const { return TMul(v->Q, v->stack->omega); }
 
 void World::Impl::SetVesselState(VesselRec* v, Body* ref, const VECTOR3& rpos, const VECTOR3& rvel,
                                  const MATRIX3& R, const VECTOR3& omega) {

@@ -39,7 +39,8 @@ struct StepCtx {
     double M0;       // mass at the start [kg]
     double mdot;     // total propellant flow [kg/s]
     VECTOR3 com;     // stack frame
-    MATRIX3 I0, I0inv;
+    const MATRIX3* I0;  // inertia about com at the start, and its inverse (the stack's)
+    const MATRIX3* I0inv;
     VECTOR3 Fth;     // thrust, stack frame [N]
     VECTOR3 Tth;     // thrust torque about the com, stack frame [N m]
     Body* ref;
@@ -62,7 +63,7 @@ struct Deriv {
 };
 
 Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullptr, VECTOR3* ngOut = nullptr,
-               VECTOR3* torqueOut = nullptr) {
+               VECTOR3* torqueOut = nullptr, MATRIX3* rotOut = nullptr) {
     World::Impl& w = *c.w;
     const VECTOR3* pos = w.BodyPositionsAt(c.t0 + tau);
     const VECTOR3 refPos = pos[c.refIndex];
@@ -83,14 +84,15 @@ Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullpt
     d.ang = Mul(R, Fs) / m;
     d.dv = g + d.ang;
     double scale = c.M0 > 0 ? c.M0 / m : 1.0;
-    VECTOR3 Iw = Mul(c.I0, y.w) * (m / std::max(c.M0, 1e-300));
-    d.dw = Mul(c.I0inv, Ts - Cross(Iw, y.w)) * scale;
+    VECTOR3 Iw = Mul(*c.I0, y.w) * (m / std::max(c.M0, 1e-300));
+    d.dw = Mul(*c.I0inv, Ts - Cross(Iw, y.w)) * scale;
     Quat wq{0, -y.w.x, -y.w.y, -y.w.z};
     Quat qd = QMul(y.q, wq);
     d.dq = {0.5 * qd.w, 0.5 * qd.x, 0.5 * qd.y, 0.5 * qd.z};
     if (gravOut) *gravOut = g;
     if (ngOut) *ngOut = Fs;
     if (torqueOut) *torqueOut = Ts;
+    if (rotOut) *rotOut = R;
     return d;
 }
 
@@ -133,12 +135,12 @@ double World::Impl::Substeps(const Stack& s, double dt) const {
     double mass = 0, flow = 0;
     for (const VesselRec* v : s.members) {
         mass += v->Mass();
-        for (auto& th : v->thrusters) {
-            double L = th->pending ? th->pendingLevel : th->level;
-            const Propellant* tk = th->tank;
-            if (L > 0 && tk && tk->mass > 0 && th->isp0 > 0 && tk->efficiency > 0)
-                flow += std::min(L, 1.0) * th->max0 / (th->isp0 * tk->efficiency);
-        }
+        v->ForEachLiveThruster([&](const Thruster& th) {
+            double L = th.pending ? th.pendingLevel : th.level;
+            const Propellant* tk = th.tank;
+            if (L > 0 && tk && tk->mass > 0 && th.isp0 > 0 && tk->efficiency > 0)
+                flow += std::min(L, 1.0) * th.max0 / (th.isp0 * tk->efficiency);
+        });
     }
     if (flow > 0 && mass > 0) maxH = std::min(maxH, kMaxMassLossPerSubstep * mass / flow);
     return std::max(1.0, std::ceil(dt / maxH - 1e-9));
@@ -159,17 +161,21 @@ void World::Impl::StepStack(Stack& s, double dt) {
     double h = dt / n;
     for (VesselRec* v : s.members) {
         for (auto& t : v->tanks) t->flowSum = 0;
-        for (auto& th : v->thrusters) th->appliedSum = 0;
+        v->ForEachLiveThruster([](Thruster& th) { th.appliedSum = 0; });
     }
     for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0);
     for (VesselRec* v : s.members) {
         for (auto& t : v->tanks) t->flowrate = t->flowSum / dt;
-        for (auto& th : v->thrusters) {
-            th->applied = th->appliedSum / dt;
-            th->lastSingle = th->pending;
-            th->lastSingleLevel = th->pendingLevel;
-            th->pending = false;
-        }
+        v->ForEachLiveThruster([&](Thruster& th) {
+            th.applied = th.appliedSum / dt;
+            th.lastSingle = th.pending;
+            th.lastSingleLevel = th.pendingLevel;
+            th.pending = false;
+            if (!(th.level > 0) && !th.lastSingle && th.applied == 0) {
+                th.appliedSum = 0;
+                v->MarkIdle(th);
+            }
+        });
     }
 }
 void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
@@ -179,11 +185,13 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     c.t0 = t0;
     c.ref = s.ref;
     c.refIndex = s.ref->index;
-    c.com = StackCoM(s, &c.M0);
-    c.I0 = StackInertia(s, c.com);
-    c.I0inv = Inverse(c.I0);
-    double alt = Len(s.rpos + Mul(s.R, c.com)) - s.ref->spec.radius;
-    double pAmb = AtmPressure(s.ref, alt);
+    UpdateMassProperties(s);
+    c.com = s.com;
+    c.M0 = s.M;
+    c.I0 = &s.I;
+    c.I0inv = &s.Iinv;
+    State y0{s.rpos + Mul(s.R, c.com), s.rvel + Mul(s.R, Cross(c.com, s.omega)), s.q, s.omega};
+    double pAmb = AtmPressure(s.ref, Len(y0.x) - s.ref->spec.radius);
     c.air = pAmb > 0;
 
     // Thrust: levels in force, limited by what each tank holds.
@@ -193,18 +201,18 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
             t->subFlow = 0;
         }
     for (VesselRec* v : s.members)
-        for (auto& th : v->thrusters) {
-            double L = th->pending ? th->pendingLevel : th->level;
+        v->ForEachLiveThruster([&](Thruster& th) {
+            double L = th.pending ? th.pendingLevel : th.level;
             if (!(L > 0)) L = 0;
             if (L > 1) L = 1;
-            th->useLevel = L;
-            th->flow = 0;
-            Propellant* tk = th->tank;
-            if (L > 0 && tk && th->isp0 > 0 && tk->efficiency > 0 && th->max0 > 0) {
-                th->flow = L * th->max0 / (th->isp0 * tk->efficiency);
-                tk->demand += th->flow;
+            th.useLevel = L;
+            th.flow = 0;
+            Propellant* tk = th.tank;
+            if (L > 0 && tk && th.isp0 > 0 && tk->efficiency > 0 && th.max0 > 0) {
+                th.flow = L * th.max0 / (th.isp0 * tk->efficiency);
+                tk->demand += th.flow;
             }
-        }
+        });
     for (VesselRec* v : s.members)
         for (auto& t : v->tanks) {
             double need = t->demand * dt;
@@ -214,22 +222,22 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     c.Tth = {0, 0, 0};
     c.mdot = 0;
     for (VesselRec* v : s.members)
-        for (auto& th : v->thrusters) {
-            Propellant* tk = th->tank;
-            double eff = (th->flow > 0 && tk) ? th->useLevel * tk->scale : 0.0;
-            th->appliedSum += eff * dt;
-            if (eff <= 0) continue;
-            double flow = th->flow * tk->scale;
+        v->ForEachLiveThruster([&](Thruster& th) {
+            Propellant* tk = th.tank;
+            double eff = (th.flow > 0 && tk) ? th.useLevel * tk->scale : 0.0;
+            th.appliedSum += eff * dt;
+            if (eff <= 0) return;
+            double flow = th.flow * tk->scale;
             tk->subFlow += flow;
             c.mdot += flow;
-            VECTOR3 fs = Mul(v->Q, th->dir * (eff * MaxAt(*th, pAmb)));
+            VECTOR3 fs = Mul(v->Q, th.dir * (eff * MaxAt(th, pAmb)));
             c.Fth += fs;
-            c.Tth += Cross(fs, v->o + Mul(v->Q, th->pos) - c.com);
-        }
+            c.Tth += Cross(fs, v->o + Mul(v->Q, th.pos) - c.com);
+        });
 
-    State y0{s.rpos + Mul(s.R, c.com), s.rvel + Mul(s.R, Cross(c.com, s.omega)), s.q, s.omega};
     VECTOR3 g0, F0, T0;
-    Deriv k1 = Evaluate(c, 0, y0, &g0, &F0, &T0);
+    MATRIX3 R0;  // attitude at the start of the step
+    Deriv k1 = Evaluate(c, 0, y0, &g0, &F0, &T0, &R0);
 
     bool stayLanded = false;
     if (s.landed) {
@@ -279,7 +287,6 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
         }
 
     // Reports, from the state at the start of the step.
-    MATRIX3 R0 = QuatToMatrix(QNormalize(y0.q));
     VECTOR3 gStack = TMul(R0, g0);
     VECTOR3 aNg = c.M0 > 0 ? F0 / c.M0 : VECTOR3{0, 0, 0};
     if (stayLanded) {

@@ -39,6 +39,15 @@ void World::Impl::PlaceLanded(Stack& s, Body* body, const VECTOR3& dirUp) {
 void World::Impl::CheckGround(Stack& s) {
     if (s.landed || !s.ref || !(s.ref->spec.radius > 0)) return;
     double R = s.ref->spec.radius;
+    // No contact point lies farther from the root than this: far enough above
+    // the surface (with room for rounding) the test of each point is spared.
+    double reach = 0;
+    for (const VesselRec* v : s.members) {
+        double r = 0;
+        ForEachContactPoint(v, [&](const VECTOR3& p) { r = std::max(r, Len(p)); });
+        reach = std::max(reach, Len(v->o) + r);
+    }
+    if (Len(s.rpos) - reach > R * (1 + 1e-9)) return;
     double minAlt = std::numeric_limits<double>::infinity();
     for (VesselRec* v : s.members)
         ForEachContactPoint(v, [&](const VECTOR3& p) {

@@ -67,6 +67,18 @@ inline MATRIX3 Inverse(const MATRIX3& m) {
             (m.m21 * m.m32 - m.m22 * m.m31) * i, (m.m12 * m.m31 - m.m11 * m.m32) * i,
             (m.m11 * m.m22 - m.m12 * m.m21) * i};
 }
+// Q diag(d) Q^T, each element rounded as the two full products would give it
+// (the terms with a zero factor drop out exactly).
+inline MATRIX3 RotatedDiag(const MATRIX3& Q, const VECTOR3& d) {
+    const double a11 = Q.m11 * d.x, a12 = Q.m12 * d.y, a13 = Q.m13 * d.z;
+    const double a21 = Q.m21 * d.x, a22 = Q.m22 * d.y, a23 = Q.m23 * d.z;
+    const double a31 = Q.m31 * d.x, a32 = Q.m32 * d.y, a33 = Q.m33 * d.z;
+    return {a11 * Q.m11 + a12 * Q.m12 + a13 * Q.m13, a11 * Q.m21 + a12 * Q.m22 + a13 * Q.m23,
+            a11 * Q.m31 + a12 * Q.m32 + a13 * Q.m33, a21 * Q.m11 + a22 * Q.m12 + a23 * Q.m13,
+            a21 * Q.m21 + a22 * Q.m22 + a23 * Q.m23, a21 * Q.m31 + a22 * Q.m32 + a23 * Q.m33,
+            a31 * Q.m11 + a32 * Q.m12 + a33 * Q.m13, a31 * Q.m21 + a32 * Q.m22 + a33 * Q.m23,
+            a31 * Q.m31 + a32 * Q.m32 + a33 * Q.m33};
+}
 // Inertia of a point mass at offset d: m (|d|^2 I - d d^T).
 inline MATRIX3 PointInertia(double m, const VECTOR3& d) {
     double dd = Dot(d, d);

@@ -37,6 +37,7 @@ double LevelInForce(const Thruster* t) {
 
 ThrusterGroup* GroupOfType(const VesselRec* v, int type) {
     if (!v) return nullptr;
+    if (type >= 0 && type <= THGROUP_USER) return v->firstOfType[type];
     for (auto& g : v->groups)
         if (g->type == type) return g.get();
     return nullptr;
@@ -251,6 +252,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
     t->pRef = std::isfinite(p_ref) && p_ref > 0 ? p_ref : kDefaultRefPressure;
     THRUSTER_HANDLE h = t.get();
     v->thrusters.push_back(std::move(t));
+    v->liveThrusters.resize((v->thrusters.size() + 63) / 64);
     return h;
 }
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE thgt) {
@@ -262,6 +264,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
     for (int i = 0; i < nth; ++i)
         if (Owns(v, th[i])) g->th.push_back(th[i]);
     THGROUP_HANDLE h = g.get();
+    if (thgt >= 0 && thgt <= THGROUP_USER && !v->firstOfType[thgt]) v->firstOfType[thgt] = h;
     v->groups.push_back(std::move(g));
     return h;
 }
@@ -323,11 +326,13 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     // the one in force.
     th->pending = false;
     th->lastSingle = false;
+    if (th->level > 0) th->owner->MarkLive(*th);
 }
 void VESSEL::SetThrusterLevel_SingleStep(THRUSTER_HANDLE th, double level) {
     if (!Owns(Self(hVessel_), th) || !Accept(th->owner, "SetThrusterLevel_SingleStep", !std::isnan(level))) return;
     th->pending = true;
     th->pendingLevel = Clamp01(level);
+    th->owner->MarkLive(*th);
 }
 THGROUP_HANDLE VESSEL::GetThrusterGroupHandle(THGROUP_TYPE thgt) const {
     return GroupOfType(Self(hVessel_), thgt);

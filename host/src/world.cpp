@@ -13,17 +13,28 @@
 
 namespace host {
 
+World::Impl* gCurrentWorld = nullptr;
+
 namespace {
 std::vector<World*>& Worlds() {
     static std::vector<World*> worlds;
     return worlds;
 }
 
+// The last of Worlds() is the current one.
+void CurrentChanged() {
+    auto& ws = Worlds();
+    gCurrentWorld = ws.empty() ? nullptr : &ws.back()->impl();
+}
+
 // While a world calls into modules it is the current one, so the free
 // functions they call act on it even when another world is alive.
 class ActiveWorld {
 public:
-    explicit ActiveWorld(World* w) : w_(w) { Worlds().push_back(w); }
+    explicit ActiveWorld(World* w) : w_(w) {
+        Worlds().push_back(w);
+        CurrentChanged();
+    }
     ~ActiveWorld() {
         auto& ws = Worlds();
         for (size_t i = ws.size(); i-- > 0;)
@@ -31,6 +42,7 @@ public:
                 ws.erase(ws.begin() + static_cast<long>(i));
                 break;
             }
+        CurrentChanged();
     }
     ActiveWorld(const ActiveWorld&) = delete;
     ActiveWorld& operator=(const ActiveWorld&) = delete;
@@ -67,16 +79,6 @@ bool ValidVesselName(const std::string& s) {
     for (unsigned char c : s)
         if (c < 0x20 || c == 0x7F || c == '#') return false;
     return true;
-}
-
-World::Impl* CurrentImpl() {
-    World* w = World::Current();
-    return w ? &w->impl() : nullptr;
-}
-
-VesselRec* RecOf(OBJHANDLE h) {
-    World::Impl* w = CurrentImpl();
-    return w ? w->AsVessel(h) : nullptr;
 }
 
 void World::Impl::LogRefusal(const VesselRec* v, const char* op) {
@@ -175,24 +177,6 @@ void World::Impl::WriteLog(const std::string& line) {
             // A failing listener must not take the simulation down.
         }
     }
-}
-
-VesselRec* World::Impl::AsAnyVessel(OBJHANDLE h) const {
-    if (!h || h->kind != Object::Kind::Vessel) return nullptr;
-    auto* v = static_cast<VesselRec*>(h);
-    return v->world == this ? v : nullptr;
-}
-
-VesselRec* World::Impl::AsVessel(OBJHANDLE h) const {
-    VesselRec* v = AsAnyVessel(h);
-    return v && v->alive ? v : nullptr;
-}
-
-Body* World::Impl::AsBody(OBJHANDLE h) const {
-    if (!h || h->kind != Object::Kind::Body) return nullptr;
-    auto* b = static_cast<Body*>(h);
-    if (b->index < 0 || b->index >= static_cast<int>(bodies.size()) || bodies[b->index].get() != b) return nullptr;
-    return b;
 }
 
 Body* World::Impl::BodyByName(const std::string& name) const {
@@ -390,11 +374,13 @@ World::World(const WorldConfig& cfg) : impl_(std::make_unique<Impl>()) {
     w.accel = w.CappedAcceleration(cfg.timeAcceleration);
     w.lastDt = w.step * w.accel;
     Worlds().push_back(this);
+    CurrentChanged();
 }
 
 World::~World() {
     Impl& w = *impl_;
     Worlds().push_back(this);  // current while its vessels are taken down
+    CurrentChanged();
     for (auto& v : w.vessels)
         if (v->alive) w.DestroyNow(v.get(), false);
     for (auto& c : w.classes)
@@ -403,6 +389,7 @@ World::~World() {
         if (c->dl) dlclose(c->dl);
     auto& ws = Worlds();
     ws.erase(std::remove(ws.begin(), ws.end(), this), ws.end());
+    CurrentChanged();
 }
 
 World* World::Current() {

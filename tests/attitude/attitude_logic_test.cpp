@@ -15,6 +15,9 @@ namespace {
 
 using att::kDeg;
 
+// The frame of an Euler triple, as the attitude layer takes attitudes.
+MATRIX3 Frame(const VECTOR3& e) { return pmath::EulerMatrix(e); }
+
 TEST(RateSchedule, DefaultRatesAndDeadbandTable) {
     struct Row {
         double e, rate;
@@ -39,13 +42,13 @@ TEST(AttitudeRateCommand, LargeTurnSlewsAboutTheEigenAxisTowardTheTarget) {
     // nose moves as dn/dt = n x w). So the slew is +0.2 deg/s about y.
     VECTOR3 rates{9, 9, 9};
     attitude::SlewSettings s;
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {0, 30 * kDeg, 0}, {0, 0, 0}, {0, 0, 0}, s, rates));
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({0, 30 * kDeg, 0}), {0, 0, 0}, {0, 0, 0}, s, rates));
     EXPECT_NEAR(rates.x, 0.0, 1e-12);
     EXPECT_NEAR(rates.y, 0.2, 1e-12);
     EXPECT_NEAR(rates.z, 0.0, 1e-12);
 
     // A pitch turn: target nose at (0, sin 40, cos 40), reached by +w.x.
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {40 * kDeg, 0, 0}, {0, 0, 0}, {0, 0, 0}, s, rates));
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({40 * kDeg, 0, 0}), {0, 0, 0}, {0, 0, 0}, s, rates));
     EXPECT_NEAR(rates.x, 0.2, 1e-12);
     EXPECT_NEAR(att::Norm(rates), 0.2, 1e-12) << "the slew runs at the steady rate";
 }
@@ -55,7 +58,7 @@ TEST(AttitudeRateCommand, NearTargetOrRollOnlyUsesThePerAxisSchedule) {
     VECTOR3 rates;
     // A 10 deg turn about z with the z axes aligned: no slew, the errors and
     // the roll rate go through the schedule.
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {0, 0, 10 * kDeg}, {0.1 * kDeg, -0.25 * kDeg, 3.0},
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({0, 0, 10 * kDeg}), {0.1 * kDeg, -0.25 * kDeg, 3.0},
                                               {0, 0, 0.05}, s, rates));
     EXPECT_NEAR(rates.x, -0.031, 1e-12);
     EXPECT_NEAR(rates.y, 0.05475, 1e-12);  // -0.245 (-0.25) - 0.0065
@@ -63,7 +66,7 @@ TEST(AttitudeRateCommand, NearTargetOrRollOnlyUsesThePerAxisSchedule) {
 
     // 4 deg off in pitch: below the 5 deg slew threshold, so the schedule's
     // steady rate on that axis alone.
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {4 * kDeg, 0, 0}, {-4 * kDeg, 0.5 * kDeg, 0}, {0, 0, 0}, s,
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({4 * kDeg, 0, 0}), {-4 * kDeg, 0.5 * kDeg, 0}, {0, 0, 0}, s,
                                               rates));
     EXPECT_NEAR(rates.x, 0.2, 1e-12);
     EXPECT_NEAR(rates.y, -0.05, 1e-12);
@@ -73,7 +76,7 @@ TEST(AttitudeRateCommand, FailedEigenAxisKeepsTheLastCommand) {
     host::World world(att::Config());  // the failure is logged to the host
     const double nan = std::numeric_limits<double>::quiet_NaN();
     VECTOR3 rates{0.01, 0.02, 0.03};
-    EXPECT_FALSE(attitude::AttitudeRateCommand({nan, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {}, rates));
+    EXPECT_FALSE(attitude::AttitudeRateCommand(Frame({nan, 0, 0}), Frame({0, 0, 0}), {0, 0, 0}, {0, 0, 0}, {}, rates));
     EXPECT_EQ(rates.x, 0.01);
     EXPECT_EQ(rates.y, 0.02);
     EXPECT_EQ(rates.z, 0.03);

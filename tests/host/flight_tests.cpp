@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "fixtures.h"
 
@@ -271,6 +273,121 @@ TEST(Levels, SingleStepLevelReplacesTheLastingLevelForOneStep) {
     // A NaN is refused: the level stays what it was.
     p->SetThrusterLevel(m, std::nan(""));
     EXPECT_DOUBLE_EQ(p->GetThrusterLevel(m), 1.0);
+}
+
+namespace {
+constexpr int kManyThrusters = 70;  // more than one word of 64 of them
+THRUSTER_HANDLE g_many[kManyThrusters];
+
+// A 1000 kg vessel (a gram of it propellant) in deep space with
+// kManyThrusters thrusters of 100 N each at its centre, pushing along +z (a
+// negligible propellant flow).
+OBJHANDLE SpawnManyThrusters(World& w) {
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(1000 - 1e-3);
+        PROPELLANT_HANDLE t = v->CreatePropellantResource(1e-3);
+        for (THRUSTER_HANDLE& th : g_many) th = v->CreateThruster({0, 0, 0}, {0, 0, 1}, 100, t, 1e15);
+    };
+    SetScript(sc);
+    VesselSpawn s;
+    s.name = "M";
+    s.className = "Scripted";
+    s.refBody = "Dust";
+    s.rpos = {1e12, 0, 0};
+    OBJHANDLE h = w.CreateVessel(s);
+    SetScript({});
+    return h;
+}
+}  // namespace
+
+// Every thruster acts at the level in force and stops when switched off, a
+// single-step level for one frame only, whatever its index; the others stay
+// at rest and report nothing applied.
+TEST(Levels, ThrustersOfAManyThrusterVesselStartAndStopAtTheirFrames) {
+    World w(DeepSpace(0.1));
+    OBJHANDLE h = SpawnManyThrusters(w);
+    VESSEL* v = w.Interface(h);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        double dv;                      // velocity gained in the frame [m/s]: F dt / m
+        std::vector<std::pair<int, double>> applied;  // index, level applied in the frame
+    } cases[] = {
+        {"lasting level of one beyond the first 64", [&] { v->SetThrusterLevel(g_many[66], 1.0); }, 0.01,
+         {{66, 1.0}, {65, 0.0}, {3, 0.0}}},
+        {"that one off, a single step on another",
+         [&] {
+             v->SetThrusterLevel(g_many[66], 0.0);
+             v->SetThrusterLevel_SingleStep(g_many[3], 0.5);
+         },
+         0.005, {{66, 0.0}, {3, 0.5}}},
+        {"nothing set: the single step is over", [] {}, 0.0, {{66, 0.0}, {3, 0.0}}},
+        {"two at once, in both words",
+         [&] {
+             v->SetThrusterLevel(g_many[0], 1.0);
+             v->SetThrusterLevel(g_many[kManyThrusters - 1], 0.25);
+         },
+         0.0125, {{0, 1.0}, {kManyThrusters - 1, 0.25}, {66, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VECTOR3 v0, v1;
+        v->GetGlobalVel(v0);
+        c.set();
+        w.Frame();
+        v->GetGlobalVel(v1);
+        EXPECT_NEAR(v1.z - v0.z, c.dv, 1e-12);
+        for (auto [i, level] : c.applied) EXPECT_DOUBLE_EQ(w.AppliedThrusterLevel(h, g_many[i]), level) << i;
+    }
+    EXPECT_DOUBLE_EQ(v->GetThrusterLevel(g_many[3]), 0.0);
+}
+
+// What the step keeps of a vessel's mass properties follows every change made
+// between frames: a 10 N thruster 1 m out along x turns the vessel about y at
+// F r / (m pmi), so each change shows in the spin gained in the next frame
+// (m counts the tank's gram).
+TEST(Levels, ChangesOfMassMomentsAndCentreReachTheNextStep) {
+    World w(DeepSpace(0.1));
+    Register(w);
+    Script sc;
+    sc.setup = [](VESSEL* v) {
+        v->SetEmptyMass(1000);
+        v->SetPMI({2, 2, 2});
+        PROPELLANT_HANDLE t = v->CreatePropellantResource(1e-3);
+        g_engine = v->CreateThruster({1, 0, 0}, {0, 0, 1}, 10, t, 1e15);
+    };
+    SetScript(sc);
+    VesselSpawn s;
+    s.name = "T";
+    s.className = "Scripted";
+    s.refBody = "Dust";
+    s.rpos = {1e12, 0, 0};
+    OBJHANDLE h = w.CreateVessel(s);
+    SetScript({});
+    VESSEL* v = w.Interface(h);
+    v->SetThrusterLevel(g_engine, 1.0);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        double dw;  // F r dt / (m pmi) [rad/s]
+    } cases[] = {
+        {"as built", [] {}, 10 * 1 * 0.1 / (1000.001 * 2)},
+        {"moments doubled", [&] { v->SetPMI({4, 4, 4}); }, 10 * 1 * 0.1 / (1000.001 * 4)},
+        {"mass doubled", [&] { v->SetEmptyMass(2000); }, 10 * 1 * 0.1 / (2000.001 * 4)},
+        {"centre moved halfway to the thruster", [&] { v->ShiftCentreOfMass({0.5, 0, 0}); },
+         10 * 0.5 * 0.1 / (2000.001 * 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        VECTOR3 w0, w1;
+        v->GetAngularVel(w0);
+        w.Frame();
+        v->GetAngularVel(w1);
+        EXPECT_NEAR(w1.y - w0.y, c.dw, 1e-9 * c.dw);
+    }
 }
 
 TEST(Levels, GroupLevelIsTheMeanOfItsThrustersAndAnEmptyTankGivesNoThrust) {

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "lp_lib.h"
 #include "rcs_fixture.h"
+#include "rcs_layout.h"
 #include "stack/rcs_allocation.h"
 #include "stack/rcs_format.h"
+#include "test_vessels.h"
 
 namespace {
 
@@ -219,6 +222,94 @@ TEST(RcsAllocationByHand, EmptyStackListKeepsTheStrings) {
     EXPECT_TRUE(p->stackThrusters.empty());
     EXPECT_TRUE(p->stackTanks.empty());
     EXPECT_EQ(p->rcsStringTable.size(), 6u);
+}
+
+// The Pelmarin's recomputations run on its kept programs; after each change
+// below (a level, propellant gone from a tank, a vessel with its own RCS
+// docked or undocked) every role must come out as from a program built for
+// it alone: the same status, and the same entries with the same levels to the
+// last bit. The programs are degenerate (the layout is symmetric, so many
+// sets of levels cost the least), and a solve that started from an earlier
+// optimum, or kept scaling made for other numbers, ends on other vertices.
+TEST(RcsKeptPrograms, GiveTheStringsOfAFreshBuild) {
+    host::World world(spine::TestConfig());
+    testvessels::Layout tug;  // the Pelmarin's eighteen RCS thrusters, every one a candidate
+    tug.emptyMass = 8000.0;
+    tug.tanks = {{1500.0, 1500.0}};
+    for (const shared::RcsThrusterSpec& t : shared::kRcsThrusters) tug.thrusters.push_back({t.pos, t.dir, 150.0, 0, 2900.0, {}});
+    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
+        for (int k = 0; k < g.count; ++k) tug.thrusters[static_cast<std::size_t>(g.members[k])].groups.push_back(g.type);
+    }
+    testvessels::RegisterLayout(world, "Tug", 0, tug);
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
+    Pelmarin* p = s.p;
+    const OBJHANDLE tugHandle = world.CreateVessel(spine::Orbiting("Tug-1", "Tug"));
+
+    auto drain = [&](double kg) {
+        VESSEL* tank = world.Interface(s.tanks[0]);
+        PROPELLANT_HANDLE ph = tank->GetPropellantHandleByIndex(0);
+        tank->SetPropellantMass(ph, tank->GetPropellantMass(ph) - kg);
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        double level;  // [N m] or [N]
+    };
+    const std::vector<Step> steps = {
+        {"first", [] {}, 100.0},
+        {"level raised", [] {}, 400.0},
+        {"same again", [] {}, 400.0},
+        {"translations out of reach", [] {}, 1000.0},
+        {"back in reach", [] {}, 100.0},
+        {"propellant gone from a tank", [&] { drain(20000.0); }, 100.0},
+        {"a little more gone", [&] { drain(1.0); }, 100.0},
+        {"tug docked ahead", [&] { world.Dock(s.tanks[1], 0, tugHandle, 1); world.Frame(); }, 100.0},
+        {"level lowered", [] {}, 30.0},
+        {"tug out of reach", [] {}, 2500.0},
+        {"tug's propellant gone", [&] {
+             VESSEL* v = world.Interface(tugHandle);
+             v->SetPropellantMass(v->GetPropellantHandleByIndex(0), 200.0);
+         }, 250.0},
+        {"tug undocked", [&] { world.Undock(s.tanks[1], 0); world.Frame(); }, 250.0},
+    };
+    bool tugTookPart = false, someRoleUnsolved = false;
+    std::vector<double> comAlong;  // the centre of mass's z after each change
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        p->RecomputeRcs(step.level);
+        if (comAlong.empty() || comAlong.back() != p->stackCentreOfMass.z) comAlong.push_back(p->stackCentreOfMass.z);
+        for (int role = 4; role <= 15; ++role) {
+            SCOPED_TRACE(stack::RcsRoleCode(role));
+            std::vector<stack::RcsEntry> fresh = stack::RcsCandidates(p->stackThrusters);
+            const int status = stack::SolveRcsString(role, fresh, p->stackThrusters, p->stackCentreOfMass,
+                                                     step.level, role >= 10);
+            EXPECT_EQ(p->rcsSolveStatus[role - 4], status);
+            auto it = p->rcsStringTable.find(role);
+            if (!stack::RcsSolved(status)) {
+                EXPECT_TRUE(it == p->rcsStringTable.end());
+                someRoleUnsolved = true;
+                continue;
+            }
+            ASSERT_FALSE(fresh.empty());
+            ASSERT_TRUE(it != p->rcsStringTable.end());
+            const std::vector<stack::RcsEntry>& kept = it->second;
+            ASSERT_EQ(kept.size(), fresh.size());
+            for (std::size_t i = 0; i < fresh.size(); ++i) {
+                EXPECT_EQ(kept[i].vesselName, fresh[i].vesselName);
+                EXPECT_EQ(kept[i].thrusterIndex, fresh[i].thrusterIndex);
+                EXPECT_EQ(kept[i].stackIndex, fresh[i].stackIndex);
+                EXPECT_EQ(kept[i].level, fresh[i].level);
+                tugTookPart = tugTookPart || kept[i].vesselName == "Tug-1";
+            }
+        }
+    }
+    // The changes did what they say: the centre of mass moved with each
+    // propellant change, dock and undock, the tug's thrusters took part, and
+    // some roles had no solution.
+    EXPECT_EQ(comAlong.size(), 6u);
+    EXPECT_TRUE(tugTookPart);
+    EXPECT_TRUE(someRoleUnsolved);
 }
 
 TEST(RcsCandidates, InlineTanksMainRetroHoverAndRolelessThrustersAreLeftOut) {
