@@ -341,7 +341,8 @@ public:
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
     std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
-    unsigned long long stackGeneration = 0;    // oapiStackGeneration at the last walk; 0: none yet
+    // oapiStackGeneration when stackMembers were last found to be the joined vessels; 0: never
+    unsigned long long stackGeneration = 0;
     double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
                                                // last rebuild, taken while the old list resolves; 0: none
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
