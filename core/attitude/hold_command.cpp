@@ -4,18 +4,15 @@
 
 namespace attitude {
 
-bool HoldRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& feedForward,
+bool HoldRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& feedForward,
                      const SlewSettings& s, VECTOR3& rates) {
     pmath::AxisAngle turn;
     try {
-        turn = pmath::RelativeRotationEuler(A, T);
+        turn = pmath::RelativeRotation(A, T);
     } catch (const pmath::MathError&) {
         return false;
     }
-    const VECTOR3 zAxis{0.0, 0.0, 1.0};
-    const double zError =
-        pmath::AngleBetween(pmath::RotateEuler(zAxis, A), pmath::RotateEuler(zAxis, T)) * pmath::kDegPerRad;
-    if (turn.angle * pmath::kDegPerRad > 5.0 && zError > 5.0) {
+    if (Slews(turn.angle, A, T)) {
         rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis)) + feedForward;
         return true;
     }

@@ -10,14 +10,14 @@
 
 namespace attitude {
 
-// Rates [deg/s, body axes] toward target T from present attitude A (Euler
-// triples, radians), with err the pitch, yaw and roll errors toward T
-// (radians, TargetAttitudeErrors) and feedForward the target frame's angular
-// velocity in body axes [deg/s]. An eigen-axis slew at the steady rate while
-// both the whole turn and the z-axis error exceed 5 deg; else RateSchedule on
-// each of the three errors. Returns false, writing nothing, when the
+// Rates [deg/s, body axes] toward the target frame T from the present
+// attitude A (rotation matrices, as AttitudeRateCommand takes them), with err
+// the pitch, yaw and roll errors toward T (radians, FrameErrors) and
+// feedForward the target frame's angular velocity in body axes [deg/s]. An
+// eigen-axis slew at the steady rate while Slews; else RateSchedule on each of
+// the three errors. Returns false, writing nothing, when the
 // eigen-axis cannot be computed (already logged).
-bool HoldRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& feedForward,
+bool HoldRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& feedForward,
                      const SlewSettings& s, VECTOR3& rates);
 
 }  // namespace attitude

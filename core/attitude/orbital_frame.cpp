@@ -76,19 +76,21 @@ VECTOR3 OrbitalDirectionVector(OrbitalDirection d, const VECTOR3& rpos, const VE
     return {0.0, 0.0, 1.0};
 }
 
-VECTOR3 OrbitalTarget(OrbitalDirection d, const VECTOR3& rpos, const VECTOR3& rvel) {
+MATRIX3 OrbitalFrame(OrbitalDirection d, const VECTOR3& rpos, const VECTOR3& rvel) {
     const VECTOR3 z = OrbitalDirectionVector(d, rpos, rvel);
     const bool normalHold = d == OrbitalDirection::ORBIT_NORMAL || d == OrbitalDirection::ORBIT_ANTINORMAL;
     const VECTOR3 up = normalHold ? pmath::Unit(rpos) : Normal(rpos, rvel);
     // Up made exactly perpendicular to z (prograde on an ellipse is not
     // perpendicular to the radius); then x = y x z, as the vessel's axes are.
     const VECTOR3 y = pmath::Unit(up - pmath::Scale(pmath::Dot(up, z), z));
-    const VECTOR3 x = pmath::Cross(y, z);
+    return pmath::FromColumns(pmath::Cross(y, z), y, z);
+}
+
+VECTOR3 OrbitalTarget(OrbitalDirection d, const VECTOR3& rpos, const VECTOR3& rvel) {
     // Factored from the matrix, not through EulerFromAxes, whose angles lose
     // the roll when the nose lies along the global x axis (radial in at the
     // equinox, for one).
-    const MATRIX3 R = pmath::MakeMatrix(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
-    const pmath::EulerFactors f = pmath::FactorEuler(R, 0, 1, 2);
+    const pmath::EulerFactors f = pmath::FactorEuler(OrbitalFrame(d, rpos, rvel), 0, 1, 2);
     return {f.angle3, f.angle2, f.angle1};
 }
 

@@ -27,9 +27,13 @@ OrbitalDirection ParseOrbitalDirection(const char* text, std::size_t& length);
 // angular momentum, radial out away from the body.
 VECTOR3 OrbitalDirectionVector(OrbitalDirection d, const VECTOR3& rpos, const VECTOR3& rvel);
 
-// The target attitude (Euler triple, global frame) of a hold in direction d:
-// +z along the direction; the stated roll puts +y (the vessel's up) along the
-// orbit normal, or, for the normal and antinormal holds, away from the body.
+// The target frame of a hold in direction d, its axes as columns in global
+// axes: +z along the direction; the stated roll puts +y (the vessel's up)
+// along the orbit normal, or, for the normal and antinormal holds, away from
+// the body.
+MATRIX3 OrbitalFrame(OrbitalDirection d, const VECTOR3& rpos, const VECTOR3& rvel);
+
+// OrbitalFrame as an Euler triple (global frame), as a burn keeps its attitude.
 VECTOR3 OrbitalTarget(OrbitalDirection d, const VECTOR3& rpos, const VECTOR3& rvel);
 
 // Angular velocity [rad/s, global axes] at which the orbital frame turns:

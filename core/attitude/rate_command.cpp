@@ -16,20 +16,31 @@ double RateSchedule(double e, double db, double steadyRate, double slowRate) {
     return k * e + b;
 }
 
-bool AttitudeRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& omega,
+namespace {
+
+const double kSlewCosine = std::cos(kSlewThresholdDeg * pmath::kRadPerDeg);
+const double kSlewSine = std::sin(kSlewThresholdDeg * pmath::kRadPerDeg);
+
+}  // namespace
+
+bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T) {
+    if (!(turnAngle * pmath::kDegPerRad > kSlewThresholdDeg)) return false;
+    const VECTOR3 u = pmath::Unit(pmath::Column(A, 2)), w = pmath::Unit(pmath::Column(T, 2));
+    const double d = pmath::Dot(u, w);
+    if (d >= 0.01) return d < kSlewCosine;  // AngleBetween's arc cosine branch
+    return pmath::Length(pmath::Cross(u, w)) > kSlewSine;  // and its arc sine one
+}
+
+bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates) {
-    // Each attitude's frame rotations serve both its matrix and its z axis.
-    const pmath::EulerFrames present(A), target(T);
     pmath::AxisAngle turn;
     try {
-        turn = pmath::RelativeRotation(present.Matrix(), target.Matrix());
+        turn = pmath::RelativeRotation(A, T);
     } catch (const pmath::MathError&) {
         // No eigen-axis this step: the rates commanded last stay in force.
         return false;
     }
-    const VECTOR3 zAxis{0.0, 0.0, 1.0};
-    const double zError = pmath::AngleBetween(present.Rotate(zAxis), target.Rotate(zAxis)) * pmath::kDegPerRad;
-    if (turn.angle * pmath::kDegPerRad > 5.0 && zError > 5.0) {
+    if (Slews(turn.angle, A, T)) {
         rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis));
         return true;
     }

@@ -1,6 +1,6 @@
 // The autopilot's attitude layer: commanded body rates from a target attitude
 // and the pointing errors toward it. Rates in degrees per second, attitude
-// deadbands in degrees, attitudes as Euler triples in radians.
+// deadbands in degrees, attitudes as rotation matrices.
 #pragma once
 
 #include "hostapi.h"
@@ -26,14 +26,26 @@ constexpr double kScheduleDeadbandWidth = 0.044 * 0.3;
 // The rate always opposes a large error.
 double RateSchedule(double e, double db, double steadyRate, double slowRate);
 
-// Commanded rates toward target T from present attitude A, with err the
-// pointing errors of the reference stage (radians) and omega the measured
-// rates [deg/s]. An eigen-axis slew at the steady rate while both the whole
-// turn and the z-axis error exceed 5 deg; else the per-axis schedule on the
-// pitch and yaw errors and, for roll, on the roll rate alone. Returns false,
-// writing nothing, when the eigen-axis of the turn cannot be computed (the
-// failure is already in the host log).
-bool AttitudeRateCommand(const VECTOR3& A, const VECTOR3& T, const VECTOR3& err, const VECTOR3& omega,
+// Commanded rates toward the target frame T from the present attitude A (both
+// rotation matrices, vessel or target axes to global axes: A as
+// GetRotationMatrix gives it), with err the pointing errors of the reference
+// stage (radians; the roll error is not used) and omega the measured rates
+// [deg/s]. An eigen-axis slew at the steady rate while Slews; else the
+// per-axis schedule on the pitch and yaw errors and, for roll, on the
+// roll rate alone. Returns false, writing nothing, when the eigen-axis of the
+// turn cannot be computed (the failure is already in the host log).
+bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates);
+
+// Angle [deg] that both the whole turn and the nose's error must exceed for
+// the commands to slew about the eigen-axis.
+constexpr double kSlewThresholdDeg = 5.0;
+
+// Whether the turn of turnAngle [rad] from frame A to frame T calls for the
+// eigen-axis slew: it and the angle between the two z axes both beyond
+// kSlewThresholdDeg. The z axes' angle is AngleBetween's (a nose more than
+// 90 deg off folds back below 90), compared by its cosine or its sine rather
+// than worked out.
+bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T);
 
 }  // namespace attitude

@@ -73,30 +73,37 @@ TargetRefusal ParseRaDecTarget(const char* text, VECTOR3& target) {
     return TargetRefusal::NONE;
 }
 
-VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {
-    const MATRIX3 E = pmath::EulerMatrix(B);
-    const VECTOR3 Z = pmath::Mul(E, VECTOR3{0.0, 0.0, 1.0});
-    const VECTOR3 X = pmath::Mul(E, VECTOR3{1.0, 0.0, 0.0});
+VECTOR3 FrameErrors(const MATRIX3& R, const MATRIX3& B) {
     // What Global2Local does to the points P + Z and P + X, less the position:
     // the rotation applied to the directions themselves, so that no digits
     // are lost to a global position of 1.5e11 m.
-    MATRIX3 R;
-    v.GetRotationMatrix(R);
-    return pmath::AxesErrorAngles(pmath::TransposeMul(R, Z), pmath::TransposeMul(R, X));
+    return pmath::AxesErrorAngles(pmath::TransposeMul(R, pmath::Column(B, 2)),
+                                  pmath::TransposeMul(R, pmath::Column(B, 0)));
 }
 
-PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body) {
+VECTOR3 NoseErrors(const MATRIX3& R, const VECTOR3& z) { return pmath::NoseErrorAngles(pmath::TransposeMul(R, z)); }
+
+VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B) {
+    MATRIX3 R;
+    v.GetRotationMatrix(R);
+    return FrameErrors(R, pmath::EulerMatrix(B));
+}
+
+namespace {
+
+// The Sun target's z axis toward body (D, and U its unit vector) and a
+// direction square to it for its x axis (H, unnormalised), global axes.
+void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& U, VECTOR3& H) {
     VECTOR3 rel;
     v.GetRelativePos(body, rel);
-    const VECTOR3 D = pmath::Scale(-1.0, rel);
+    D = pmath::Scale(-1.0, rel);
     // The orbit about the reference body, as GetStatus has it, without the
     // Euler angles GetStatus would work out too; the radius only when used.
     const OBJHANDLE ref = v.GetGravityRef();
     VECTOR3 rvel;
     v.GetRelativeVel(ref, rvel);
-    const VECTOR3 U = pmath::Unit(D);
+    U = pmath::Unit(D);
     const VECTOR3 W = pmath::Unit(pmath::Scale(-1.0, rvel));
-    VECTOR3 H;
     if (pmath::Length(pmath::Cross(W, U)) < 0.1) {
         VECTOR3 rpos;
         v.GetRelativePos(ref, rpos);
@@ -104,10 +111,24 @@ PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body) {
     } else {
         H = pmath::Cross(rvel, D);
     }
+}
+
+}  // namespace
+
+PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R) {
+    VECTOR3 D, z, H;
+    SunAxes(v, body, D, z, H);
+    const VECTOR3 x = pmath::Unit(H);
     PointingTarget t;
-    t.target = pmath::EulerFromAxes(D, H);
-    t.errors = TargetAttitudeErrors(v, t.target);
+    t.frame = pmath::FromColumns(x, pmath::Cross(z, x), z);  // y = z x x
+    t.errors = NoseErrors(R, z);
     return t;
+}
+
+VECTOR3 SunPointingEuler(const VESSEL& v, OBJHANDLE body) {
+    VECTOR3 D, U, H;
+    SunAxes(v, body, D, U, H);
+    return pmath::EulerFromAxes(D, H);
 }
 
 }  // namespace attitude

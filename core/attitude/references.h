@@ -2,6 +2,8 @@
 // the Sun-pointing target, and the pointing errors of the vessel toward a
 // target. Angles in radians; Euler triples in the vessel's one convention
 // (EulerMatrix = FrameRotX·FrameRotY·FrameRotZ), in the host's global frame.
+// The frame cycle compares attitudes as rotation matrices: the host keeps one,
+// and a matrix needs no sines and cosines to turn a vector.
 #pragma once
 
 #include "hostapi.h"
@@ -45,19 +47,32 @@ TargetRefusal ParseQuaternionTarget(const char* text, VECTOR3& target);
 // ReadTargetNumbers does.
 TargetRefusal ParseRaDecTarget(const char* text, VECTOR3& target);
 
-// Pitch, yaw and roll errors of the vessel against the target triple B: the
-// error angles of B's z and x axes seen in the vessel frame. Pitch and yaw are
-// zero when the vessel's +z lies along B's z axis.
+// Pitch, yaw and roll errors of a vessel whose rotation matrix is R
+// (GetRotationMatrix: vessel axes to global ones) against the target frame B
+// (its axes as columns, in global axes): the error angles of B's z and x axes
+// seen in the vessel frame. Pitch and yaw are zero when the vessel's +z lies
+// along B's z axis.
+VECTOR3 FrameErrors(const MATRIX3& R, const MATRIX3& B);
+
+// The pitch and yaw of FrameErrors toward the global direction z alone, with
+// 0 for the roll: all that the Sun and point tracking steer by (they leave
+// the roll to the roll rate).
+VECTOR3 NoseErrors(const MATRIX3& R, const VECTOR3& z);
+
+// FrameErrors of the vessel against the target triple B.
 VECTOR3 TargetAttitudeErrors(const VESSEL& v, const VECTOR3& B);
 
 struct PointingTarget {
-    VECTOR3 target;  // Euler triple, global frame
-    VECTOR3 errors;  // TargetAttitudeErrors toward it
+    MATRIX3 frame;   // the target's axes as columns, global axes
+    VECTOR3 errors;  // NoseErrors toward its z axis
 };
 
 // Target with z toward body and x perpendicular to the body direction and
 // the orbital velocity (or the radius vector, when the body lies within about
-// 5.7 deg of the velocity line), with the vessel's errors toward it.
-PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body);
+// 5.7 deg of the velocity line), with the pitch and yaw errors toward it of
+// the vessel, whose rotation matrix is R.
+PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R);
+// That target's frame as an Euler triple, as the display takes its targets.
+VECTOR3 SunPointingEuler(const VESSEL& v, OBJHANDLE body);
 
 }  // namespace attitude

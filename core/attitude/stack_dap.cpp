@@ -7,12 +7,6 @@
 
 namespace attitude {
 
-namespace {
-
-constexpr double kSlewThreshold = 5.0;  // [deg] both turn and nose error beyond it: eigen-axis slew
-
-}  // namespace
-
 StackAuthority AuthorityFromAccelerations(const double positive[3], const double negative[3]) {
     StackAuthority a;
     a.valid = true;

@@ -27,15 +27,20 @@ MATRIX3 FrameRot(int axis, double t) {
     return axis == 0 ? FrameRotX(t) : axis == 1 ? FrameRotY(t) : FrameRotZ(t);
 }
 
-EulerFrames::EulerFrames(const VECTOR3& e) : x(FrameRotX(e.x)), y(FrameRotY(e.y)), z(FrameRotZ(e.z)) {}
+MATRIX3 EulerMatrix(const VECTOR3& e) { return Mul(FrameRotX(e.x), Mul(FrameRotY(e.y), FrameRotZ(e.z))); }
 
-MATRIX3 EulerFrames::Matrix() const { return Mul(x, Mul(y, z)); }
+VECTOR3 RotateEuler(const VECTOR3& v, const VECTOR3& e) {
+    return Mul(FrameRotX(e.x), Mul(FrameRotY(e.y), Mul(FrameRotZ(e.z), v)));
+}
 
-VECTOR3 EulerFrames::Rotate(const VECTOR3& v) const { return Mul(x, Mul(y, Mul(z, v))); }
-
-MATRIX3 EulerMatrix(const VECTOR3& e) { return EulerFrames(e).Matrix(); }
-
-VECTOR3 RotateEuler(const VECTOR3& v, const VECTOR3& e) { return EulerFrames(e).Rotate(v); }
+const MATRIX3& EulerMatrixCache::Of(const VECTOR3& e) {
+    if (!(valid_ && e.x == e_.x && e.y == e_.y && e.z == e_.z)) {
+        m_ = EulerMatrix(e);
+        e_ = e;
+        valid_ = true;
+    }
+    return m_;
+}
 
 // R = k·kᵀ·(1 − c) + c·I + s·[k]ₓ with k a unit axis, written out so that the
 // fixed axis keeps an exact 1 on the diagonal.
@@ -63,6 +68,11 @@ VECTOR3 EulerFromAxes(const VECTOR3& zdir, const VECTOR3& xdir) {
 VECTOR3 AxesErrorAngles(const VECTOR3& zdir, const VECTOR3& xdir) {
     const VECTOR3 e = EulerFromAxes(zdir, xdir);
     return {-e.x, -e.y, -e.z};
+}
+
+VECTOR3 NoseErrorAngles(const VECTOR3& zdir) {
+    const VECTOR3 u = Unit(zdir);
+    return {-std::atan2(u.y, u.z), std::asin(ClampUnit(u.x)), 0.0};
 }
 
 double AngleBetween(const VECTOR3& a, const VECTOR3& b) {

@@ -16,21 +16,22 @@ MATRIX3 FrameRotZ(double t);
 // "No such axis".
 MATRIX3 FrameRot(int axis, double t);
 
-// The three frame rotations of an Euler triple, worked out once for all the
-// uses of one attitude: its matrix and vectors turned by it.
-struct EulerFrames {
-    explicit EulerFrames(const VECTOR3& e);
-    MATRIX3 x, y, z;  // FrameRotX(e.x), FrameRotY(e.y), FrameRotZ(e.z)
-    // x·y·z: EulerMatrix(e).
-    MATRIX3 Matrix() const;
-    // x·(y·(z·v)): RotateEuler(v, e).
-    VECTOR3 Rotate(const VECTOR3& v) const;
-};
-
 // Returns FrameRotX(e.x)·FrameRotY(e.y)·FrameRotZ(e.z).
 MATRIX3 EulerMatrix(const VECTOR3& e);
 // Returns EulerMatrix(e)·v, applied right to left (z, then y, then x).
 VECTOR3 RotateEuler(const VECTOR3& v, const VECTOR3& e);
+
+// EulerMatrix of the last triple asked for, kept: a target that stays put
+// costs its sines and cosines once, not every frame.
+class EulerMatrixCache {
+public:
+    const MATRIX3& Of(const VECTOR3& e);
+
+private:
+    bool valid_ = false;
+    VECTOR3 e_{0, 0, 0};
+    MATRIX3 m_{};
+};
 
 // Active rotation by t about axis 0, 1 or 2 (the transpose of the frame
 // rotation); any other index logs and throws "No such axis".
@@ -46,6 +47,9 @@ VECTOR3 EulerFromAxes(const VECTOR3& zdir, const VECTOR3& xdir);
 // Pitch, yaw and roll error angles toward the frame (zdir, xdir) given in
 // vessel axes: the negation of EulerFromAxes.
 VECTOR3 AxesErrorAngles(const VECTOR3& zdir, const VECTOR3& xdir);
+// The pitch and yaw of AxesErrorAngles, with 0 for the roll, which would need
+// the frame's x axis too.
+VECTOR3 NoseErrorAngles(const VECTOR3& zdir);
 
 // acos of the cosine of a and b when it is at least 0.01, else asin of the
 // sine; so the result never exceeds π/2 and antiparallel vectors give 0.

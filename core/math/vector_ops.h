@@ -36,6 +36,21 @@ inline MATRIX3 MakeMatrix(double m11, double m12, double m13, double m21, double
     return MATRIX3{m11, m12, m13, m21, m22, m23, m31, m32, m33};
 }
 
+// Returns the matrix whose columns are x, y and z.
+inline MATRIX3 FromColumns(const VECTOR3& x, const VECTOR3& y, const VECTOR3& z) {
+    return MakeMatrix(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+// Column 0, 1 or 2 of m: for a rotation matrix, where it carries the x, y or
+// z axis.
+inline VECTOR3 Column(const MATRIX3& m, int col) {
+    switch (col) {
+        case 0: return {m.m11, m.m21, m.m31};
+        case 1: return {m.m12, m.m22, m.m32};
+        default: return {m.m13, m.m23, m.m33};
+    }
+}
+
 // Returns the 3×3 identity.
 inline MATRIX3 Identity() { return MakeMatrix(1, 0, 0, 0, 1, 0, 0, 0, 1); }
 

@@ -22,6 +22,7 @@
 #include "enums.h"
 #include "hostapi.h"
 #include "launch_safety.h"
+#include "math/rotations.h"
 #include "power/celestial_bodies.h"
 #include "power/sunlight.h"
 #include "propulsion/glow.h"
@@ -179,7 +180,7 @@ public:
     // The RCS string FireRcsGroup fires in place of the core's group, or null.
     const std::vector<stack::RcsEntry>* RcsStringFiredFor(int group);
     // Fires one of the core's rotation or translation groups for this step, or
-    // the stack's RCS string that replaces it.
+    // the stack's RCS string that replaces it; any other group type fires nothing.
     void FireRcsGroup(int group, double level);
 
     // --- commanding ---
@@ -281,6 +282,7 @@ public:
     bool trackSun = false;                     // 36
     bool trackPoint = false;                   // 37
     VECTOR3 trackTarget{0, 0, 0};              // 38 Euler triple [rad]
+    pmath::EulerMatrixCache targetFrame;       // the matrix of the tracked point's or burn's triple
     double ullageTimer = 0.0;                  // 39 [s]
     HudPage hudPage = ENGINE_CONTROL;          // 40
     stack::RcsStringTable rcsStringTable;      // 41 with the tables it was solved from:
@@ -339,7 +341,8 @@ public:
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
     std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
-    unsigned long long stackGeneration = 0;    // oapiStackGeneration at the last walk; 0: none yet
+    // oapiStackGeneration when stackMembers were last found to be the joined vessels; 0: never
+    unsigned long long stackGeneration = 0;
     double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
                                                // last rebuild, taken while the old list resolves; 0: none
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once

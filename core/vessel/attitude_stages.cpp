@@ -35,27 +35,29 @@ attitude::SlewSettings Settings(const Pelmarin& p) {
     return s;
 }
 
-// The attitude layer's rates toward target T: the stack mode's when it flies
-// with a model of the stack, else the plain law's.
-void RateCommand(Pelmarin& p, const VECTOR3& present, const VECTOR3& T, const VECTOR3& errors, const VECTOR3& omega) {
+// The attitude layer's rates toward the target frame T from the present
+// attitude R: the stack mode's when it flies with a model of the stack, else
+// the plain law's.
+void RateCommand(Pelmarin& p, const MATRIX3& R, const MATRIX3& T, const VECTOR3& errors) {
+    const VECTOR3 omega = MeasuredRates(p);
     if (p.dapStack && p.stackAuthority.valid) {
         p.commandedRates = attitude::StackRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad, omega.z,
                                                 Settings(p), p.stackAuthority);
     } else {
-        attitude::AttitudeRateCommand(present, T, errors, omega, Settings(p), p.commandedRates);
+        attitude::AttitudeRateCommand(R, T, errors, omega, Settings(p), p.commandedRates);
     }
 }
 
-// The rates of a hold of target T, whose frame turns at feedForward [deg/s,
-// body axes]: the stack mode's when it flies with a model of the stack.
-void HoldCommand(Pelmarin& p, const VECTOR3& present, const VECTOR3& T, const VECTOR3& errors,
-                 const VECTOR3& feedForward) {
+// The rates of a hold of the target frame T, which turns at feedForward
+// [deg/s, body axes]: the stack mode's when it flies with a model of the stack.
+void HoldCommand(Pelmarin& p, const MATRIX3& R, const MATRIX3& T, const VECTOR3& feedForward) {
+    const VECTOR3 errors = attitude::FrameErrors(R, T);
     if (p.dapStack && p.stackAuthority.valid) {
         p.commandedRates = attitude::StackHoldRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad,
                                                     errors.z * pmath::kDegPerRad, feedForward, Settings(p),
                                                     p.stackAuthority);
     } else {
-        attitude::HoldRateCommand(present, T, errors, feedForward, Settings(p), p.commandedRates);
+        attitude::HoldRateCommand(R, T, errors, feedForward, Settings(p), p.commandedRates);
     }
 }
 
@@ -179,33 +181,29 @@ void Pelmarin::UpdateAttitudeReference() {
     const bool orbital = orbitalHold != attitude::OrbitalDirection::NONE;
     if (!trackSun && !trackPoint && !orbital && !burnHolds) return;
     dapActive = true;
-    const VECTOR3 omega = MeasuredRates(*this);
-    VECTOR3 present;
-    GetGlobalOrientation(present);
+    // The attitude as the host keeps it, asked once; every target is a frame
+    // compared with it.
+    MATRIX3 R;
+    GetRotationMatrix(R);
     if (burnHolds) {
         // Fixed in inertial space: nothing to feed forward.
-        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, executorBurn.target);
-        HoldCommand(*this, present, executorBurn.target, errors, {0.0, 0.0, 0.0});
+        HoldCommand(*this, R, targetFrame.Of(executorBurn.target), {0.0, 0.0, 0.0});
     } else if (orbital) {
         VESSELSTATUS st;
         GetStatus(st);
-        const VECTOR3 target = attitude::OrbitalTarget(orbitalHold, st.rpos, st.rvel);
-        MATRIX3 R;
-        GetRotationMatrix(R);
         // The frame turns at the orbital rate; fed forward in body axes.
         const VECTOR3 feedForward =
             pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(st.rpos, st.rvel)));
-        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, target);
-        HoldCommand(*this, present, target, errors, feedForward);
+        HoldCommand(*this, R, attitude::OrbitalFrame(orbitalHold, st.rpos, st.rvel), feedForward);
     } else if (trackSun) {
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;
         if (sun == nullptr) return;
-        const attitude::PointingTarget ref = attitude::SunPointingTarget(*this, sun);
-        RateCommand(*this, present, ref.target, ref.errors, omega);
+        const attitude::PointingTarget ref = attitude::SunPointingTarget(*this, sun, R);
+        RateCommand(*this, R, ref.frame, ref.errors);
     } else {
-        const VECTOR3 errors = attitude::TargetAttitudeErrors(*this, trackTarget);
-        RateCommand(*this, present, trackTarget, errors, omega);
+        const MATRIX3& T = targetFrame.Of(trackTarget);
+        RateCommand(*this, R, T, attitude::NoseErrors(R, pmath::Column(T, 2)));
     }
 }
 

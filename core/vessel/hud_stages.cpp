@@ -94,7 +94,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
             p.GetStatus(st);
             e = attitude::TargetAttitudeErrors(p, attitude::OrbitalTarget(p.orbitalHold, st.rpos, st.rvel));
         } else {
-            e = attitude::SunPointingTarget(p, p.celestialBodies->GetStar()).errors;
+            e = attitude::TargetAttitudeErrors(p, attitude::SunPointingEuler(p, p.celestialBodies->GetStar()));
         }
         v.pitchErrorDeg = e.x * pmath::kDegPerRad;
         v.yawErrorDeg = e.y * pmath::kDegPerRad;

@@ -1,22 +1,28 @@
 // Firing a rotation or translation group of the core for one step, or the
 // stack's RCS string that replaces it.
 #include "Pelmarin.h"
+#include "rcs_layout.h"
 
 void Pelmarin::FireRcsGroup(int group, double level) {
-    // Strings replace only the rotation groups, and only over a docked stack.
-    if (DockingStatus(0) == 1 && !rcsStringTable.empty() && rcsStringsEnabled && group >= THGROUP_ATT_PITCHUP &&
-        group <= THGROUP_ATT_BANKRIGHT) {
+    // Strings replace only the rotation groups, and only over a docked stack
+    // (the host is asked last, when the vessel's own settings allow a string).
+    if (rcsStringsEnabled && !rcsStringTable.empty() && group >= THGROUP_ATT_PITCHUP &&
+        group <= THGROUP_ATT_BANKRIGHT && DockingStatus(0) == 1) {
         auto it = rcsStringTable.find(group + 7);
         if (it != rcsStringTable.end()) {
             FireRcsString(it->second, level);
             return;
         }
     }
-    const THGROUP_TYPE type = static_cast<THGROUP_TYPE>(group);
-    const UINT n = GetGroupThrusterCount(type);
-    for (UINT k = 0; k < n; ++k) {
-        THRUSTER_HANDLE th = GetGroupThruster(type, k);
-        if (th != nullptr) SetThrusterLevel_SingleStep(th, level);
+    // The core's groups are the layout's, made of these thrusters once at
+    // the class caps and never changed: fired from the table rather than
+    // asking the host for each member every step.
+    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
+        if (g.type != group) continue;
+        for (int k = 0; k < g.count; ++k) {
+            if (THRUSTER_HANDLE th = rcsThrusters[g.members[k]]) SetThrusterLevel_SingleStep(th, level);
+        }
+        return;
     }
 }
 

@@ -16,19 +16,20 @@ void Pelmarin::BuildStack() {
 }
 
 bool Pelmarin::StackMembershipChanged() {
-    // Nothing joined, parted, made or deleted anywhere since the last walk:
-    // the walk would find what it found then.
+    // Nothing joined, parted, made or deleted anywhere since the members were
+    // last found: a walk would find them again.
     const unsigned long long generation = oapiStackGeneration();
     if (generation == stackGeneration) return false;
-    stackGeneration = generation;
     stack::JoinedVessels(*this, joinedNow);
-    return joinedNow != stackMembers;
+    if (joinedNow != stackMembers) return true;  // the rebuild notes the generation
+    stackGeneration = generation;
+    return false;
 }
 
 double Pelmarin::GetStackMass() {
     if (stackList.empty()) BuildStack();
-    // Nothing deleted since the last walk found the list's vessels joined:
-    // every record still resolves and need not be asked.
+    // Nothing deleted since the list's vessels were last found joined: every
+    // record still resolves and need not be asked.
     if (stackGeneration == oapiStackGeneration()) return stack::StackMass(stackList);
     return stack::LiveStackMass(stackList);
 }

@@ -15,6 +15,9 @@ namespace {
 
 using att::kDeg;
 
+// The frame of an Euler triple, as the attitude layer takes attitudes.
+MATRIX3 Frame(const VECTOR3& e) { return pmath::EulerMatrix(e); }
+
 TEST(RateSchedule, DefaultRatesAndDeadbandTable) {
     struct Row {
         double e, rate;
@@ -39,13 +42,13 @@ TEST(AttitudeRateCommand, LargeTurnSlewsAboutTheEigenAxisTowardTheTarget) {
     // nose moves as dn/dt = n x w). So the slew is +0.2 deg/s about y.
     VECTOR3 rates{9, 9, 9};
     attitude::SlewSettings s;
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {0, 30 * kDeg, 0}, {0, 0, 0}, {0, 0, 0}, s, rates));
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({0, 30 * kDeg, 0}), {0, 0, 0}, {0, 0, 0}, s, rates));
     EXPECT_NEAR(rates.x, 0.0, 1e-12);
     EXPECT_NEAR(rates.y, 0.2, 1e-12);
     EXPECT_NEAR(rates.z, 0.0, 1e-12);
 
     // A pitch turn: target nose at (0, sin 40, cos 40), reached by +w.x.
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {40 * kDeg, 0, 0}, {0, 0, 0}, {0, 0, 0}, s, rates));
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({40 * kDeg, 0, 0}), {0, 0, 0}, {0, 0, 0}, s, rates));
     EXPECT_NEAR(rates.x, 0.2, 1e-12);
     EXPECT_NEAR(att::Norm(rates), 0.2, 1e-12) << "the slew runs at the steady rate";
 }
@@ -55,7 +58,7 @@ TEST(AttitudeRateCommand, NearTargetOrRollOnlyUsesThePerAxisSchedule) {
     VECTOR3 rates;
     // A 10 deg turn about z with the z axes aligned: no slew, the errors and
     // the roll rate go through the schedule.
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {0, 0, 10 * kDeg}, {0.1 * kDeg, -0.25 * kDeg, 3.0},
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({0, 0, 10 * kDeg}), {0.1 * kDeg, -0.25 * kDeg, 3.0},
                                               {0, 0, 0.05}, s, rates));
     EXPECT_NEAR(rates.x, -0.031, 1e-12);
     EXPECT_NEAR(rates.y, 0.05475, 1e-12);  // -0.245 (-0.25) - 0.0065
@@ -63,17 +66,44 @@ TEST(AttitudeRateCommand, NearTargetOrRollOnlyUsesThePerAxisSchedule) {
 
     // 4 deg off in pitch: below the 5 deg slew threshold, so the schedule's
     // steady rate on that axis alone.
-    ASSERT_TRUE(attitude::AttitudeRateCommand({0, 0, 0}, {4 * kDeg, 0, 0}, {-4 * kDeg, 0.5 * kDeg, 0}, {0, 0, 0}, s,
+    ASSERT_TRUE(attitude::AttitudeRateCommand(Frame({0, 0, 0}), Frame({4 * kDeg, 0, 0}), {-4 * kDeg, 0.5 * kDeg, 0}, {0, 0, 0}, s,
                                               rates));
     EXPECT_NEAR(rates.x, 0.2, 1e-12);
     EXPECT_NEAR(rates.y, -0.05, 1e-12);
+}
+
+TEST(AttitudeRateCommand, SlewTestIsTheNoseAngleBeyondFiveDegrees) {
+    // The nose angle as AngleBetween measures it, folded below 90 deg: a nose
+    // 170 deg off counts as 10 deg (slews), one 178 deg off as 2 deg (does not).
+    auto noseDeg = [](const MATRIX3& a, const MATRIX3& t) {
+        return pmath::AngleBetween(pmath::Column(a, 2), pmath::Column(t, 2)) / kDeg;
+    };
+    const MATRIX3 I = Frame({0, 0, 0});
+    struct Row {
+        double pitchDeg;
+        bool slews;
+    };
+    for (const Row& r : {Row{4.9, false}, Row{5.1, true}, Row{60, true}, Row{89.5, true}, Row{100, true},
+                         Row{170, true}, Row{175.2, false}, Row{178, false}}) {
+        const MATRIX3 T = Frame({r.pitchDeg * kDeg, 0, 0});
+        EXPECT_EQ(attitude::Slews(r.pitchDeg * kDeg, I, T), r.slews) << r.pitchDeg;
+    }
+    EXPECT_FALSE(attitude::Slews(4.9 * kDeg, I, Frame({30 * kDeg, 0, 0}))) << "a small turn never slews";
+    // Any pair of attitudes: the same answer as the nose angle itself.
+    for (double a = -3.0; a < 3.1; a += 0.37) {
+        for (double b = -1.5; b < 1.6; b += 0.29) {
+            const MATRIX3 A = Frame({0.2, -0.4, 1.0}), T = Frame({a, b, 0.5 * a});
+            const double turn = pmath::RelativeRotation(A, T).angle;
+            EXPECT_EQ(attitude::Slews(turn, A, T), turn / kDeg > 5.0 && noseDeg(A, T) > 5.0) << a << " " << b;
+        }
+    }
 }
 
 TEST(AttitudeRateCommand, FailedEigenAxisKeepsTheLastCommand) {
     host::World world(att::Config());  // the failure is logged to the host
     const double nan = std::numeric_limits<double>::quiet_NaN();
     VECTOR3 rates{0.01, 0.02, 0.03};
-    EXPECT_FALSE(attitude::AttitudeRateCommand({nan, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {}, rates));
+    EXPECT_FALSE(attitude::AttitudeRateCommand(Frame({nan, 0, 0}), Frame({0, 0, 0}), {0, 0, 0}, {0, 0, 0}, {}, rates));
     EXPECT_EQ(rates.x, 0.01);
     EXPECT_EQ(rates.y, 0.02);
     EXPECT_EQ(rates.z, 0.03);

@@ -2,6 +2,7 @@
 // the command interpreter and the key handler call them, on a Pelmarin the
 // host created; thrust directions read back from the host.
 #include <cmath>
+#include <string>
 
 #include "attitude/references.h"
 #include "math/pmath.h"
@@ -59,9 +60,11 @@ TEST(PointingErrors, SunTargetTakesItsSideAxisFromTheRadiusNearTheVelocityLine) 
         const VECTOR3 side = att::Unit(VECTOR3{toSun.z, 0, -toSun.x});
         s.rvel = (toSun * std::cos(offDeg * kDeg) + side * std::sin(offDeg * kDeg)) * 7000.0;
         const VESSEL* v = world.Interface(world.CreateVessel(s));
-        const attitude::PointingTarget t = attitude::SunPointingTarget(*v, oapiGetGbodyByIndex(0));
+        MATRIX3 R;
+        v->GetRotationMatrix(R);
+        const attitude::PointingTarget t = attitude::SunPointingTarget(*v, oapiGetGbodyByIndex(0), R);
         // The target frame's z (nose) and x (side) axes in global axes.
-        const MATRIX3 E = pmath::EulerMatrix(t.target);
+        const MATRIX3 E = t.frame;
         const VECTOR3 nose{E.m13, E.m23, E.m33};
         const VECTOR3 x{E.m11, E.m21, E.m31};
         EXPECT_LT(att::AngleDeg(nose, att::SunDirection(v)), 1e-6) << offDeg;
@@ -72,6 +75,38 @@ TEST(PointingErrors, SunTargetTakesItsSideAxisFromTheRadiusNearTheVelocityLine) 
         const VECTOR3 fromRadius = cross(s.rpos, d), fromVelocity = cross(s.rvel, d);
         ASSERT_GT(att::AngleDeg(fromRadius, fromVelocity), 10.0) << "the two choices differ";
         EXPECT_LT(att::AngleDeg(x, offDeg < 5 ? fromRadius : fromVelocity), 1e-6) << offDeg;
+    }
+}
+
+TEST(PointingErrors, SunFrameAndErrorsAgreeWithTheEulerRouteOfTheDisplay) {
+    // The frame cycle builds the Sun target from its axes and compares it
+    // with the rotation matrix; the display goes through Euler triples. The
+    // two must agree to rounding in any attitude, the roll lock of the
+    // triples (nose along global x) aside.
+    host::World world(att::Config());
+    const VECTOR3 attitudes[] = {{0, 0, 0},         {0.4, -0.7, 2.1}, {-2.9, 1.2, 0.3},
+                                 {1.5, 0.05, -3.0}, {3.1, -1.5, 1.0}, {-0.2, 0.9, -1.9}};
+    int k = 0;
+    for (const VECTOR3& arot : attitudes) {
+        host::VesselSpawn s = att::Orbiting(400000.0, arot);
+        s.name = "Pelmarin-" + std::to_string(++k);
+        const VESSEL* v = world.Interface(world.CreateVessel(s));
+        const OBJHANDLE sun = oapiGetGbodyByIndex(0);
+        MATRIX3 R;
+        v->GetRotationMatrix(R);
+        const attitude::PointingTarget t = attitude::SunPointingTarget(*v, sun, R);
+        const VECTOR3 euler = attitude::SunPointingEuler(*v, sun);
+        const MATRIX3 E = pmath::EulerMatrix(euler);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_LT(att::Norm(pmath::Column(t.frame, c) - pmath::Column(E, c)), 1e-12) << k << " column " << c;
+        }
+        // Angles as turns: at the Sun straight behind, +pi and -pi are one error.
+        auto gap = [](double a, double b) { return std::fabs(std::remainder(a - b, 2.0 * M_PI)); };
+        const VECTOR3 viaEuler = attitude::TargetAttitudeErrors(*v, euler);
+        EXPECT_LT(gap(t.errors.x, viaEuler.x), 1e-12) << k;
+        EXPECT_LT(gap(t.errors.y, viaEuler.y), 1e-12) << k;
+        const VECTOR3 full = attitude::FrameErrors(R, t.frame);
+        EXPECT_LT(gap(full.z, viaEuler.z), 1e-12) << k;
     }
 }
 

@@ -119,6 +119,27 @@ TEST(AxesErrorAngles, PitchAndYawOffsetsReadBackWithTheirSigns) {
     EXPECT_EQ(MaxAbsDiff(err, VECTOR3{-e.x, -e.y, -e.z}), 0.0);
 }
 
+TEST(AxesErrorAngles, NoseErrorsAreItsPitchAndYawWithoutTheRoll) {
+    mtest::Random rnd(5);
+    for (int n = 0; n < 200; ++n) {
+        const VECTOR3 z = Scale(rnd.Uniform(0.1, 50), rnd.Direction()), x = rnd.Direction();
+        const VECTOR3 full = AxesErrorAngles(z, x), nose = NoseErrorAngles(z);
+        ASSERT_EQ(nose.x, full.x) << n;
+        ASSERT_EQ(nose.y, full.y) << n;
+        ASSERT_EQ(nose.z, 0.0) << n;
+    }
+}
+
+TEST(EulerMatrixCache, FollowsTheTripleItIsAskedFor) {
+    EulerMatrixCache cache;
+    const VECTOR3 a{0.3, -1.1, 2.0}, b{0.3, -1.1, 2.0 + 1e-9};
+    for (const VECTOR3& e : {a, a, b, a, VECTOR3{0, 0, 0}}) {
+        EXPECT_EQ(MaxAbsDiff(Column(cache.Of(e), 0), Column(EulerMatrix(e), 0)), 0.0);
+        EXPECT_EQ(MaxAbsDiff(Column(cache.Of(e), 1), Column(EulerMatrix(e), 1)), 0.0);
+        EXPECT_EQ(MaxAbsDiff(Column(cache.Of(e), 2), Column(EulerMatrix(e), 2)), 0.0);
+    }
+}
+
 TEST(AngleBetween, CosineBranchAndFoldedSineBranch) {
     struct Case {
         VECTOR3 a, b;
