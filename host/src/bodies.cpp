@@ -147,16 +147,23 @@ void World::Impl::BeginBodyFrame(double dt) {
         }
     }
     // The cubic starts where the bodies are: the frame's first instant needs
-    // no evaluation (and one remembered from the last frame may lie in this one).
-    memoTime = -1e300;
-    if (f.interpolate && f.t1 > f.t0) {
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            const Body& b = *bodies[i];
-            memoPos[i] = b.parent < 0 ? VECTOR3{0, 0, 0} : memoPos[b.parent] + b.localPos;
-        }
-        memoTime = f.t0;
-        memoMjd0 = mjd0;
+    // no evaluation. The instant remembered is kept when it is that one (the
+    // last frame's end, where the bodies were put); any other may lie in this
+    // frame and is forgotten.
+    if (!(f.interpolate && f.t1 > f.t0)) {
+        memoTime = -1e300;
+        return;
     }
+    if (memoTime == f.t0 && memoMjd0 == mjd0) return;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const Body& b = *bodies[i];
+        memoLocal[i] = b.localPos;
+        memoPos[i] = b.parent < 0 ? VECTOR3{0, 0, 0} : memoPos[b.parent] + b.localPos;
+    }
+    memoTime = f.t0;
+    memoMjd0 = mjd0;
+    memoCubic = true;
+    memoField.ref = -1;
 }
 
 void World::Impl::AdvanceBodies() {
@@ -166,6 +173,8 @@ void World::Impl::AdvanceBodies() {
         return;
     }
     const bool atEnd = simt == f.s1;
+    // The integrator's last stage has mostly asked for this very instant.
+    const bool remembered = memoCubic && memoTime == simt && memoMjd0 == mjd0;
     const double h = f.s1 - f.s0, s = (simt - f.s0) / h;
     for (size_t i = 0; i < bodies.size(); ++i) {
         Body& b = *bodies[i];
@@ -175,7 +184,8 @@ void World::Impl::AdvanceBodies() {
             b.localPos = f.localPos1[i];
             b.localVel = f.localVel1[i];
         } else {
-            b.localPos = Hermite(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
+            b.localPos = remembered ? memoLocal[i]
+                                    : Hermite(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
             b.localVel = HermiteRate(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
         }
         b.pos = p.pos + b.localPos;
@@ -274,10 +284,10 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Body& b = *bodies[i];
         if (b.parent < 0) {
-            memoPos[i] = {0, 0, 0};
+            memoPos[i] = memoLocal[i] = {0, 0, 0};
             continue;
         }
-        VECTOR3 local;
+        VECTOR3& local = memoLocal[i];
         if (cubic)
             local = Hermite(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
         else
@@ -286,6 +296,8 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
     }
     memoTime = t;
     memoMjd0 = mjd0;
+    memoCubic = cubic;
+    memoField.ref = -1;
     return memoPos;
 }
 

@@ -7,20 +7,40 @@
 
 namespace host {
 
-VECTOR3 World::Impl::GravityNear(int refIndex, const VECTOR3* offsets, const VECTOR3& x) const {
+void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, GravityField& f) const {
+    f.ref = refIndex;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const VECTOR3& D = offsets[i];
+        const double DD = Dot(D, D);
+        f.offset[i] = D;
+        f.hasIndirect[i] = DD > 0;
+        if (DD > 0) f.indirect[i] = D * (bodies[i]->GM / (DD * std::sqrt(DD)));
+    }
+}
+
+VECTOR3 World::Impl::GravityNear(const GravityField& f, const VECTOR3& x) const {
     VECTOR3 g{0, 0, 0};
     double r2 = Dot(x, x);
-    if (r2 > 0) g -= x * (bodies[refIndex]->GM / (r2 * std::sqrt(r2)));
+    if (r2 > 0) g -= x * (bodies[f.ref]->GM / (r2 * std::sqrt(r2)));
     for (size_t i = 0; i < bodies.size(); ++i) {
         double GM = bodies[i]->GM;
-        if (static_cast<int>(i) == refIndex || GM == 0) continue;
-        const VECTOR3& D = offsets[i];
-        VECTOR3 d = D - x;
-        double dd = Dot(d, d), DD = Dot(D, D);
+        if (static_cast<int>(i) == f.ref || GM == 0) continue;
+        VECTOR3 d = f.offset[i] - x;
+        double dd = Dot(d, d);
         if (dd > 0) g += d * (GM / (dd * std::sqrt(dd)));
-        if (DD > 0) g -= D * (GM / (DD * std::sqrt(DD)));
+        if (f.hasIndirect[i]) g -= f.indirect[i];
     }
     return g;
+}
+
+const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) const {
+    const VECTOR3* pos = BodyPositionsAt(t);
+    if (memoField.ref != refIndex) {
+        VECTOR3 offsets[kMaxBodies];
+        for (size_t i = 0; i < bodies.size(); ++i) offsets[i] = pos[i] - pos[refIndex];
+        MakeField(refIndex, offsets, memoField);
+    }
+    return memoField;
 }
 
 }  // namespace host

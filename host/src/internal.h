@@ -480,7 +480,9 @@ struct World::Impl {
     // cubic, elsewhere from the ellipses.
     const VECTOR3* BodyPositionsAt(double t) const;
     mutable double memoTime = -1e300, memoMjd0 = 0;
+    mutable bool memoCubic = false;              // memoLocal came from the frame's cubic
     mutable VECTOR3 memoPos[kMaxBodies];
+    mutable VECTOR3 memoLocal[kMaxBodies];       // relative to the parents
     Body* DominantBody(const VECTOR3& gpos) const;
     void UpdateReference(Stack& s);
     // Position and velocity of a relative to b, summed along the chain of
@@ -501,9 +503,22 @@ struct World::Impl {
     bool Relative(OBJHANDLE a, OBJHANDLE b, VECTOR3* pos, VECTOR3* vel) const;
 
     // --- gravity.cpp ---
-    // Gravity at x relative to body refIndex, in that body's frame; offsets[i]
-    // is body i's position relative to it.
-    VECTOR3 GravityNear(int refIndex, const VECTOR3* offsets, const VECTOR3& x) const;
+    // What the gravity near body ref needs of the bodies at one instant: their
+    // positions relative to ref and the pull of each on ref itself (the
+    // indirect term GM D/|D|^3, where D is not 0).
+    struct GravityField {
+        int ref = -1;
+        VECTOR3 offset[kMaxBodies];
+        VECTOR3 indirect[kMaxBodies];
+        bool hasIndirect[kMaxBodies];
+    };
+    void MakeField(int refIndex, const VECTOR3* offsets, GravityField& f) const;
+    // Gravity at x relative to body f.ref, in that body's frame.
+    VECTOR3 GravityNear(const GravityField& f, const VECTOR3& x) const;
+    // The field at simulation time t from BodyPositionsAt (valid until the
+    // next call), kept with the instant it remembers.
+    const GravityField& FieldAt(double t, int refIndex) const;
+    mutable GravityField memoField;
 
     // --- step.cpp ---
     void PhysicsStep(double dt);

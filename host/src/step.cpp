@@ -46,7 +46,6 @@ struct StepCtx {
     Body* ref;
     int refIndex;
     bool air;        // the reference body has an atmosphere worth evaluating
-    VECTOR3 bodyPos[kMaxBodies];
 };
 
 struct State {
@@ -65,10 +64,7 @@ struct Deriv {
 Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullptr, VECTOR3* ngOut = nullptr,
                VECTOR3* torqueOut = nullptr, MATRIX3* rotOut = nullptr) {
     World::Impl& w = *c.w;
-    const VECTOR3* pos = w.BodyPositionsAt(c.t0 + tau);
-    const VECTOR3 refPos = pos[c.refIndex];
-    for (size_t i = 0; i < w.bodies.size(); ++i) c.bodyPos[i] = pos[i] - refPos;
-    VECTOR3 g = w.GravityNear(c.refIndex, c.bodyPos, y.x);
+    VECTOR3 g = w.GravityNear(w.FieldAt(c.t0 + tau, c.refIndex), y.x);
     double m = std::max(c.M0 - c.mdot * tau, 1e-9 * std::max(c.M0, 1.0));
     MATRIX3 R = QuatToMatrix(QNormalize(y.q));
     VECTOR3 Fs = c.Fth;
@@ -111,7 +107,9 @@ void World::Impl::ComputeReports(Stack& s) {
     VECTOR3 x = s.rpos + Mul(s.R, c);
     VECTOR3 rel[kMaxBodies];
     for (size_t i = 0; i < bodies.size(); ++i) rel[i] = BodyOffset(bodies[i].get(), s.ref);
-    VECTOR3 g = GravityNear(s.ref->index, rel, x);
+    GravityField field;
+    MakeField(s.ref->index, rel, field);
+    VECTOR3 g = GravityNear(field, x);
     VECTOR3 gs = TMul(s.R, g);
     for (VesselRec* v : s.members) {
         double mv = v->Mass();
