@@ -246,6 +246,9 @@ void Runner::Snapshot(OBJHANDLE h) {
 // never a result, and one beyond what a scenario holds could not be flown on:
 // the run stops before either is saved or reported.
 void Runner::CheckFinite() {
+    // The host's quick test clears the common case; each vessel is looked at
+    // only when it cannot.
+    if (world_->MotionsWithinScenario()) return;
     world_->Vessels(checked_);  // a kept buffer: the check allocates nothing
     for (OBJHANDLE h : checked_) {
         const VESSEL* v = world_->Interface(h);

@@ -340,6 +340,12 @@ public:
     // Whether h (default: the focus vessel) has the host's own HUD lines on.
     bool NavDisplayEnabled(OBJHANDLE h = nullptr) const;
     bool RcsDisplayEnabled(OBJHANDLE h = nullptr) const;
+    // A quick test, one per rigid body, that every vessel's position and
+    // velocity (relative to its gravity reference), attitude, spin and mass
+    // are finite and its distance, speed and spin, with room for rounding,
+    // within what a scenario holds. False only says that some vessel needs a
+    // closer look.
+    bool MotionsWithinScenario() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

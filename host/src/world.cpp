@@ -701,6 +701,32 @@ bool World::RcsDisplayEnabled(OBJHANDLE h) const {
     return v && v->rcsDisplay;
 }
 
+bool World::MotionsWithinScenario() const {
+    // Each vessel's place is the stack's plus R o, its velocity the stack's
+    // plus R (o x w), its spin w turned: bounded by the stack's lengths and
+    // |o|. The room is far beyond the rounding of the vessels' own values.
+    constexpr double kRoom = 1 + 1e-9;
+    auto finite = [](const MATRIX3& m) {
+        const double* e = &m.m11;
+        for (int i = 0; i < 9; ++i)
+            if (!std::isfinite(e[i])) return false;
+        return true;
+    };
+    for (const auto& sp : impl_->stacks) {
+        const Stack& s = *sp;
+        if (!s.ref || !Finite(s.rpos) || !Finite(s.rvel) || !Finite(s.omega) || !finite(s.R)) return false;
+        const double r = Len(s.rpos), v = Len(s.rvel), w = Len(s.omega);
+        if (!(w * kRoom <= kMaxScenarioSpin)) return false;
+        for (const VesselRec* m : s.members) {
+            if (!Finite(m->o) || !finite(m->Q) || !std::isfinite(m->Mass())) return false;
+            const double arm = Len(m->o);
+            if (!((r + arm) * kRoom <= kMaxScenarioDistance) || !((v + arm * w) * kRoom < kMaxScenarioSpeed))
+                return false;
+        }
+    }
+    return true;
+}
+
 void World::LoadScenario(const std::string& path) {
     std::string text = ReadScenarioFile(path);
     ActiveWorld active(this);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "fixtures.h"
+#include "internal.h"
 
 using namespace host;
 using namespace hosttest;
@@ -19,11 +21,6 @@ std::string Fmt(double x) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3g", x);
     return buf;
-}
-
-VECTOR3 Mul(const MATRIX3& R, const VECTOR3& a) {
-    return {R.m11 * a.x + R.m12 * a.y + R.m13 * a.z, R.m21 * a.x + R.m22 * a.y + R.m23 * a.z,
-            R.m31 * a.x + R.m32 * a.y + R.m33 * a.z};
 }
 
 int CountLog(const World& w, const std::string& part) {
@@ -221,6 +218,41 @@ TEST(Interface, AbsurdValuesAreRefusedAndLoggedOnce) {
     const std::string saved = w.SaveScenarioText();
     EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+}
+
+// The quick test after a frame clears an ordinary flight and never a vessel
+// whose own values a scenario could not hold (nor any near those limits).
+TEST(Interface, QuickMotionTestClearsOrdinaryFlightOnly) {
+    struct Case {
+        const char* what;
+        VECTOR3 rpos, rvel;  // relative to the Earth
+        std::function<void(World&, VESSEL*)> change;
+        bool within;
+    } cases[] = {
+        {"low orbit", {kEarthR + 4e5, 0, 0}, {0, 0, 7670}, [](World&, VESSEL*) {}, true},
+        {"spinning fast", {kEarthR + 4e5, 0, 0}, {0, 0, 7670},
+         [](World&, VESSEL* v) { v->SetAngularVel({0, 900, 0}); }, true},
+        {"beyond the distance", {1.1e15, 0, 0}, {0, 0, 0}, [](World&, VESSEL*) {}, false},
+        {"at the speed of light", {kEarthR + 4e5, 0, 0}, {0, 0, 299792458.0}, [](World&, VESSEL*) {}, false},
+        {"spinning at the limit", {kEarthR + 4e5, 0, 0}, {0, 0, 7670},
+         [](World&, VESSEL* v) { v->SetAngularVel({0, 1000, 0}); }, false},
+        {"velocity not finite", {kEarthR + 4e5, 0, 0}, {0, 0, 7670},
+         [](World& w, VESSEL*) { w.impl().stacks[0]->rvel.x = std::nan(""); }, false},
+        {"mass not finite", {kEarthR + 4e5, 0, 0}, {0, 0, 7670},
+         [](World&, VESSEL* v) { v->GetPropellantHandleByIndex(0)->mass = std::nan(""); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w(EarthOnly(0.1));
+        VesselSpawn s;
+        s.name = "P";
+        s.className = "Probe";
+        s.rpos = c.rpos;
+        s.rvel = c.rvel;
+        VESSEL* v = w.Interface(w.CreateVessel(s));
+        c.change(w, v);
+        EXPECT_EQ(w.MotionsWithinScenario(), c.within);
+    }
 }
 
 namespace {
