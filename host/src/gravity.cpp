@@ -9,26 +9,30 @@ namespace host {
 
 void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, GravityField& f) const {
     f.ref = refIndex;
+    f.refGM = bodies[refIndex]->GM;
+    f.n = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
-        const VECTOR3& D = offsets[i];
+        const double GM = bodies[i]->GM;
+        if (static_cast<int>(i) == refIndex || GM == 0) continue;
+        const VECTOR3 D = offsets[i];
         const double DD = Dot(D, D);
-        f.offset[i] = D;
-        f.hasIndirect[i] = DD > 0;
-        if (DD > 0) f.indirect[i] = D * (bodies[i]->GM / (DD * std::sqrt(DD)));
+        const int k = f.n++;
+        f.GM[k] = GM;
+        f.offset[k] = D;
+        f.hasIndirect[k] = DD > 0;
+        if (DD > 0) f.indirect[k] = D * (GM / (DD * std::sqrt(DD)));
     }
 }
 
 VECTOR3 World::Impl::GravityNear(const GravityField& f, const VECTOR3& x) const {
     VECTOR3 g{0, 0, 0};
     double r2 = Dot(x, x);
-    if (r2 > 0) g -= x * (bodies[f.ref]->GM / (r2 * std::sqrt(r2)));
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        double GM = bodies[i]->GM;
-        if (static_cast<int>(i) == f.ref || GM == 0) continue;
-        VECTOR3 d = f.offset[i] - x;
+    if (r2 > 0) g -= x * (f.refGM / (r2 * std::sqrt(r2)));
+    for (int k = 0; k < f.n; ++k) {
+        VECTOR3 d = f.offset[k] - x;
         double dd = Dot(d, d);
-        if (dd > 0) g += d * (GM / (dd * std::sqrt(dd)));
-        if (f.hasIndirect[i]) g -= f.indirect[i];
+        if (dd > 0) g += d * (f.GM[k] / (dd * std::sqrt(dd)));
+        if (f.hasIndirect[k]) g -= f.indirect[k];
     }
     return g;
 }

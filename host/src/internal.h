@@ -508,6 +508,9 @@ struct World::Impl {
     // indirect term GM D/|D|^3, where D is not 0).
     struct GravityField {
         int ref = -1;
+        double refGM = 0;
+        int n = 0;                  // the other bodies that pull, in body order:
+        double GM[kMaxBodies];
         VECTOR3 offset[kMaxBodies];
         VECTOR3 indirect[kMaxBodies];
         bool hasIndirect[kMaxBodies];
