@@ -130,9 +130,9 @@ double World::Impl::Substeps(const Stack& s, double dt) const {
     double spin = Len(s.omega);
     if (spin > 0) maxH = std::min(maxH, kMaxTurnPerSubstep / spin);
     // A burn loses at most a small share of the mass in one step.
-    double mass = 0, flow = 0;
+    const double mass = s.M;  // up to date: StepStack has just made it
+    double flow = 0;
     for (const VesselRec* v : s.members) {
-        mass += v->Mass();
         v->ForEachLiveThruster([&](const Thruster& th) {
             double L = th.pending ? th.pendingLevel : th.level;
             const Propellant* tk = th.tank;
@@ -146,6 +146,7 @@ double World::Impl::Substeps(const Stack& s, double dt) const {
 
 void World::Impl::StepStack(Stack& s, double dt) {
     if (!s.ref || s.members.empty() || !(dt > 0)) return;
+    UpdateMassProperties(s);
     double want = Substeps(s, dt);
     if (want > kMaxSubsteps && !s.substepCapLogged) {
         s.substepCapLogged = true;
@@ -158,7 +159,7 @@ void World::Impl::StepStack(Stack& s, double dt) {
     int n = static_cast<int>(std::min(want, kMaxSubsteps));
     double h = dt / n;
     for (VesselRec* v : s.members) {
-        for (auto& t : v->tanks) t->flowSum = 0;
+        for (auto& t : v->tanks) t->flowSum = t->demand = t->subFlow = 0;
         v->ForEachLiveThruster([](Thruster& th) { th.appliedSum = 0; });
     }
     for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0);
@@ -183,7 +184,7 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     c.t0 = t0;
     c.ref = s.ref;
     c.refIndex = s.ref->index;
-    UpdateMassProperties(s);
+    if (!first) UpdateMassProperties(s);  // after the propellant the last substep took
     c.com = s.com;
     c.M0 = s.M;
     c.I0 = &s.I;
@@ -192,12 +193,8 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     double pAmb = AtmPressure(s.ref, Len(y0.x) - s.ref->spec.radius);
     c.air = pAmb > 0;
 
-    // Thrust: levels in force, limited by what each tank holds.
-    for (VesselRec* v : s.members)
-        for (auto& t : v->tanks) {
-            t->demand = 0;
-            t->subFlow = 0;
-        }
+    // Thrust: levels in force, limited by what each tank holds (each tank's
+    // demand and flow start at 0: the last substep left them so).
     for (VesselRec* v : s.members)
         v->ForEachLiveThruster([&](Thruster& th) {
             double L = th.pending ? th.pendingLevel : th.level;
@@ -282,6 +279,7 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
         for (auto& t : v->tanks) {
             t->mass = std::max(0.0, t->mass - t->subFlow * dt);
             t->flowSum += t->subFlow * dt;
+            t->demand = t->subFlow = 0;
         }
 
     // Reports, from the state at the start of the step.
