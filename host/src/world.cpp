@@ -705,20 +705,18 @@ bool World::MotionsWithinScenario() const {
     // Each vessel's place is the stack's plus R o, its velocity the stack's
     // plus R (o x w), its spin w turned: bounded by the stack's lengths and
     // |o|. The room is far beyond the rounding of the vessels' own values.
+    // A sum of values is finite only when each of them is.
     constexpr double kRoom = 1 + 1e-9;
-    auto finite = [](const MATRIX3& m) {
-        const double* e = &m.m11;
-        for (int i = 0; i < 9; ++i)
-            if (!std::isfinite(e[i])) return false;
-        return true;
+    auto sum = [](const MATRIX3& m) {
+        return m.m11 + m.m12 + m.m13 + m.m21 + m.m22 + m.m23 + m.m31 + m.m32 + m.m33;
     };
     for (const auto& sp : impl_->stacks) {
         const Stack& s = *sp;
-        if (!s.ref || !Finite(s.rpos) || !Finite(s.rvel) || !Finite(s.omega) || !finite(s.R)) return false;
         const double r = Len(s.rpos), v = Len(s.rvel), w = Len(s.omega);
+        if (!s.ref || !std::isfinite(r + v + w + sum(s.R))) return false;
         if (!(w * kRoom <= kMaxScenarioSpin)) return false;
         for (const VesselRec* m : s.members) {
-            if (!Finite(m->o) || !finite(m->Q) || !std::isfinite(m->Mass())) return false;
+            if (!std::isfinite(m->o.x + m->o.y + m->o.z + sum(m->Q) + m->Mass())) return false;
             const double arm = Len(m->o);
             if (!((r + arm) * kRoom <= kMaxScenarioDistance) || !((v + arm * w) * kRoom < kMaxScenarioSpeed))
                 return false;
