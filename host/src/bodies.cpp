@@ -98,6 +98,7 @@ double SecondsFromEpoch(const Body& b, double mjd0, double t) { return (mjd0 - b
 }  // namespace
 
 void World::Impl::UpdateBodies(double t) {
+    memoTime = -1e300;  // the bodies are put where the ellipses have them
     for (auto& b : bodies) {
         if (b->parent < 0) {
             b->pos = b->vel = b->localPos = b->localVel = {0, 0, 0};
