@@ -527,7 +527,7 @@ struct World::Impl {
     void PhysicsStep(double dt);
     void StepStack(Stack& s, double dt);
     void StepOnce(Stack& s, double dt, double t0, bool first);
-    double Substeps(const Stack& s, double dt) const;
+    double Substeps(const Stack& s, double dt, double flow) const;
     std::string StackNames(const Stack& s) const;  // its vessels' names, for messages
     void ComputeReports(Stack& s);
 

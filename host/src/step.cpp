@@ -119,10 +119,37 @@ void World::Impl::ComputeReports(Stack& s) {
     }
 }
 
+namespace {
+
+// Each thruster's level in force and propellant flow, added to its tank's
+// demand (which starts at 0). Returns the flow from tanks that still
+// hold propellant: what the substep count limits.
+double PlanThrust(Stack& s) {
+    double flow = 0;
+    for (VesselRec* v : s.members)
+        v->ForEachLiveThruster([&](Thruster& th) {
+            double L = th.pending ? th.pendingLevel : th.level;
+            if (!(L > 0)) L = 0;
+            if (L > 1) L = 1;
+            th.useLevel = L;
+            th.flow = 0;
+            Propellant* tk = th.tank;
+            if (L > 0 && tk && th.isp0 > 0 && tk->efficiency > 0 && th.max0 > 0) {
+                th.flow = L * th.max0 / (th.isp0 * tk->efficiency);
+                tk->demand += th.flow;
+                if (tk->mass > 0) flow += th.flow;
+            }
+        });
+    return flow;
+}
+
+}  // namespace
+
 // Substeps keep each integration step small against the orbit, the spin, the
-// mass a burn takes and (in the air) the flow, whatever the frame step is;
-// modules still see one frame. The count asked for is returned unclamped.
-double World::Impl::Substeps(const Stack& s, double dt) const {
+// mass a burn takes (flow, from PlanThrust) and (in the air) the flow of air,
+// whatever the frame step is; modules still see one frame. The count asked
+// for is returned unclamped.
+double World::Impl::Substeps(const Stack& s, double dt, double flow) const {
     double maxH = 10.0;
     double r = Len(s.rpos);
     if (s.ref && s.ref->GM > 0 && r > 0) maxH = std::min(maxH, 2 * kPi * std::sqrt(r * r * r / s.ref->GM) / 1000);
@@ -131,15 +158,6 @@ double World::Impl::Substeps(const Stack& s, double dt) const {
     if (spin > 0) maxH = std::min(maxH, kMaxTurnPerSubstep / spin);
     // A burn loses at most a small share of the mass in one step.
     const double mass = s.M;  // up to date: StepStack has just made it
-    double flow = 0;
-    for (const VesselRec* v : s.members) {
-        v->ForEachLiveThruster([&](const Thruster& th) {
-            double L = th.pending ? th.pendingLevel : th.level;
-            const Propellant* tk = th.tank;
-            if (L > 0 && tk && tk->mass > 0 && th.isp0 > 0 && tk->efficiency > 0)
-                flow += std::min(L, 1.0) * th.max0 / (th.isp0 * tk->efficiency);
-        });
-    }
     if (flow > 0 && mass > 0) maxH = std::min(maxH, kMaxMassLossPerSubstep * mass / flow);
     return std::max(1.0, std::ceil(dt / maxH - 1e-9));
 }
@@ -147,7 +165,11 @@ double World::Impl::Substeps(const Stack& s, double dt) const {
 void World::Impl::StepStack(Stack& s, double dt) {
     if (!s.ref || s.members.empty() || !(dt > 0)) return;
     UpdateMassProperties(s);
-    double want = Substeps(s, dt);
+    for (VesselRec* v : s.members) {
+        for (auto& t : v->tanks) t->flowSum = t->demand = t->subFlow = 0;
+        v->ForEachLiveThruster([](Thruster& th) { th.appliedSum = 0; });
+    }
+    double want = Substeps(s, dt, PlanThrust(s));
     if (want > kMaxSubsteps && !s.substepCapLogged) {
         s.substepCapLogged = true;
         char buf[160];
@@ -158,10 +180,6 @@ void World::Impl::StepStack(Stack& s, double dt) {
     }
     int n = static_cast<int>(std::min(want, kMaxSubsteps));
     double h = dt / n;
-    for (VesselRec* v : s.members) {
-        for (auto& t : v->tanks) t->flowSum = t->demand = t->subFlow = 0;
-        v->ForEachLiveThruster([](Thruster& th) { th.appliedSum = 0; });
-    }
     for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0);
     for (VesselRec* v : s.members) {
         for (auto& t : v->tanks) t->flowrate = t->flowSum / dt;
@@ -194,20 +212,9 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     c.air = pAmb > 0;
 
     // Thrust: levels in force, limited by what each tank holds (each tank's
-    // demand and flow start at 0: the last substep left them so).
-    for (VesselRec* v : s.members)
-        v->ForEachLiveThruster([&](Thruster& th) {
-            double L = th.pending ? th.pendingLevel : th.level;
-            if (!(L > 0)) L = 0;
-            if (L > 1) L = 1;
-            th.useLevel = L;
-            th.flow = 0;
-            Propellant* tk = th.tank;
-            if (L > 0 && tk && th.isp0 > 0 && tk->efficiency > 0 && th.max0 > 0) {
-                th.flow = L * th.max0 / (th.isp0 * tk->efficiency);
-                tk->demand += th.flow;
-            }
-        });
+    // demand and flow start at 0: the last substep left them so; the first
+    // substep's plan was made for the substep count).
+    if (!first) PlanThrust(s);
     for (VesselRec* v : s.members)
         for (auto& t : v->tanks) {
             double need = t->demand * dt;
