@@ -349,6 +349,14 @@ struct Stack {
     VECTOR3 com{0, 0, 0};
     MATRIX3 I = Zero3(), Iinv = Zero3();
 
+    // No contact point lies farther from the root than contactReach while
+    // the stack generation is reachGeneration and reachKnown holds: a bound,
+    // widened as centres of mass shift, made afresh when the stack comes
+    // near the ground, its membership changes or a member's points are set.
+    double contactReach = 0;
+    unsigned long long reachGeneration = 0;
+    bool reachKnown = false;
+
     void SetQ(const Quat& nq) {
         q = QNormalize(nq);
         R = QuatToMatrix(q);

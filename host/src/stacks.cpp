@@ -132,12 +132,15 @@ void World::Impl::ShiftCoM(VesselRec* v, const VECTOR3& shift) {
     v->cogShift += shift;
     Stack& s = *v->stack;
     v->o += Mul(v->Q, shift);
+    // Its contact points and origin each moved by |shift|.
+    s.contactReach += 2 * Len(shift);
     if (s.members.front() == v) {
         // Keep the root at the stack frame's origin.
         VECTOR3 delta = v->o;
         for (VesselRec* m : s.members) m->o -= delta;
         s.rvel += Mul(s.R, Cross(delta, s.omega));
         s.rpos += Mul(s.R, delta);
+        s.contactReach += Len(delta);
     }
 }
 

@@ -16,6 +16,17 @@ void ForEachContactPoint(const VesselRec* v, F&& f) {
     }
     for (const VECTOR3& p : v->touchdown) f(p);
 }
+
+// The farthest any contact point lies from the root.
+double ContactReach(const Stack& s) {
+    double reach = 0;
+    for (const VesselRec* v : s.members) {
+        double r = 0;
+        ForEachContactPoint(v, [&](const VECTOR3& p) { r = std::max(r, Len(p)); });
+        reach = std::max(reach, Len(v->o) + r);
+    }
+    return reach;
+}
 }  // namespace
 
 void World::Impl::PlaceLanded(Stack& s, Body* body, const VECTOR3& dirUp) {
@@ -39,15 +50,14 @@ void World::Impl::PlaceLanded(Stack& s, Body* body, const VECTOR3& dirUp) {
 void World::Impl::CheckGround(Stack& s) {
     if (s.landed || !s.ref || !(s.ref->spec.radius > 0)) return;
     double R = s.ref->spec.radius;
-    // No contact point lies farther from the root than this: far enough above
-    // the surface (with room for rounding) the test of each point is spared.
-    double reach = 0;
-    for (const VesselRec* v : s.members) {
-        double r = 0;
-        ForEachContactPoint(v, [&](const VECTOR3& p) { r = std::max(r, Len(p)); });
-        reach = std::max(reach, Len(v->o) + r);
-    }
-    if (Len(s.rpos) - reach > R * (1 + 1e-9)) return;
+    // Far enough above the surface (with room for rounding) that no contact
+    // point can touch it, the test of each point is spared.
+    auto clear = [&] { return Len(s.rpos) - s.contactReach > R * (1 + 1e-9); };
+    if (s.reachKnown && s.reachGeneration == stackGeneration && clear()) return;
+    s.contactReach = ContactReach(s);
+    s.reachGeneration = stackGeneration;
+    s.reachKnown = true;
+    if (clear()) return;
     double minAlt = std::numeric_limits<double>::infinity();
     for (VesselRec* v : s.members)
         ForEachContactPoint(v, [&](const VECTOR3& p) {

@@ -100,6 +100,7 @@ void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VE
     VesselRec* v = Self(hVessel_);
     if (!v || !Accept(v, "SetTouchdownPoints", Length(pt1) && Length(pt2) && Length(pt3))) return;
     v->touchdown = {pt1, pt2, pt3};
+    if (v->stack) v->stack->reachKnown = false;
 }
 void VESSEL::SetClipRadius(double rad) {
     if (VesselRec* v = Self(hVessel_); v && std::isfinite(rad)) v->clipRadius = rad;
