@@ -343,6 +343,7 @@ struct Stack {
         double m;
         VECTOR3 o, pmi;
         MATRIX3 Q;
+        MATRIX3 own;  // RotatedDiag(Q, pmi m)
     };
     std::vector<MemberKey> massKey;
     double M = 0;

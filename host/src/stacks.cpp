@@ -59,22 +59,35 @@ bool SameBits(const T& a, const T& b) {
 }  // namespace
 
 void World::Impl::UpdateMassProperties(Stack& s) {
+    // Made as StackCoM and StackInertia make them, each member's mass summed
+    // once. A member's own inertia (its moments turned to the stack's axes)
+    // is kept while its mass, axes and moments are unchanged: a burn often
+    // moves only the members' places.
     const size_t n = s.members.size();
-    bool same = s.massKey.size() == n;
-    for (size_t i = 0; same && i < n; ++i) {
-        const VesselRec* v = s.members[i];
-        const Stack::MemberKey& k = s.massKey[i];
-        same = k.v == v && SameBits(k.m, v->Mass()) && SameBits(k.o, v->o) && SameBits(k.pmi, v->pmi) &&
-               SameBits(k.Q, v->Q);
-    }
-    if (same) return;
+    bool changed = s.massKey.size() != n;
     s.massKey.resize(n);
+    double M = 0;
+    VECTOR3 c{0, 0, 0};
     for (size_t i = 0; i < n; ++i) {
         const VesselRec* v = s.members[i];
-        s.massKey[i] = {v, v->Mass(), v->o, v->pmi, v->Q};
+        Stack::MemberKey& k = s.massKey[i];
+        const double m = v->Mass();
+        if (!(k.v == v && SameBits(k.m, m) && SameBits(k.pmi, v->pmi) && SameBits(k.Q, v->Q))) {
+            k = {v, m, v->o, v->pmi, v->Q, RotatedDiag(v->Q, v->pmi * m)};
+            changed = true;
+        } else if (!SameBits(k.o, v->o)) {
+            k.o = v->o;
+            changed = true;
+        }
+        M += m;
+        c += v->o * m;
     }
-    s.com = StackCoM(s, &s.M);
-    s.I = StackInertia(s, s.com);
+    if (!changed) return;
+    s.M = M;
+    s.com = M > 0 ? c / M : VECTOR3{0, 0, 0};
+    MATRIX3 I = Zero3();
+    for (const Stack::MemberKey& k : s.massKey) I = MatAdd(I, MatAdd(k.own, PointInertia(k.m, k.o - s.com)));
+    s.I = I;
     s.Iinv = Inverse(s.I);
 }
 
