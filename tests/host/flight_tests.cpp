@@ -498,6 +498,51 @@ TEST(Ground, LandedVesselRestsAndFeelsOneGUntilThrustLiftsIt) {
     SetScript({});
 }
 
+// The ground test spares the per-point check while the stack is farther up
+// than its contact points reach; that reach must follow points set anew, a
+// shifted centre of mass and a member docked below. The probe flies with its
+// z axis up over the Earth's +z pole; its points lie 1 m below and above its
+// centre of mass, 1.73 m from it.
+TEST(Ground, StopsAStackWhoseContactPointsReachFartherThanBefore) {
+    struct Case {
+        const char* what;
+        double alt0, vz;  // the probe's altitude [m] and vertical speed [m/s]
+        std::function<void(World&, OBJHANDLE)> change;
+        int frames;       // after the change, by which it is stopped
+        double alt;       // the probe's altitude when stopped: its lowest point on the ground
+    } cases[] = {
+        {"points set 500 m below", 300, 0,
+         [](World& w, OBJHANDLE h) {
+             w.Interface(h)->SetTouchdownPoints({0, -1, -500}, {-1, 1, -500}, {1, 1, -500});
+         },
+         1, 500},
+        // Moved 400 m up, the centre of mass leaves the lowest point 289 m up:
+        // at about 100 m/s it reaches the ground in 3 s, the centre of mass
+        // (690 m up) would only in 7 s.
+        {"centre of mass shifted 400 m up", 300, -100,
+         [](World& w, OBJHANDLE h) { w.Interface(h)->ShiftCentreOfMass({0, 0, 400}); }, 40, 401},
+        // The second probe docks with its front to the first's back, 4 m below.
+        {"a probe docked below", 3, 0,
+         [](World& w, OBJHANDLE h) {
+             OBJHANDLE b = w.CreateVessel(ProbeAt("B", "Earth", {0, 1000, kEarthR + 1000}, {0, 0, 0}));
+             w.Dock(h, 1, b, 0);
+         },
+         1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w(EarthOnly());
+        OBJHANDLE h = w.CreateVessel(ProbeAt("A", "Earth", {0, 0, kEarthR + c.alt0}, {0, 0, c.vz}));
+        VESSEL* a = w.Interface(h);
+        w.Frame();  // flown far from the ground first
+        ASSERT_FALSE(a->GroundContact());
+        c.change(w, h);
+        w.RunFrames(c.frames);
+        EXPECT_TRUE(a->GroundContact());
+        EXPECT_NEAR(a->GetAltitude(), c.alt, 1e-3);
+    }
+}
+
 TEST(CentreOfGravity, ShiftFollowsTheWantedElevationAndKeepsTheStructureInPlace) {
     World w(DeepSpace(0.1));
     OBJHANDLE h = w.CreateVessel(ProbeAt("P", "Dust", {1e12, 0, 0}, {0, 0, 0}));
