@@ -6,8 +6,11 @@
 //     the Sun and power and thermal running (target 1.0 or less, aim 0.5);
 //   - heap allocations per frame in that steady state (target 0), counted by
 //     this binary's own operator new, which the modules the host loads use too;
+//     a frame that writes a log line (an event, such as the cryocooler
+//     switching on) formats text and is counted apart;
 //   - hostsim's throughput on a six-hour coast of the stack at 0.1 s steps, as
-//     times real time (target 50000 or more).
+//     times real time (target 60000 or more).
+// With --benchmark_repetitions the table reads each figure's median.
 // The frame is stepped here the way World::Frame steps it, with a clock
 // around each part; the last table says where each figure stands.
 #include <benchmark/benchmark.h>
@@ -20,6 +23,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <unistd.h>
 #include <string>
 
@@ -42,9 +46,11 @@ struct Times {
     double pelmarin = 0;  // [s] its pre-step plus post-step
     double physics = 0;   // [s] the host's step of every stack
     double others = 0;    // [s] the tanks' callbacks
-    std::size_t pelmarinAllocs = 0;
-    std::size_t frameAllocs = 0;
+    std::size_t pelmarinAllocs = 0;  // in frames that log nothing
+    std::size_t frameAllocs = 0;     // in frames that log nothing
     long frames = 0;
+    long eventFrames = 0;            // frames that wrote a log line
+    std::size_t eventAllocs = 0;     // the whole frame's, in those frames
 };
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -52,7 +58,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // One frame with the clock read around each callback and the physics step.
 void TimedFrame(host::World& world, VESSEL* pelmarin, Times& t) {
     const std::size_t allocs0 = gAllocations;
-    std::size_t a = 0;
+    const std::size_t lines0 = world.impl().log.size();
+    std::size_t a = 0, pelmarinAllocs = 0;
     Clock::time_point c0;
     bench::HookedFrame(
         world.impl(),
@@ -64,7 +71,7 @@ void TimedFrame(host::World& world, VESSEL* pelmarin, Times& t) {
                 return;
             }
             (mine ? t.pelmarin : t.others) += Seconds(c0, Clock::now());
-            if (mine) t.pelmarinAllocs += gAllocations - a;
+            if (mine) pelmarinAllocs += gAllocations - a;
         },
         [&](bool start) {
             if (start) {
@@ -73,8 +80,14 @@ void TimedFrame(host::World& world, VESSEL* pelmarin, Times& t) {
             }
             t.physics += Seconds(c0, Clock::now());
         });
-    t.frameAllocs += gAllocations - allocs0;
     ++t.frames;
+    if (world.impl().log.size() != lines0) {
+        ++t.eventFrames;
+        t.eventAllocs += gAllocations - allocs0;
+    } else {
+        t.pelmarinAllocs += pelmarinAllocs;
+        t.frameAllocs += gAllocations - allocs0;
+    }
 }
 
 std::unique_ptr<host::World> MakeWorld(const char* pelmarinLines) {
@@ -133,12 +146,16 @@ void BM_StackFrame(benchmark::State& state) {
     std::string fault = SteadyStateFault(*world, world->VesselByName("Pelmarin-1"));
     if (!fault.empty()) state.SkipWithError(fault.c_str());
     double n = t.frames > 0 ? static_cast<double>(t.frames) : 1.0;
+    double steady = t.frames > t.eventFrames ? static_cast<double>(t.frames - t.eventFrames) : 1.0;
     state.counters["pelmarin_us"] = t.pelmarin / n * 1e6;
     state.counters["physics_us"] = t.physics / n * 1e6;
     state.counters["tanks_us"] = t.others / n * 1e6;
     state.counters["ratio"] = t.physics > 0 ? t.pelmarin / t.physics : 0.0;
-    state.counters["pelmarin_allocs_per_frame"] = static_cast<double>(t.pelmarinAllocs) / n;
-    state.counters["frame_allocs_per_frame"] = static_cast<double>(t.frameAllocs) / n;
+    state.counters["pelmarin_allocs_per_frame"] = static_cast<double>(t.pelmarinAllocs) / steady;
+    state.counters["frame_allocs_per_frame"] = static_cast<double>(t.frameAllocs) / steady;
+    state.counters["event_frames"] = static_cast<double>(t.eventFrames);
+    state.counters["allocs_per_event_frame"] =
+        t.eventFrames > 0 ? static_cast<double>(t.eventAllocs) / static_cast<double>(t.eventFrames) : 0.0;
 }
 BENCHMARK(BM_StackFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -179,19 +196,26 @@ void BM_CoastThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_CoastThroughput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
-// Keeps every run's counters for the closing table.
+// Keeps every run's counters for the closing table: a single run's, or with
+// repetitions their median.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     TableReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred) errors[r.run_name.function_name] = r.error_message;
-            for (const auto& [k, c] : r.counters) counters[r.run_name.function_name + "/" + k] = c.value;
+            const bool aggregate = r.run_type == Run::RT_Aggregate;
+            if (aggregate && r.aggregate_name != "median") continue;
+            const std::string name = r.run_name.function_name;
+            if (!aggregate && medians.count(name)) continue;
+            if (aggregate) medians.insert(name);
+            for (const auto& [k, c] : r.counters) counters[name + "/" + k] = c.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> counters;
     std::map<std::string, std::string> errors;
+    std::set<std::string> medians;  // benchmarks whose figures are medians
 };
 
 }  // namespace
@@ -224,8 +248,10 @@ int main(int argc, char** argv) {
          [](double v) { return v == 0.0; }},
         {"Heap allocations per frame, whole frame", "BM_StackFrame/frame_allocs_per_frame", "%.3f", "0",
          [](double v) { return v == 0.0; }},
-        {"hostsim 6 h coast at 0.1 s [x real time]", "BM_CoastThroughput/x_real_time", "%.0f", ">= 50000",
-         [](double v) { return v >= 50000.0; }},
+        {"  frames that wrote a log line (counted apart)", "BM_StackFrame/event_frames", "%.0f", "", nullptr},
+        {"  heap allocations in each of those", "BM_StackFrame/allocs_per_event_frame", "%.1f", "", nullptr},
+        {"hostsim 6 h coast at 0.1 s [x real time]", "BM_CoastThroughput/x_real_time", "%.0f", ">= 60000",
+         [](double v) { return v >= 60000.0; }},
     };
     std::printf("\n%-46s %14s  %-18s %s\n", "Measure", "Value", "Target", "Met");
     for (const Row& r : rows) {
