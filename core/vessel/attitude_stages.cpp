@@ -189,12 +189,16 @@ void Pelmarin::UpdateAttitudeReference() {
         // Fixed in inertial space: nothing to feed forward.
         HoldCommand(*this, R, targetFrame.Of(executorBurn.target), {0.0, 0.0, 0.0});
     } else if (orbital) {
-        VESSELSTATUS st;
-        GetStatus(st);
+        // The orbit about the reference body, without the Euler angles a
+        // status would work out too.
+        const OBJHANDLE ref = GetGravityRef();
+        VECTOR3 rpos, rvel;
+        GetRelativePos(ref, rpos);
+        GetRelativeVel(ref, rvel);
         // The frame turns at the orbital rate; fed forward in body axes.
         const VECTOR3 feedForward =
-            pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(st.rpos, st.rvel)));
-        HoldCommand(*this, R, attitude::OrbitalFrame(orbitalHold, st.rpos, st.rvel), feedForward);
+            pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(rpos, rvel)));
+        HoldCommand(*this, R, attitude::OrbitalFrame(orbitalHold, rpos, rvel), feedForward);
     } else if (trackSun) {
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;

@@ -46,9 +46,9 @@ std::string Fixed(const char* fmt, double x) {
 bool BurnTarget(const Pelmarin& p, attitude::OrbitalDirection d, double mjd, double now, VECTOR3& target) {
     const OBJHANDLE ref = p.GetGravityRef();
     if (ref == nullptr) return false;
-    VESSELSTATUS st;
-    p.GetStatus(st);
-    VECTOR3 r = st.rpos, v = st.rvel;
+    VECTOR3 r, v;
+    p.GetRelativePos(ref, r);
+    p.GetRelativeVel(ref, v);
     if (!attitude::PropagateCoast(r, v, oapiGetMass(ref) * kGravitationalConstant, (mjd - now) * kSecondsPerDay)) {
         return false;
     }
