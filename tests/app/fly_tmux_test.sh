@@ -23,6 +23,11 @@ trap cleanup EXIT
 t() { tmux -S "$sock" "$@"; }
 screen() { t capture-pane -p -t fly; }
 
+# A session of its own keeps the server up between flights: a server left
+# with no session exits, and the next flight's client could reach it while it
+# is still going away ("server exited unexpectedly").
+t -f /dev/null new-session -d -s keep -x 20 -y 5 "sleep 3600"
+
 fail() {
     echo "FAIL: $*"
     echo "--- screen ---"
