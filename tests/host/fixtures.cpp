@@ -81,4 +81,18 @@ void SetScript(const Script& s) { g_script = s; }
 
 void Register(host::World& w, const std::string& className) { w.RegisterClass(className, {&Init, &Exit}); }
 
+OBJHANDLE SpawnFarOut(host::World& w, const std::string& name, std::function<void(VESSEL*)> setup) {
+    Script sc;
+    sc.setup = std::move(setup);
+    SetScript(sc);
+    host::VesselSpawn s;
+    s.name = name;
+    s.className = "Scripted";
+    s.refBody = "Dust";
+    s.rpos = {1e12, 0, 0};
+    OBJHANDLE h = w.CreateVessel(s);
+    SetScript({});
+    return h;
+}
+
 }  // namespace hosttest

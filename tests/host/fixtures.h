@@ -52,4 +52,8 @@ struct Script {
 void SetScript(const Script& s);
 void Register(host::World& w, const std::string& className = "Scripted");
 
+// A Scripted vessel (the class registered in w) made by setup alone, at rest
+// 1e12 m from the Dust of a DeepSpace world; the script is cleared after.
+OBJHANDLE SpawnFarOut(host::World& w, const std::string& name, std::function<void(VESSEL*)> setup);
+
 }  // namespace hosttest

@@ -205,20 +205,12 @@ THRUSTER_HANDLE g_engine;
 TEST(Signs, GimballedEngineTorqueIsForceCrossArm) {
     World w(DeepSpace(0.01));
     Register(w);
-    Script sc;
-    sc.setup = [](VESSEL* v) {
+    OBJHANDLE h = SpawnFarOut(w, "G", [](VESSEL* v) {
         v->SetEmptyMass(1000);
         v->SetPMI({2, 2, 1});
         PROPELLANT_HANDLE t = v->CreatePropellantResource(1000);
         g_engine = v->CreateThruster({0, 0, -2}, {0, 0, 1}, 1000, t, 3000);
-    };
-    SetScript(sc);
-    VesselSpawn s;
-    s.name = "G";
-    s.className = "Scripted";
-    s.refBody = "Dust";
-    s.rpos = {1e12, 0, 0};
-    OBJHANDLE h = w.CreateVessel(s);
+    });
     VESSEL* v = w.Interface(h);
     const double a = 5 * M_PI / 180;
     v->SetThrusterDir(g_engine, {0, std::sin(a), std::cos(a)});
@@ -284,21 +276,11 @@ THRUSTER_HANDLE g_many[kManyThrusters];
 // negligible propellant flow).
 OBJHANDLE SpawnManyThrusters(World& w) {
     Register(w);
-    Script sc;
-    sc.setup = [](VESSEL* v) {
+    return SpawnFarOut(w, "M", [](VESSEL* v) {
         v->SetEmptyMass(1000 - 1e-3);
         PROPELLANT_HANDLE t = v->CreatePropellantResource(1e-3);
         for (THRUSTER_HANDLE& th : g_many) th = v->CreateThruster({0, 0, 0}, {0, 0, 1}, 100, t, 1e15);
-    };
-    SetScript(sc);
-    VesselSpawn s;
-    s.name = "M";
-    s.className = "Scripted";
-    s.refBody = "Dust";
-    s.rpos = {1e12, 0, 0};
-    OBJHANDLE h = w.CreateVessel(s);
-    SetScript({});
-    return h;
+    });
 }
 }  // namespace
 
@@ -351,21 +333,12 @@ TEST(Levels, ThrustersOfAManyThrusterVesselStartAndStopAtTheirFrames) {
 TEST(Levels, ChangesOfMassMomentsAndCentreReachTheNextStep) {
     World w(DeepSpace(0.1));
     Register(w);
-    Script sc;
-    sc.setup = [](VESSEL* v) {
+    OBJHANDLE h = SpawnFarOut(w, "T", [](VESSEL* v) {
         v->SetEmptyMass(1000);
         v->SetPMI({2, 2, 2});
         PROPELLANT_HANDLE t = v->CreatePropellantResource(1e-3);
         g_engine = v->CreateThruster({1, 0, 0}, {0, 0, 1}, 10, t, 1e15);
-    };
-    SetScript(sc);
-    VesselSpawn s;
-    s.name = "T";
-    s.className = "Scripted";
-    s.refBody = "Dust";
-    s.rpos = {1e12, 0, 0};
-    OBJHANDLE h = w.CreateVessel(s);
-    SetScript({});
+    });
     VESSEL* v = w.Interface(h);
     v->SetThrusterLevel(g_engine, 1.0);
     struct Case {

@@ -49,15 +49,7 @@ TEST(Accelerometer, ReadsTheVelocityChangeOfTheMotionAtEveryStep) {
         SCOPED_TRACE(step);
         World w(DeepSpace(step));
         Register(w);
-        Script sc;
-        sc.setup = HeavyBurner;
-        SetScript(sc);
-        VesselSpawn s;
-        s.name = "B";
-        s.className = "Scripted";
-        s.refBody = "Dust";
-        s.rpos = {1e12, 0, 0};
-        OBJHANDLE h = w.CreateVessel(s);
+        OBJHANDLE h = SpawnFarOut(w, "B", HeavyBurner);
         VESSEL* v = w.Interface(h);
         VECTOR3 v0;
         v->GetGlobalVel(v0);
