@@ -248,6 +248,17 @@ TEST(Attachment, ChildMovesRigidlyWithItsParent) {
     SetScript({});
 }
 
+// An 800 kg vessel with a dock ahead, a bay below for a child and a base on
+// top to hang on another's bay.
+namespace {
+void DockBayAndBase(VESSEL* v) {
+    v->SetEmptyMass(800);
+    v->CreateDock({0, 0, 1}, {0, 0, 1}, {0, 1, 0});
+    v->CreateAttachment(false, {0, -1, 0}, {0, -1, 0}, {0, 0, 1}, "BAY");
+    v->CreateAttachment(true, {0, 0.5, 0}, {0, -1, 0}, {0, 0, 1}, "BASE");
+}
+}  // namespace
+
 // Deleting a vessel tells every vessel it was joined to: its dock mate by the
 // port, the vessel it hung on (and any further along) by port -1, so that no
 // one keeps a stack view holding the deleted vessel.
@@ -256,12 +267,7 @@ TEST(Attachment, DeletedVesselTellsEveryVesselItWasJoinedTo) {
     Register(w);
     std::vector<std::string> calls;
     Script sc;
-    sc.setup = [](VESSEL* v) {
-        v->SetEmptyMass(800);
-        v->CreateDock({0, 0, 1}, {0, 0, 1}, {0, 1, 0});
-        v->CreateAttachment(false, {0, -1, 0}, {0, -1, 0}, {0, 0, 1}, "BAY");
-        v->CreateAttachment(true, {0, 0.5, 0}, {0, -1, 0}, {0, 0, 1}, "BASE");
-    };
+    sc.setup = DockBayAndBase;
     sc.calls = &calls;
     SetScript(sc);
     OBJHANDLE core = Spawn(w, "Core", {1e9, 0, 0}, {}, {}, {}, "Scripted");
@@ -291,12 +297,7 @@ TEST(StackGeneration, MovesWithEveryChangeOfWhoIsJoinedAndNothingElse) {
     World w(DeepSpace(0.1));
     Register(w);
     Script sc;
-    sc.setup = [](VESSEL* v) {
-        v->SetEmptyMass(800);
-        v->CreateDock({0, 0, 1}, {0, 0, 1}, {0, 1, 0});
-        v->CreateAttachment(false, {0, -1, 0}, {0, -1, 0}, {0, 0, 1}, "BAY");
-        v->CreateAttachment(true, {0, 0.5, 0}, {0, -1, 0}, {0, 0, 1}, "BASE");
-    };
+    sc.setup = DockBayAndBase;
     SetScript(sc);
     unsigned long long seen = oapiStackGeneration();
     auto moved = [&] {
