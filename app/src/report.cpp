@@ -99,6 +99,16 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The short label of a change of the held reference.
+std::string TrackLabel(const std::string& held) {
+    if (held.empty() || held == "FREE") return "no reference held";
+    if (held == "SUN") return "Sun tracking";
+    if (held.rfind("POINT", 0) == 0) return "point tracking";
+    if (held == "BURN TURNING") return "turn to burn attitude";
+    if (held.rfind("BURN", 0) == 0) return "burn attitude hold";
+    return "hold " + Lower(held);
+}
+
 // Angles in a row that wrap at +-180 deg become one continuous line.
 void Unwrap(std::vector<double>& deg) {
     double offset = 0, last = kNaN;
@@ -155,9 +165,39 @@ public:
     const VesselRows& p_;
 };
 
-// The angle of +z from what the vessel points at: the Sun while it tracks
-// the Sun, its designated attitude while it tracks a point, and the velocity
-// while its engines thrust.
+// The Euler triple of "a b c" (rad), if the words are three numbers.
+bool Triple(const std::string& words, double out[3]) {
+    std::vector<std::string> w = SplitWords(words);
+    if (w.size() != 3) return false;
+    for (int k = 0; k < 3; ++k) {
+        auto n = ParseNumber(w[static_cast<std::size_t>(k)]);
+        if (!n) return false;
+        out[k] = *n;
+    }
+    return true;
+}
+
+// The direction an orbital hold points along, from the row's position and
+// velocity about the reference body (the orbit normal is v x r in these
+// left-handed axes).
+bool OrbitalDirection(const std::string& hold, const double r[3], const double v[3], double out[3]) {
+    const double n[3] = {v[1] * r[2] - v[2] * r[1], v[2] * r[0] - v[0] * r[2], v[0] * r[1] - v[1] * r[0]};
+    const double* d = nullptr;
+    double sign = 1.0;
+    if (hold == "PROGRADE") d = v;
+    else if (hold == "RETROGRADE") d = v, sign = -1.0;
+    else if (hold == "NORMAL") d = n;
+    else if (hold == "ANTINORMAL") d = n, sign = -1.0;
+    else if (hold == "RADIAL OUT") d = r;
+    else if (hold == "RADIAL IN") d = r, sign = -1.0;
+    if (!d) return false;
+    for (int k = 0; k < 3; ++k) out[k] = sign * d[k];
+    return std::isfinite(out[0] + out[1] + out[2]);
+}
+
+// The angle of +z from the reference the vessel held in each row, as the
+// telemetry's track column names it: one trace per reference. Rows where it
+// held none, with the engines running, show the angle from the velocity line.
 void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
     const Table& t = b.t_;
     const VesselRows& p = b.p_;
@@ -165,40 +205,68 @@ void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
     if (!al || !be || !ga) return;
     auto track = t.Col("track");
     auto sx = t.Col("sun_dx"), sy = t.Col("sun_dy"), sz = t.Col("sun_dz");
+    auto rx = t.Col("rx_m"), ry = t.Col("ry_m"), rz = t.Col("rz_m");
     auto vx = t.Col("vx_mps"), vy = t.Col("vy_mps"), vz = t.Col("vz_mps");
     std::vector<std::string> mode = track ? b.Words(*track) : std::vector<std::string>(p.Rows());
-    std::vector<double> sun(p.Rows(), kNaN), target(p.Rows(), kNaN), vel(p.Rows(), kNaN);
+    // While the executor turns, its target is the attitude it then holds
+    // fixed: the next "BURN a b c" row's.
+    std::vector<std::string> burnTarget(p.Rows());
+    for (std::size_t i = p.Rows(); i-- > 0;) {
+        if (mode[i].rfind("BURN ", 0) == 0 && mode[i] != "BURN TURNING") burnTarget[i] = mode[i].substr(5);
+        else if (mode[i] == "BURN TURNING" && i + 1 < p.Rows()) burnTarget[i] = burnTarget[i + 1];
+    }
+    struct Trace {
+        std::string label;
+        std::vector<double> values;
+    };
+    std::vector<Trace> traces;
+    auto put = [&](const std::string& label, std::size_t i, double deg) {
+        auto it = std::find_if(traces.begin(), traces.end(), [&](const Trace& x) { return x.label == label; });
+        if (it == traces.end()) {
+            traces.push_back({label, std::vector<double>(p.Rows(), kNaN)});
+            it = traces.end() - 1;
+        }
+        it->values[i] = deg;
+    };
     for (std::size_t i = 0; i < p.Rows(); ++i) {
         double z[3];
         report::ThrustAxis(t.At(p, i, al), t.At(p, i, be), t.At(p, i, ga), z);
         if (!std::isfinite(z[0] + z[1] + z[2])) continue;
         const std::string& m = mode[i];
+        const double r[3] = {t.At(p, i, rx), t.At(p, i, ry), t.At(p, i, rz)};
+        const double v[3] = {t.At(p, i, vx), t.At(p, i, vy), t.At(p, i, vz)};
+        double target[3];
         if (m == "SUN") {
             const double d[3] = {t.At(p, i, sx), t.At(p, i, sy), t.At(p, i, sz)};
-            if (std::isfinite(d[0] + d[1] + d[2])) sun[i] = report::Angle(z, d) * kDeg;
+            if (std::isfinite(d[0] + d[1] + d[2])) put("off the Sun (Sun tracking)", i, report::Angle(z, d) * kDeg);
         } else if (m.rfind("POINT ", 0) == 0) {
-            std::vector<std::string> w = SplitWords(m.substr(6));
-            if (w.size() == 3) {
-                auto a = ParseNumber(w[0]), c = ParseNumber(w[1]), g = ParseNumber(w[2]);
-                if (a && c && g) {
-                    double tz[3];
-                    report::ThrustAxis(*a, *c, *g, tz);
-                    target[i] = report::Angle(z, tz) * kDeg;
-                }
+            double e[3];
+            if (Triple(m.substr(6), e)) {
+                report::ThrustAxis(e[0], e[1], e[2], target);
+                put("off the designated attitude (point tracking)", i, report::Angle(z, target) * kDeg);
+            }
+        } else if (m.rfind("BURN", 0) == 0) {
+            double e[3];
+            if (Triple(burnTarget[i], e)) {
+                report::ThrustAxis(e[0], e[1], e[2], target);
+                put("off the burn attitude (burn executor)", i, report::Angle(z, target) * kDeg);
+            }
+        } else if (OrbitalDirection(m, r, v, target)) {
+            put("off " + Lower(m) + " (orbital hold)", i, report::Angle(z, target) * kDeg);
+        } else if (std::isfinite(v[0] + v[1] + v[2])) {
+            for (const Burn& burn : burns) {
+                const double from = std::isfinite(burn.ignition) ? burn.ignition : burn.ullage;
+                const double to = burn.complete ? burn.off : kNaN;
+                if (p.time[i] < from || (std::isfinite(to) && p.time[i] > to)) continue;
+                // Along or against the velocity, whichever is nearer: a free
+                // retrograde burn reads as well as a prograde one.
+                const double a = report::Angle(z, v) * kDeg;
+                put("off the velocity line (engines running, no reference held)", i, std::min(a, 180.0 - a));
+                break;
             }
         }
-        for (const Burn& burn : burns) {
-            const double from = std::isfinite(burn.ignition) ? burn.ignition : burn.ullage;
-            const double to = burn.complete ? burn.off : kNaN;
-            if (p.time[i] < from || (std::isfinite(to) && p.time[i] > to)) continue;
-            const double v[3] = {t.At(p, i, vx), t.At(p, i, vy), t.At(p, i, vz)};
-            if (std::isfinite(v[0] + v[1] + v[2])) vel[i] = report::Angle(z, v) * kDeg;
-        }
     }
-    if (AnyFinite(sun)) plot.series.push_back({"off the Sun (Sun tracking)", "deg", std::move(sun)});
-    if (AnyFinite(target))
-        plot.series.push_back({"off the designated attitude (point tracking)", "deg", std::move(target)});
-    if (AnyFinite(vel)) plot.series.push_back({"off the velocity (engines running)", "deg", std::move(vel)});
+    for (Trace& tr : traces) plot.series.push_back({tr.label, "deg", std::move(tr.values)});
     // A log axis where the angles span decades (a slew of tens of degrees
     // down to a hold inside hundredths).
     double lo = INFINITY, hi = 0;
@@ -309,8 +377,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
                         e.kind = EventKind::VESSEL;
                         e.vessel = v.name;
                         e.text = label + ": " + (now.empty() ? "(none)" : Printable(now, 80));
-                        if (isTrack)
-                            e.label = now.empty() ? "no tracking" : now == "SUN" ? "Sun tracking" : "point tracking";
+                        if (isTrack) e.label = TrackLabel(now);
                         else
                             e.label = Printable(now.empty() ? name + " off" : now, 24);
                         events.push_back(std::move(e));
@@ -765,7 +832,7 @@ std::string DefaultReportPath(const std::string& telemetry) {
     return p.replace_extension(".html").string();
 }
 
-std::string WriteReport(const ReportOptions& opt) {
+std::string WriteReport(const ReportOptions& opt, std::vector<std::string>* warnings) {
     const std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
     CheckNoClash({{FileUse::INPUT, "the telemetry", opt.telemetry},
                   {FileUse::INPUT, "--events", opt.events},
@@ -779,6 +846,10 @@ std::string WriteReport(const ReportOptions& opt) {
         std::ifstream ev(opt.events, std::ios::binary);
         if (!ev) throw InputError(opt.events + ": cannot read the events file");
         events = report::ReadEventLines(ev);
+        if (events.empty() && warnings)
+            warnings->push_back("--events " + Printable(opt.events) +
+                                ": no timed lines (\"[     t] text\") in it; the report has no events. Give the "
+                                "run's log (--log) or its printed output");
     }
     WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events)));
     return out;

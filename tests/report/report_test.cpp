@@ -176,6 +176,51 @@ TEST_F(ReportTest, FlownTelemetryDrawsEveryPlotOffline) {
     EXPECT_TRUE(s.text.empty()) << s.text;
 }
 
+TEST_F(ReportTest, TheLogFileCarriesTheTimesAndGivesTheEvents) {
+    // A burn of the Pelmarin by throttle: its event lines come at the frames
+    // they happen in, and the script's keys at their script times.
+    Write("flight.scn", ReadFile(TEST_SOURCE_DIR "/scenarios/pelmarin-orbit.scn"));
+    Write("flight.mis",
+          "0 focus Pelmarin-1\n"
+          "10 throttle main 1\n"
+          "+1 throttle main 0\n"
+          "90 hud\n");
+    auto run = Hostsim("run flight.scn --script flight.mis --telemetry f.csv --every 2 --log f.log --modules '" +
+                       apptest::ProbeModules() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Every line of the log as the run printed it, its time first.
+    std::vector<std::string> printed;
+    for (const std::string& l : apptest::Lines(run.out))
+        if (l.rfind("[", 0) == 0) printed.push_back(l);
+    std::vector<std::string> logged = apptest::Lines(ReadFile(Path("f.log")));
+    while (!logged.empty() && logged.back().empty()) logged.pop_back();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged, printed);
+    bool throttle = false;
+    for (const std::string& l : logged) {
+        if (l.find("hostsim: throttle main 1") == std::string::npos) continue;
+        throttle = true;
+        EXPECT_EQ(l.substr(0, 12), "[     10.0] ") << l;
+    }
+    EXPECT_TRUE(throttle);
+
+    // The report takes its events from the log as from the printed run.
+    Write("printed.txt", run.out);
+    ASSERT_EQ(Hostsim("report f.csv --events printed.txt -o from-run.html").status, 0);
+    auto fromLog = Hostsim("report f.csv --events f.log -o from-log.html");
+    ASSERT_EQ(fromLog.status, 0) << fromLog.err;
+    EXPECT_EQ(fromLog.err, "");
+    const std::string a = ReadFile(Path("from-run.html")), b = ReadFile(Path("from-log.html"));
+    EXPECT_NE(b.find("event: ignition"), std::string::npos);
+    EXPECT_EQ(a.substr(a.find("\"events\":")), b.substr(b.find("\"events\":")));
+
+    // A file without timed lines (a log written before they carried times) is said to give nothing.
+    Write("old.log", "Pelmarin-1: event: ignition\nhostsim: throttle main 1 on Pelmarin-1\n");
+    auto old = Hostsim("report f.csv --events old.log -o old.html");
+    EXPECT_EQ(old.status, 0);
+    EXPECT_NE(old.err.find("hostsim: warning: --events old.log: no timed lines"), std::string::npos) << old.err;
+}
+
 TEST_F(ReportTest, VesselStateColumnsGetPlotsAndEventsAndNamesStayText) {
     // Telemetry with the vessel's own state beside the host's columns, and a
     // vessel name that would close the page's script if pasted in raw.
