@@ -565,6 +565,40 @@ std::pair<double, double> FirstLast(const Table& t, const VesselRows& v, const s
     return {t.At(v, 0, c), t.At(v, v.Rows() - 1, c)};
 }
 
+std::string OrbitText(const report::Orbit& o) {
+    std::string s = "Pe " + Fixed(o.pe / 1000, 1, "km") + ", Ap " + ApText(o.pe, o.ap) + ", inclination " +
+                    Fixed(o.inclination * kDeg, 3, "\u00b0") + " (to the ecliptic)";
+    if (std::isfinite(o.period)) s += ", period " + Clock(o.period) + " (" + Fixed(o.period, 1, "s") + ")";
+    if (std::isfinite(o.vInfinity))
+        s += ", C3 " + Fixed(o.c3 * 1e-6, 3, "km\u00b2/s\u00b2") + ", v\u221e " + Fixed(o.vInfinity / 1000, 3, "km/s");
+    if (std::isfinite(o.eccentricity)) s += ", eccentricity " + Fixed(o.eccentricity, 4, "");
+    return s;
+}
+
+// The orbit of the vessel's last row: from its state where the body is
+// known, else the telemetry's apsides.
+report::Orbit EndOrbit(const Table& t, const VesselRows& v) {
+    const std::size_t last = v.Rows() - 1;
+    double r[3], vel[3];
+    const char* names[] = {"rx_m", "ry_m", "rz_m", "vx_mps", "vy_mps", "vz_mps"};
+    for (int k = 0; k < 3; ++k) {
+        r[k] = t.At(v, last, t.Col(names[k]));
+        vel[k] = t.At(v, last, t.Col(names[3 + k]));
+    }
+    std::string ref;
+    if (auto c = t.Col("ref"))
+        for (const auto& w : v.words)
+            if (w.row == last && w.column == *c) ref = w.text;
+    const report::BodyInfo body = report::BodyOf(ref);
+    report::Orbit o;
+    if (std::isfinite(body.gm)) o = report::OrbitFromState(r, vel, body.gm, body.radius);
+    if (std::isnan(o.pe)) {
+        o.pe = FirstLast(t, v, "pe_alt_m").second;
+        o.ap = FirstLast(t, v, "ap_alt_m").second;
+    }
+    return o;
+}
+
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
 Rows Summary(const Table& t, const VesselRows& primary, const std::string& source, std::size_t nBurns) {
@@ -590,20 +624,11 @@ Rows Summary(const Table& t, const VesselRows& primary, const std::string& sourc
                                                   Fixed(p0 - p1, 1, "kg used") + ")"});
     auto mass = FirstLast(t, primary, "mass_kg");
     s.push_back({"Mass of " + Printable(primary.name, 200), Fixed(mass.first, 1, "kg") + " to " + Fixed(mass.second, 1, "kg")});
-    auto altv = FirstLast(t, primary, "alt_m"), pe = FirstLast(t, primary, "pe_alt_m"),
-         ap = FirstLast(t, primary, "ap_alt_m");
-    s.push_back({"Orbit at the end", "altitude " + Fixed(altv.second / 1000, 1, "km") + ", Pe " +
-                                         Fixed(pe.second / 1000, 1, "km") + ", Ap " +
-                                         ApText(pe.second, ap.second)});
+    auto altv = FirstLast(t, primary, "alt_m");
+    s.push_back({"Orbit at the end", "altitude " + Fixed(altv.second / 1000, 1, "km") + ", " + OrbitText(EndOrbit(t, primary))});
     return s;
 }
 
-std::string OrbitText(const report::Orbit& o) {
-    return "Pe " + Fixed(o.pe / 1000, 1, "km") + ", Ap " +
-           ApText(o.pe, o.ap) +
-           ", inclination " + Fixed(o.inclination * kDeg, 3, "\u00b0") + " (to the ecliptic), period " +
-           (std::isfinite(o.period) ? Clock(o.period) + " (" + Fixed(o.period, 1, "s") + ")" : "none");
-}
 
 std::string Moment(double t) { return std::isfinite(t) ? Clock(t, true) + " (" + Fixed(t, 1, "s") + ")" : "none"; }
 
@@ -614,30 +639,82 @@ std::string Error(double got, double want) {
     return buf;
 }
 
+std::string Degrees(double rad) { return Fixed(rad * kDeg, 3, "\u00b0"); }
+
+std::string Signed(double x, int digits, const char* unit) {
+    if (!std::isfinite(x)) return "none";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%+.*f %s", digits, x, unit);
+    return buf;
+}
+
 Rows BurnRows(const Burn& b) {
     Rows r;
-    r.push_back({"Commanded \u0394v", std::isfinite(b.commandedDv) ? Fixed(b.commandedDv, 2, "m/s") : "none given"});
+    const bool automatic = b.commandedDv > 0;
+    // What was asked when the engines were cut off, with each change.
+    std::string asked;
+    if (automatic) asked = Fixed(b.commandedDv, 2, "m/s");
+    else if (b.fromLog) asked = "no automatic cut-off (no commanded \u0394v in force)";
+    else asked = "not known: no commanded \u0394v in the telemetry or the log";
+    if (b.commanded.size() > 1) {
+        asked += "; set ";
+        for (std::size_t i = 0; i < b.commanded.size(); ++i) {
+            const report::DvChange& c = b.commanded[i];
+            asked += (i ? ", then " : "") + Fixed(c.dv, 2, "m/s") + " at " + Clock(c.time, true) + " (" + c.what + ")";
+        }
+    }
+    r.push_back({"Commanded \u0394v at the cut-off", asked});
+    const double want = automatic ? b.commandedDv : kNaN;
     r.push_back({"Achieved \u0394v from the motion",
-                 Fixed(b.motionDv, 2, "m/s") + Error(b.motionDv, b.commandedDv) +
+                 Fixed(b.motionDv, 2, "m/s") + Error(b.motionDv, want) +
                      ": |v\u2081 \u2212 v\u2080 \u2212 \u222bg dt| between the rows at " + Fixed(b.t0, 1, "s") +
                      " and " + Fixed(b.t1, 1, "s")});
-    r.push_back({"Achieved \u0394v by the accelerometer", Fixed(b.accelDv, 2, "m/s") + Error(b.accelDv, b.commandedDv)});
+    r.push_back({"Achieved \u0394v by the accelerometer", Fixed(b.accelDv, 2, "m/s") + Error(b.accelDv, want)});
     if (std::isfinite(b.vesselDv)) r.push_back({"The vessel's own count at engines off", Fixed(b.vesselDv, 2, "m/s")});
+    if (!b.executor.empty()) r.push_back({"Burn executor", Printable(b.executor, 80)});
+    if (b.target) {
+        const report::TargetBurn& tb = *b.target;
+        r.push_back({"Target", tb.target});
+        r.push_back({"Target against achieved",
+                     "predicted Ap " + Fixed(tb.predictedAp / 1000, 1, "km") + ", Pe " + Fixed(tb.predictedPe / 1000, 1, "km") +
+                         "; achieved (the vessel's count) Ap " + Fixed(tb.achievedAp / 1000, 1, "km") + ", Pe " +
+                         Fixed(tb.achievedPe / 1000, 1, "km") + "; from the telemetry after the burn Ap " +
+                         ApText(b.after.pe, b.after.ap) + ", Pe " + Fixed(b.after.pe / 1000, 1, "km")});
+        r.push_back({"Planned \u0394v", Fixed(tb.plannedDv, 2, "m/s") + " (impulsive " + Fixed(tb.impulsiveDv, 2, "m/s") +
+                                           "); flown by the accelerometer " + Fixed(b.accelDv, 2, "m/s") +
+                                           Error(b.accelDv, tb.plannedDv)});
+        r.push_back({"Planned ullage start", Moment(tb.ullage) + (std::isfinite(tb.ullage) && std::isfinite(b.ullage)
+                                                                     ? " (flown " + Signed(b.ullage - tb.ullage, 1, "s") + ")"
+                                                                     : "")});
+        if (std::isfinite(tb.steeringLoss)) r.push_back({"The vessel's steering loss", Fixed(tb.steeringLoss, 2, "m/s")});
+    }
+    if (!b.executor.empty() || b.target) {
+        std::string middle = "flown " + Moment(b.flownMiddle);
+        if (std::isfinite(b.plannedMiddle))
+            middle = "planned " + Moment(b.plannedMiddle) + ", " + middle + " (" +
+                     Signed(b.flownMiddle - b.plannedMiddle, 1, "s") + ")";
+        r.push_back({"Half the \u0394v delivered", middle});
+        r.push_back({"\u0394v direction off the planned attitude",
+                     b.haveAttitude ? Degrees(b.dvOffPlan) : "none: the planned attitude is not known"});
+    }
     r.push_back({"Ullage start", Moment(b.ullage)});
     r.push_back({"Ignition", Moment(b.ignition)});
-    r.push_back({"Full thrust", Moment(b.fullThrust)});
+    r.push_back({"Full thrust", std::isfinite(b.fullThrust) ? Moment(b.fullThrust) : "never reached"});
     r.push_back({"Cut-off", Moment(b.cutoff) + (b.cutoffReason.empty() ? "" : ": " + Printable(b.cutoffReason, 80))});
     r.push_back({"Engines off", b.complete ? Moment(b.off) : "not seen before the end of the flight"});
     std::string duration = "none";
     if (std::isfinite(b.ignition) && b.complete) {
         const double d = b.off - b.ignition;
         duration = Fixed(d, 1, "s");
-        if (std::isfinite(b.plannedTime)) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, ", planned %.1f s (%+.1f s, %+.2f %%)", b.plannedTime, d - b.plannedTime,
-                          100.0 * (d - b.plannedTime) / b.plannedTime);
-            duration += buf;
-        } else {
+        if (b.plannedTime > 0 && b.commanded.size() <= 1) {
+            duration += ", planned " + Fixed(b.plannedTime, 1, "s") + " (" + Signed(d - b.plannedTime, 1, "s") + ", " +
+                        Signed(100.0 * (d - b.plannedTime) / b.plannedTime, 2, "%") + ")";
+        } else if (b.plannedTime > 0) {
+            duration += ", planned " + Fixed(b.plannedTime, 1, "s") + " for the first commanded " +
+                        Fixed(b.commanded.front().dv, 2, "m/s") + " (the cut-off was moved since)";
+        } else if (b.fromLog && !automatic) {
+            duration += ", no planned time (no automatic cut-off)";
+        } else if (!b.fromLog) {
             duration += ", planned time not in the log";
         }
     }
@@ -655,8 +732,24 @@ Rows BurnRows(const Burn& b) {
                  Fixed(b.exhaustVelocity, 1, "m/s") + " (\u0394v from the motion \u00f7 ln(m\u2080 / m\u2081))"});
     r.push_back({"Orbit just before", OrbitText(b.before)});
     r.push_back({"Orbit just after", OrbitText(b.after)});
-    r.push_back({"Thrust axis off the burn's \u0394v, at most (full thrust)", Fixed(b.offDv * kDeg, 3, "\u00b0")});
-    r.push_back({"Thrust axis off the velocity, at most (full thrust)", Fixed(b.offVelocity * kDeg, 3, "\u00b0")});
+    r.push_back({"Impulsive \u0394v between the same two orbits",
+                 Fixed(b.impulsiveDv, 2, "m/s") +
+                     (std::isfinite(b.impulsiveDv) ? " (one impulse where they come closest: " +
+                                                         Fixed(b.impulseGap / 1000, 2, "km") + " apart at " +
+                                                         Clock(b.impulseTime, true) + ")"
+                                                   : "")});
+    r.push_back({"Steering loss", Fixed(b.steeringLoss, 2, "m/s") + " (accelerometer \u2212 \u0394v from the motion)"});
+    r.push_back({"Gravity loss", Fixed(b.gravityLoss, 2, "m/s") + " (\u0394v from the motion \u2212 impulsive)"});
+    const std::string line = b.retrograde ? "the velocity's opposite (a retrograde burn)" : "the velocity";
+    r.push_back({"Thrust axis off " + line + ", at most (ignition to engines off)", Degrees(b.offVelocityWhole)});
+    if (b.retrograde) {
+        r.push_back({"Thrust axis off the velocity, at most (full thrust)", Degrees(b.offVelocity)});
+    } else {
+        r.push_back({"Thrust axis off the velocity, at most (full thrust)",
+                     std::isfinite(b.fullThrust) ? Degrees(b.offVelocity) : "none: full thrust never reached"});
+    }
+    if (b.haveAttitude)
+        r.push_back({"Thrust axis off the planned attitude, at most (ignition to engines off)", Degrees(b.offPlanWhole)});
     return r;
 }
 
