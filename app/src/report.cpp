@@ -12,6 +12,7 @@
 #include "file_clash.h"
 #include "report_assets.h"
 #include "report_data.h"
+#include "report_geometry.h"
 #include "script.h"
 #include "telemetry.h"
 #include "text_util.h"
@@ -107,20 +108,6 @@ std::string TrackLabel(const std::string& held) {
     if (held == "BURN TURNING") return "turn to burn attitude";
     if (held.rfind("BURN", 0) == 0) return "burn attitude hold";
     return "hold " + Lower(held);
-}
-
-// Angles in a row that wrap at +-180 deg become one continuous line.
-void Unwrap(std::vector<double>& deg) {
-    double offset = 0, last = kNaN;
-    for (double& x : deg) {
-        if (!std::isfinite(x)) continue;
-        if (std::isfinite(last)) {
-            const double raw = x + offset;
-            offset -= 360.0 * std::round((raw - last) / 360.0);
-        }
-        x += offset;
-        last = x;
-    }
 }
 
 class Builder {
@@ -282,6 +269,55 @@ void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
     }
 }
 
+// Periapsis and apoapsis from each row's state where the body is known
+// (the telemetry's own columns elsewhere); the axis turns logarithmic when
+// the flight goes far (an escape, or beyond 100000 km), where the orbit near
+// the body would be a flat line.
+void AddApsides(const Table& t, const VesselRows& p, Plot& alt) {
+    std::vector<double> pe(p.Rows(), kNaN), ap(p.Rows(), kNaN);
+    const char* names[] = {"rx_m", "ry_m", "rz_m", "vx_mps", "vy_mps", "vz_mps"};
+    std::optional<std::size_t> cols[6];
+    for (int k = 0; k < 6; ++k) cols[k] = t.Col(names[k]);
+    auto peCol = t.Col("pe_alt_m"), apCol = t.Col("ap_alt_m"), refCol = t.Col("ref");
+    std::vector<std::string> ref(p.Rows());
+    if (refCol)
+        for (const auto& w : p.words)
+            if (w.column == *refCol) ref[w.row] = w.text;
+    bool escape = false;
+    for (std::size_t i = 0; i < p.Rows(); ++i) {
+        double r[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            r[k] = t.At(p, i, cols[k]);
+            v[k] = t.At(p, i, cols[3 + k]);
+        }
+        const report::BodyInfo body = report::BodyOf(ref[i]);
+        if (std::isfinite(body.gm) && std::isfinite(r[0] + r[1] + r[2] + v[0] + v[1] + v[2])) {
+            const report::Orbit o = report::OrbitFromState(r, v, body.gm, body.radius);
+            pe[i] = o.pe * 1e-3;
+            ap[i] = o.ap * 1e-3;
+            escape = escape || o.c3 > 0;
+        } else {
+            pe[i] = t.At(p, i, peCol) * 1e-3;
+            ap[i] = t.At(p, i, apCol) * 1e-3;
+        }
+    }
+    if (AnyFinite(pe)) alt.series.push_back({"periapsis", "km", std::move(pe)});
+    if (AnyFinite(ap)) alt.series.push_back({"apoapsis", "km", std::move(ap)});
+    double hi = 0;
+    for (const Series& s : alt.series)
+        for (double x : s.values)
+            if (std::isfinite(x)) hi = std::max(hi, x);
+    if (escape || hi > 1e5) {
+        alt.axes[0].logScale = true;
+        alt.axes[0].label = "km (log scale)";
+        alt.title += escape ? " (an escape: log scale)" : " (log scale)";
+        // Below the surface (a periapsis inside the body) has no place on a log axis.
+        for (Series& s : alt.series)
+            for (double& x : s.values)
+                if (!(x > 0)) x = kNaN;
+    }
+}
+
 std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const std::vector<Burn>& burns,
                              std::vector<Event>& events) {
     Builder b(t, primary);
@@ -291,7 +327,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
     Plot prop{"prop", "Propellant per tank", {{"kg", "kg", 1e-6}}, {}};
     Plot point{"pointing", "Pointing: angle of +z from its target", {{"deg", "deg", 1e-6}}, {}};
     Plot att{"att", "Attitude errors and rates", {{"deg", "error (deg)", 1e-9}, {"degps", "rate (deg/s)", 1e-9}}, {}};
-    Plot euler{"euler", "Attitude (Euler angles, unwrapped)", {{"deg", "deg", 1e-9}}, {}};
+    Plot nose{"nose", "Attitude: the nose (+z) in the orbital frame, and the turn since the start", {{"deg", "deg", 1e-9}}, {}};
     Plot rcs{"rcs", "RCS group levels (+ one group of a pair, - the other)", {{"lvl", "level (-1 to 1)", 1e-6}}, {}};
     Plot alt{"alt", "Altitude", {{"km", "km", 1e-9}}, {}};
     Plot power{"power", "Power and battery", {{"W", "power (W)", 1e-6}, {"Wh", "battery charge (Wh)", 1e-6}}, {}};
@@ -307,10 +343,12 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
     b.Add(att, "wx_radps", "pitch rate wx", "degps", kDeg);
     b.Add(att, "wy_radps", "yaw rate wy", "degps", kDeg);
     b.Add(att, "wz_radps", "roll rate wz", "degps", kDeg);
-    b.Add(euler, "alpha_rad", "alpha", "deg", kDeg);
-    b.Add(euler, "beta_rad", "beta", "deg", kDeg);
-    b.Add(euler, "gamma_rad", "gamma", "deg", kDeg);
-    for (Series& s : euler.series) Unwrap(s.values);
+    // Angles with no gimbal lock: the Euler angles are in a table of their own.
+    report::NoseAngles na = report::MakeNoseAngles(t, primary);
+    if (AnyFinite(na.elevation)) nose.series.push_back({"nose above the local horizontal", "deg", std::move(na.elevation)});
+    if (AnyFinite(na.azimuth))
+        nose.series.push_back({"nose from prograde toward the orbit normal (unwrapped)", "deg", std::move(na.azimuth)});
+    if (AnyFinite(na.turned)) nose.series.push_back({"turned since the first row", "deg", std::move(na.turned)});
     // The RCS groups in their pairs: one line each, for the pairs that fired.
     struct Pair {
         const char *plus, *minus, *label;
@@ -332,8 +370,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
         if (AnyNonZero(v)) rcs.series.push_back({pr.label, "lvl", std::move(v)});
     }
     b.Add(alt, "alt_m", "altitude", "km", 1e-3);
-    b.Add(alt, "pe_alt_m", "periapsis", "km", 1e-3);
-    b.Add(alt, "ap_alt_m", "apoapsis", "km", 1e-3);
+    AddApsides(t, primary, alt);
 
     // Propellant of every tank of every vessel that has rows at the plotted
     // vessel's times (the vessels of its stack, among others).
@@ -359,6 +396,8 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
         if (standard.count(name) && !isTrack) continue;
         std::string lower = Lower(name);
         for (const VesselRows& v : t.vessels) {
+            // What the other vessels hold is theirs: only the plotted vessel's reference is an event.
+            if (isTrack && &v != &primary) continue;
             const std::string label = Printable(&v == &primary ? name : v.name + " " + name, 80);
             // A column of words (an engine state, a mode) tells events: one per change.
             bool words = std::any_of(v.words.begin(), v.words.end(), [&](const auto& w) { return w.column == c; });
@@ -433,7 +472,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
     // Without error columns the attitude plot shows the rates alone.
     if (std::none_of(att.series.begin(), att.series.end(), [](const Series& s) { return s.scale == "deg"; }))
         att.title = "Attitude rates";
-    for (Plot* p : {&thrust, &dv, &prop, &point, &att, &euler, &rcs, &alt, &power, &temp, &xenon, &other}) {
+    for (Plot* p : {&thrust, &dv, &prop, &point, &att, &nose, &rcs, &alt, &power, &temp, &xenon, &other}) {
         if (p->series.empty()) continue;
         // Keep only the axes that carry a series, the first on the left.
         std::vector<Axis> used;
@@ -451,6 +490,9 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
                     if (std::isfinite(x) && std::fabs(x) < a.floor) x = a.logScale ? a.floor : 0.0;
             }
         }
+        // A plot whose every line is zero (no burn: thrust, xenon) tells nothing.
+        if (std::none_of(p->series.begin(), p->series.end(), [](const Series& x) { return AnyNonZero(x.values); }))
+            continue;
         plots.push_back(std::move(*p));
     }
     return plots;
@@ -786,6 +828,91 @@ void JsonEvents(std::string& out, const std::vector<Event>& events, EventKind ki
     out += ']';
 }
 
+void JsonPairs(std::string& out, const std::vector<std::pair<double, double>>& v) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ',';
+        out += '[';
+        JsonNumber(out, v[i].first);
+        out += ',';
+        JsonNumber(out, v[i].second);
+        out += ']';
+    }
+    out += ']';
+}
+
+// The orbit view, the ground track and the shadow intervals.
+void JsonPictures(std::string& out, const Table& t, const VesselRows& p, const std::vector<Burn>& burns) {
+    report::OrbitView view = report::MakeOrbitView(t, p, burns);
+    out += "{\"orbit\":{\"body\":";
+    JsonString(out, view.body);
+    out += ",\"radius\":";
+    JsonNumber(out, view.radius);
+    out += ",\"orbits\":[";
+    for (std::size_t i = 0; i < view.orbits.size(); ++i) {
+        const report::PlaneOrbit& o = view.orbits[i];
+        if (i) out += ',';
+        out += "{\"label\":";
+        JsonString(out, o.label, true);
+        out += ",\"time\":";
+        JsonNumber(out, o.time);
+        out += ",\"p\":";
+        JsonNumber(out, o.p);
+        out += ",\"e\":";
+        JsonNumber(out, o.e);
+        out += ",\"omega\":";
+        JsonNumber(out, o.omega);
+        out += ",\"pe\":";
+        JsonNumber(out, o.orbit.pe);
+        out += ",\"ap\":";
+        JsonNumber(out, o.orbit.ap);
+        out += ",\"text\":";
+        JsonString(out, OrbitText(o.orbit), true);
+        out += '}';
+    }
+    out += "],\"time\":";
+    JsonNumbers(out, view.time);
+    out += ",\"x\":";
+    JsonNumbers(out, view.x);
+    out += ",\"y\":";
+    JsonNumbers(out, view.y);
+    out += ",\"burns\":";
+    JsonPairs(out, view.burns);
+    report::GroundTrack g = report::MakeGroundTrack(t, p);
+    out += "},\"ground\":{\"time\":";
+    JsonNumbers(out, g.time);
+    out += ",\"lat\":";
+    JsonNumbers(out, g.lat);
+    out += ",\"lon\":";
+    JsonNumbers(out, g.lon);
+    out += "},\"shadow\":";
+    JsonPairs(out, report::ShadowIntervals(t, p));
+    out += ",\"shadowKnown\":";
+    out += t.Col("sun_dx") ? "true" : "false";
+    out += '}';
+}
+
+// The Euler angles at the vessel's events (the last row at or before each),
+// and at the first and last rows.
+Rows EulerTable(const Table& t, const VesselRows& p, const std::vector<Event>& events) {
+    Rows rows;
+    auto al = t.Col("alpha_rad"), be = t.Col("beta_rad"), ga = t.Col("gamma_rad");
+    if (!al || !be || !ga || p.Rows() == 0) return rows;
+    auto add = [&](double time, const std::string& what) {
+        auto it = std::upper_bound(p.time.begin(), p.time.end(), time + 1e-6);
+        if (it == p.time.begin()) return;
+        const std::size_t i = static_cast<std::size_t>(it - p.time.begin()) - 1;
+        rows.push_back({Clock(time) + "  " + what,
+                        Format("\u03b1 %+.3f\u00b0", t.At(p, i, al) * kDeg) + Format(", \u03b2 %+.3f\u00b0", t.At(p, i, be) * kDeg) +
+                            Format(", \u03b3 %+.3f\u00b0", t.At(p, i, ga) * kDeg) + " (row at " + Clock(p.time[i]) + ")"});
+    };
+    add(p.time.front(), "first row");
+    for (const Event& e : events)
+        if (e.kind == EventKind::VESSEL && e.vessel == p.name && rows.size() < 500) add(e.time, e.label.empty() ? Printable(e.text, 60) : e.label);
+    add(p.time.back(), "last row");
+    return rows;
+}
+
 }  // namespace
 
 std::vector<ReportEvent> ReadEvents(const std::string& path) {
@@ -836,7 +963,11 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
         JsonRows(data, BurnRows(b));
         data += '}';
     }
-    data += "],\"events\":";
+    data += "],\"pictures\":";
+    JsonPictures(data, t, *primary, burns);
+    data += ",\"euler\":";
+    JsonRows(data, EulerTable(t, *primary, events));
+    data += ",\"events\":";
     JsonEvents(data, events, EventKind::VESSEL);
     data += ",\"commands\":";
     JsonEvents(data, events, EventKind::COMMAND);
@@ -900,9 +1031,15 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
     html += "</head>\n<body>\n";
     html += "<header><h1 id=\"title\">" + HtmlText(title) + "</h1>\n";
     html += "<p id=\"report-status\" data-state=\"loading\">The plots need JavaScript.</p></header>\n";
-    html += "<section id=\"summary\"></section>\n<section id=\"burns\"></section>\n<section id=\"plots\"></section>\n"
+    html += "<section id=\"summary\"></section>\n<section id=\"burns\"></section>\n<section id=\"pictures\"></section>\n"
+            "<section id=\"plots\"></section>\n"
             "<section id=\"events\"></section>\n";
     html += "<script>\n" + Embedded(report_assets::UplotJs(), "script") + "\n</script>\n";
+    html += "<script>\n" + Embedded(report_assets::D3ArrayJs(), "script") + "\n</script>\n";
+    html += "<script>\n" + Embedded(report_assets::D3GeoJs(), "script") + "\n</script>\n";
+    html += "<script>\n" + Embedded(report_assets::TopojsonJs(), "script") + "\n</script>\n";
+    html += "<script id=\"land-data\" type=\"application/json\">" + Embedded(report_assets::LandJson(), "script") +
+            "</script>\n";
     html += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
     html += "<script>\n" + Embedded(report_assets::PageJs(), "script") + "\n</script>\n";
     html += "</body>\n</html>\n";

@@ -164,9 +164,9 @@ TEST_F(ReportTest, FlownTelemetryDrawsEveryPlotOffline) {
     EXPECT_EQ(s.state, "done") << s.text;
     EXPECT_EQ(s.errors, "0") << s.text;
     EXPECT_EQ(s.drawn, s.plots) << s.text;
-    for (const char* id : {"thrust", "dv", "prop", "pointing", "att", "euler", "rcs", "alt"})
+    for (const char* id : {"thrust", "dv", "prop", "pointing", "nose", "rcs", "alt"})
         EXPECT_NE(dom.find(std::string("id=\"plot-") + id + "\""), std::string::npos) << id;
-    EXPECT_EQ(s.plots, "8");
+    EXPECT_EQ(s.plots, "7");  // no attitude rates: the flight never turns
     // The script's actions are the pilot's, in their own folded list, at their times.
     std::size_t commands = dom.find("id=\"events-commands\"");
     ASSERT_NE(commands, std::string::npos);
@@ -340,7 +340,7 @@ TEST_F(ReportTest, TickLabelsOfTheEclipseOrbitAreDistinct) {
     PageStatus s = StatusOf(dom);
     EXPECT_EQ(s.state, "done") << s.text;
     int plots = 0;
-    for (const char* id : {"dv", "prop", "pointing", "att", "euler", "rcs", "alt", "power"}) {
+    for (const char* id : {"prop", "pointing", "att", "nose", "rcs", "alt", "power"}) {
         auto axes = TickLabels(dom, id);
         EXPECT_GE(axes.size(), 2u) << id;
         plots += !axes.empty();
@@ -352,7 +352,7 @@ TEST_F(ReportTest, TickLabelsOfTheEclipseOrbitAreDistinct) {
             for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_NE(drawn[i], drawn[i - 1]) << id << " axis labels";
         }
     }
-    EXPECT_EQ(plots, 8);
+    EXPECT_EQ(plots, 7);
 }
 
 TEST_F(ReportTest, HudSvgKeepsTheEngineTableColumns) {
