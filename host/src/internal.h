@@ -531,6 +531,34 @@ struct World::Impl {
     // next call), kept with the instant it remembers.
     const GravityField& FieldAt(double t, int refIndex) const;
     mutable GravityField memoField;
+    mutable GravityField sharedField;  // what FieldAt returns from the table below
+    // Every field made since the bodies' frame last changed, by instant and
+    // reference: the stacks of a frame and their substeps ask for the same
+    // instants, and each is made once (a field depends on nothing else while
+    // the frame's cubic stands). Open addressing over a power-of-two table;
+    // a slot of an older epoch is empty. At most kMaxSharedFields fields are
+    // kept in an epoch; beyond them FieldAt makes each field as it is asked.
+    struct FieldTerm {
+        double GM;
+        VECTOR3 offset, indirect;
+        bool hasIndirect;
+    };
+    struct FieldSlot {
+        double t = 0, mjd0 = 0;
+        unsigned long long epoch = 0;
+        int ref = -1, n = 0;
+        double refGM = 0;
+        std::size_t terms = 0;  // first of its n terms in sharedTerms
+    };
+    static constexpr std::size_t kMaxSharedFields = 4096;
+    mutable std::vector<FieldSlot> fieldSlots;
+    mutable std::vector<FieldTerm> sharedTerms;
+    mutable std::size_t sharedCount = 0;      // fields kept in this epoch
+    mutable unsigned long long fieldEpoch = 1;
+    void ForgetSharedFields() const {
+        ++fieldEpoch;
+        sharedCount = 0;
+    }
 
     // --- step.cpp ---
     void PhysicsStep(double dt);
