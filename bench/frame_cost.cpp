@@ -4,7 +4,7 @@
 // with PART one of
 //   pelmarin  the Pelmarin's pre-step plus post-step on the default mission's
 //             stack, engines NOMINAL, tracking the Sun, power and thermal on,
-//             over the whole burn in windows of 100 s, each dumped apart;
+//             over a burn of 1 200 s in windows of 100 s, each dumped apart;
 //   physics   the host's physics step of those same frames;
 //   rcs       a whole RCS recomputation (twelve programs) of the Pelmarin and
 //             two Haulers, every thruster a candidate, repeated on the
@@ -45,6 +45,7 @@ namespace {
 
 constexpr int kWarmup = 200;   // frames: the stack rebuild and RCS allocation come first
 constexpr int kFrames = 1000;  // measured frames in a window: 100 s
+constexpr int kBurnWindows = 12;
 constexpr int kRecomputations = 20;
 
 // One frame with collection on around the Pelmarin's callbacks or around the
@@ -55,10 +56,10 @@ void Frame(host::World::Impl& w, VESSEL* pelmarin, bool measurePelmarin, bool me
         [&](bool) { if (measurePhysics) CALLGRIND_TOGGLE_COLLECT; });
 }
 
-// The whole burn, from the warm-up to the engines' shutdown, in windows of
-// kFrames frames, each window's count dumped apart (CALLGRIND_DUMP_STATS) so
-// that scripts/bench.sh can give the dearest window of the burn. Returns the
-// frames per window.
+// A burn as long as the default mission's (1 180 s of full thrust), from the
+// warm-up on, in windows of kFrames frames, each window's count dumped apart
+// (CALLGRIND_DUMP_STATS) so that scripts/bench.sh can give the dearest window.
+// Returns the frames per window.
 int BurningFrames(bool pelmarin, bool physics) {
     host::WorldConfig cfg;
     cfg.modulesDir = BENCH_MODULES_DIR;
@@ -67,9 +68,7 @@ int BurningFrames(bool pelmarin, bool physics) {
     world.LoadScenarioText(bench::StackScenario(bench::kBurning), "frame_cost");
     VESSEL* pel = world.Interface(world.VesselByName("Pelmarin-1"));
     for (int i = 0; i < kWarmup; ++i) Frame(world.impl(), pel, false, false);
-    const THGROUP_HANDLE main = pel->GetThrusterGroupHandle(THGROUP_MAIN);
-    const double full = pel->GetThrusterGroupLevel(main);
-    while (pel->GetThrusterGroupLevel(main) == full) {
+    for (int w = 0; w < kBurnWindows; ++w) {
         for (int i = 0; i < kFrames; ++i) Frame(world.impl(), pel, pelmarin, physics);
         CALLGRIND_DUMP_STATS;
     }
@@ -115,6 +114,7 @@ int TelemetrySamples(const char* scenario) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::KeepFreedHeap();  // as hostsim runs
     const std::string part = argc > 1 ? argv[1] : "";
     int count = 0;
     if (part == "pelmarin") count = BurningFrames(true, false);

@@ -405,7 +405,9 @@ struct World::Impl {
     std::vector<VesselRec*> frameList;  // reused every frame
 
     std::vector<std::unique_ptr<Body>> bodies;
-    std::vector<std::unique_ptr<VesselRec>> vessels;  // every vessel ever made, tombstones included
+    std::vector<std::unique_ptr<VesselRec>> vessels;  // live vessels, in creation order (and any deleted
+                                                      // since the last frame's end)
+    std::vector<std::unique_ptr<VesselRec>> departed;  // deleted vessels' records: their handles stay invalid
     std::vector<std::unique_ptr<Stack>> stacks;
     std::map<std::string, std::unique_ptr<ClassEntry>> classes;
     std::vector<std::unique_ptr<ClassEntry>> retiredClasses;  // replaced, still used by their vessels
@@ -453,6 +455,7 @@ struct World::Impl {
     VesselRec* NewVessel(const std::string& name, const std::string& className);
     void DestroyNow(VesselRec* v, bool callbacks);
     void ProcessDeletions();
+    void SweepDeparted();  // moves deleted vessels' records from vessels to departed
     void CreateVisual(VesselRec* v);
     const Mesh& MeshTemplate(const std::string& name);
     template <class F>
