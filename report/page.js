@@ -82,6 +82,30 @@
 
   // Summary and burns.
   document.getElementById("summary").appendChild(table(data.summary, "summary"));
+  // Two flights: their figures side by side, B's lines dashed over A's on every plot.
+  if (data.compare) {
+    var cmp = el("section", "compare");
+    cmp.id = "compare";
+    cmp.appendChild(el("h2", "", "Two flights: A " + data.compare.a + ", B " + data.compare.b +
+                                 " (vessel " + data.compare.vesselB + "; B's lines dashed on the plots)"));
+    var ct = el("table", "burn compare");
+    var head = el("tr");
+    ["", "A", "B", "B \u2212 A"].forEach(function (h) { head.appendChild(el("th", "", h)); });
+    ct.appendChild(head);
+    data.compare.rows.forEach(function (row) {
+      var tr = el("tr");
+      tr.appendChild(el("th", "", row[0]));
+      for (var k = 1; k < 4; k++) tr.appendChild(el("td", "", row[k]));
+      ct.appendChild(tr);
+    });
+    cmp.appendChild(ct);
+    cmp.appendChild(downloadLink("comparison.csv", function () {
+      return ["figure,A,B,B-A"].concat(data.compare.rows.map(function (r) {
+        return r.map(function (c) { return /[",]/.test(c) ? '"' + c.replace(/"/g, '""') + '"' : c; }).join(",");
+      })).join("\n") + "\n";
+    }));
+    document.getElementById("summary").appendChild(cmp);
+  }
   var burnsEl = document.getElementById("burns");
   data.burns.forEach(function (b, i) {
     var sec = el("section", "burn");
@@ -434,9 +458,11 @@
       var series = [{ label: "time", value: function (u, v) { return clock(v); } }];
       var colours = [];
       p.series.forEach(function (s, i) {
-        var colour = palette[i % palette.length];
+        // The compared flight's line: its first flight's colour, dashed.
+        var colour = palette[(s.like !== undefined ? s.like : i) % palette.length];
         colours.push(rgb(colour));
         series.push({ label: s.label, scale: s.scale, stroke: colour, width: 1.5, spanGaps: false,
+                      dash: s.like !== undefined ? [6, 4] : undefined,
                       value: function (u, v) {
                         if (v === null || v === undefined) return "";
                         var text = String(+v.toPrecision(6));

@@ -133,8 +133,11 @@ int main(int argc, char** argv) {
     hostsim::ReportOptions rep;
     CLI::App* report = app.add_subcommand("report", "Write a flight report (an HTML page of plots) from telemetry");
     report->add_option("TELEMETRY", rep.telemetry, "Telemetry CSV written by hostsim run --telemetry")->required();
+    report->add_option("COMPARE", rep.compare, "A second flight's telemetry: drawn over the first, with a table of differences");
     report->add_option("-o,--output", rep.output, "The page to write (default: the telemetry's name with .html)");
     report->add_option("--events", rep.events, "A run's log (--log) or printed output; its timed lines become the events");
+    report->add_option("--compare-events", rep.compareEvents, "The second flight's log or printed output")
+        ->needs(report->get_option("COMPARE"));
     report->add_option("--vessel", rep.vessel, "The vessel to plot (default: the first in the telemetry)");
     report->add_option("--title", rep.title, "The page's title");
 

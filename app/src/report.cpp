@@ -38,6 +38,7 @@ struct Series {
     std::vector<double> values;
     double hoverDivisor = 0;  // > 0: the hover also shows value / divisor ("per engine")
     std::string hoverText;
+    int like = -1;  // >= 0: the compared flight's line of that series (drawn dashed in its colour)
 };
 
 struct Axis {
@@ -490,9 +491,6 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
                     if (std::isfinite(x) && std::fabs(x) < a.floor) x = a.logScale ? a.floor : 0.0;
             }
         }
-        // A plot whose every line is zero (no burn: thrust, xenon) tells nothing.
-        if (std::none_of(p->series.begin(), p->series.end(), [](const Series& x) { return AnyNonZero(x.values); }))
-            continue;
         plots.push_back(std::move(*p));
     }
     return plots;
@@ -925,18 +923,177 @@ std::vector<ReportEvent> ReadEvents(const std::string& path) {
 
 namespace {
 
-std::string BuildPage(const Table& t, const std::string& source, const ReportOptions& opt,
-                      std::vector<Event> events) {
-    const std::string primaryName = opt.vessel.empty() ? t.vessels.front().name : opt.vessel;
-    const VesselRows* primary = t.Vessel(primaryName);
-    if (!primary) throw InputError(source + ": no vessel \"" + Printable(primaryName) + "\" in the telemetry");
-    const bool haveLog = !events.empty();
+// A second flight to compare with the first.
+struct Other {
+    const Table& t;
+    std::string source;
+    std::vector<Event> events;
+};
+
+// One flight's figures, worked out as the page shows them.
+struct Flown {
+    const VesselRows* primary = nullptr;
+    std::vector<Burn> burns;
+    std::vector<Plot> plots;
+    std::vector<Event> events;  // folded
+};
+
+Flown WorkOut(const Table& t, const std::string& source, const std::string& vessel, std::vector<Event> events) {
+    Flown f;
+    const std::string primaryName = vessel.empty() ? t.vessels.front().name : vessel;
+    f.primary = t.Vessel(primaryName);
+    if (!f.primary) throw InputError(source + ": no vessel \"" + Printable(primaryName) + "\" in the telemetry");
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
-    std::vector<Burn> burns = report::FindBurns(t, primary->name, events);
-    std::vector<Plot> plots = BuildPlots(t, *primary, burns, events);
-    events = report::FoldRepeats(std::move(events));
-    std::string title = opt.title.empty() ? "Flight report: " + std::filesystem::path(source).filename().string()
-                                          : opt.title;
+    f.burns = report::FindBurns(t, f.primary->name, events);
+    f.plots = BuildPlots(t, *f.primary, f.burns, events);
+    f.events = report::FoldRepeats(std::move(events));
+    return f;
+}
+
+// Values at times `at` from a series known at times `from`: linear between
+// rows, none outside them or across a gap.
+std::vector<double> Resample(const std::vector<double>& from, const std::vector<double>& values,
+                             const std::vector<double>& at) {
+    std::vector<double> out(at.size(), kNaN);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        auto it = std::lower_bound(from.begin(), from.end(), at[i]);
+        if (it == from.end()) continue;
+        const std::size_t j = static_cast<std::size_t>(it - from.begin());
+        if (*it == at[i]) {
+            out[i] = values[j];
+        } else if (j > 0 && std::isfinite(values[j]) && std::isfinite(values[j - 1])) {
+            const double w = (at[i] - from[j - 1]) / (from[j] - from[j - 1]);
+            out[i] = values[j - 1] + w * (values[j] - values[j - 1]);
+        }
+    }
+    return out;
+}
+
+// The second flight's lines over the first's, on the first's times.
+void Overlay(Flown& a, const Flown& b) {
+    for (Plot& p : a.plots) {
+        auto q = std::find_if(b.plots.begin(), b.plots.end(), [&](const Plot& x) { return x.id == p.id; });
+        if (q == b.plots.end()) continue;
+        const std::size_t own = p.series.size();
+        for (const Series& s : q->series) {
+            for (std::size_t i = 0; i < own; ++i) {
+                if (p.series[i].label != s.label) continue;
+                Series o("B: " + s.label, s.scale, Resample(b.primary->time, s.values, a.primary->time));
+                o.like = static_cast<int>(i);
+                if (AnyFinite(o.values)) p.series.push_back(std::move(o));
+                break;
+            }
+        }
+    }
+}
+
+// A vessel's figures for the table of differences: the flight's end, then each burn.
+struct Figures {
+    std::vector<std::pair<std::string, double>> values;
+    std::vector<std::string> units;
+    void Add(const std::string& name, double v, const char* unit) {
+        values.push_back({name, v});
+        units.push_back(unit);
+    }
+};
+
+Figures FiguresOf(const Table& t, const Flown& f) {
+    Figures g;
+    const VesselRows& p = *f.primary;
+    g.Add("Flight time", t.last - t.first, "s");
+    g.Add("Accelerometer \u0394v at the end", FirstLast(t, p, "nongrav_dv_mps").second, "m/s");
+    g.Add("Mass at the end", FirstLast(t, p, "mass_kg").second, "kg");
+    const report::Orbit end = EndOrbit(t, p);
+    g.Add("Periapsis at the end", end.pe / 1000, "km");
+    g.Add("Apoapsis at the end", end.ap / 1000, "km");
+    g.Add("Period at the end", end.period, "s");
+    g.Add("Burns", static_cast<double>(f.burns.size()), "");
+    for (std::size_t i = 0; i < f.burns.size(); ++i) {
+        const Burn& b = f.burns[i];
+        const std::string n = "Burn " + std::to_string(i + 1) + ": ";
+        g.Add(n + "\u0394v from the motion", b.motionDv, "m/s");
+        g.Add(n + "\u0394v by the accelerometer", b.accelDv, "m/s");
+        g.Add(n + "ignition", b.ignition, "s");
+        g.Add(n + "cut-off", b.cutoff, "s");
+        g.Add(n + "engines off", b.complete ? b.off : kNaN, "s");
+        g.Add(n + "half the \u0394v delivered", b.flownMiddle, "s");
+        g.Add(n + "gravity loss", b.gravityLoss, "m/s");
+        g.Add(n + "stack mass used", b.mass0 - b.mass1, "kg");
+        g.Add(n + "periapsis after", b.after.pe / 1000, "km");
+        g.Add(n + "apoapsis after", b.after.ap / 1000, "km");
+    }
+    return g;
+}
+
+// The figures of both flights side by side with B - A.
+void JsonCompare(std::string& out, const Figures& a, const Figures& b) {
+    out += '[';
+    bool first = true;
+    auto cell = [](double v, const std::string& unit, bool sign) {
+        if (!std::isfinite(v)) return std::string("none");
+        char buf[64];
+        // A count (no unit) as a whole number.
+        const char* fmt = unit.empty() ? (sign ? "%+.0f%s%s" : "%.0f%s%s") : sign ? "%+.3f%s%s" : "%.3f%s%s";
+        std::snprintf(buf, sizeof buf, fmt, v, unit.empty() ? "" : " ", unit.c_str());
+        return std::string(buf);
+    };
+    for (std::size_t i = 0; i < a.values.size(); ++i) {
+        const std::string& name = a.values[i].first;
+        double vb = kNaN;
+        for (const auto& x : b.values)
+            if (x.first == name) vb = x.second;
+        const double va = a.values[i].second;
+        if (!first) out += ',';
+        first = false;
+        out += '[';
+        JsonString(out, name, true);
+        for (const std::string& c : {cell(va, a.units[i], false), cell(vb, a.units[i], false),
+                                     cell(vb - va, a.units[i], true)}) {
+            out += ',';
+            JsonString(out, c, true);
+        }
+        out += ']';
+    }
+    for (const auto& x : b.values) {
+        if (std::any_of(a.values.begin(), a.values.end(), [&](const auto& y) { return y.first == x.first; })) continue;
+        out += first ? "" : ",";
+        first = false;
+        out += '[';
+        JsonString(out, x.first, true);
+        out += ",\"none\",";
+        JsonString(out, cell(x.second, "", false), true);
+        out += ",\"none\"]";
+    }
+    out += ']';
+}
+
+std::string BuildPage(const Table& t, const std::string& source, const ReportOptions& opt,
+                      std::vector<Event> inEvents, const Other* other = nullptr) {
+    const bool haveLog = !inEvents.empty();
+    Flown a = WorkOut(t, source, opt.vessel, std::move(inEvents));
+    std::optional<Flown> b;
+    if (other) {
+        // The same vessel in the second flight where it has one, else its first.
+        const std::string name = other->t.Vessel(a.primary->name) ? a.primary->name : std::string();
+        b = WorkOut(other->t, other->source, name, other->events);
+        Overlay(a, *b);
+    }
+    // A plot whose every line is zero (no burn: thrust, xenon) tells nothing.
+    a.plots.erase(std::remove_if(a.plots.begin(), a.plots.end(),
+                                 [](const Plot& p) {
+                                     return std::none_of(p.series.begin(), p.series.end(),
+                                                         [](const Series& x) { return AnyNonZero(x.values); });
+                                 }),
+                  a.plots.end());
+    const VesselRows* primary = a.primary;
+    std::vector<Burn>& burns = a.burns;
+    std::vector<Plot>& plots = a.plots;
+    std::vector<Event>& events = a.events;
+    const std::string nameA = std::filesystem::path(source).filename().string();
+    std::string title = !opt.title.empty() ? opt.title
+                        : other ? "Flight report: " + nameA + " (A) against " +
+                                      std::filesystem::path(other->source).filename().string() + " (B)"
+                                : "Flight report: " + nameA;
 
     std::string data = "{\"title\":";
     JsonString(data, title);
@@ -963,7 +1120,21 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
         JsonRows(data, BurnRows(b));
         data += '}';
     }
-    data += "],\"pictures\":";
+    data += "],\"compare\":";
+    if (b) {
+        data += "{\"a\":";
+        JsonString(data, Printable(source, 200));
+        data += ",\"b\":";
+        JsonString(data, Printable(other->source, 200));
+        data += ",\"vesselB\":";
+        JsonString(data, Printable(b->primary->name, 200));
+        data += ",\"rows\":";
+        JsonCompare(data, FiguresOf(t, a), FiguresOf(other->t, *b));
+        data += '}';
+    } else {
+        data += "null";
+    }
+    data += ",\"pictures\":";
     JsonPictures(data, t, *primary, burns);
     data += ",\"euler\":";
     JsonRows(data, EulerTable(t, *primary, events));
@@ -1002,6 +1173,7 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
             JsonString(data, se.label);
             data += ",\"scale\":";
             JsonString(data, se.scale);
+            if (se.like >= 0) data += ",\"like\":" + std::to_string(se.like);
             if (se.hoverDivisor > 0) {
                 data += ",\"hoverDivisor\":";
                 JsonNumber(data, se.hoverDivisor);
@@ -1062,26 +1234,47 @@ std::string DefaultReportPath(const std::string& telemetry) {
     return p.replace_extension(".html").string();
 }
 
+namespace {
+
+Table ReadTelemetryFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError(path + ": cannot read the telemetry file");
+    // Read as it streams: the rows are kept once, per vessel.
+    return report::ReadTable(in, path);
+}
+
+std::vector<Event> ReadEventsFile(const std::string& path, const char* option, std::vector<std::string>* warnings) {
+    if (path.empty()) return {};
+    std::ifstream ev(path, std::ios::binary);
+    if (!ev) throw InputError(path + ": cannot read the events file");
+    std::vector<Event> events = report::ReadEventLines(ev);
+    if (events.empty() && warnings)
+        warnings->push_back(std::string(option) + " " + Printable(path) +
+                            ": no timed lines (\"[     t] text\") in it; the report has no events. Give the "
+                            "run's log (--log) or its printed output");
+    return events;
+}
+
+}  // namespace
+
 std::string WriteReport(const ReportOptions& opt, std::vector<std::string>* warnings) {
     const std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
     CheckNoClash({{FileUse::INPUT, "the telemetry", opt.telemetry},
                   {FileUse::INPUT, "--events", opt.events},
+                  {FileUse::INPUT, "the compared telemetry", opt.compare},
+                  {FileUse::INPUT, "--compare-events", opt.compareEvents},
                   {FileUse::OUTPUT, opt.output.empty() ? "the report" : "-o", out}});
-    std::ifstream in(opt.telemetry, std::ios::binary);
-    if (!in) throw InputError(opt.telemetry + ": cannot read the telemetry file");
-    // Read as it streams: the rows are kept once, per vessel.
-    Table t = report::ReadTable(in, opt.telemetry);
-    std::vector<Event> events;
-    if (!opt.events.empty()) {
-        std::ifstream ev(opt.events, std::ios::binary);
-        if (!ev) throw InputError(opt.events + ": cannot read the events file");
-        events = report::ReadEventLines(ev);
-        if (events.empty() && warnings)
-            warnings->push_back("--events " + Printable(opt.events) +
-                                ": no timed lines (\"[     t] text\") in it; the report has no events. Give the "
-                                "run's log (--log) or its printed output");
+    if (!opt.compareEvents.empty() && opt.compare.empty())
+        throw InputError("--compare-events " + opt.compareEvents + ": no second telemetry file to compare with");
+    Table t = ReadTelemetryFile(opt.telemetry);
+    std::vector<Event> events = ReadEventsFile(opt.events, "--events", warnings);
+    if (opt.compare.empty()) {
+        WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events)));
+        return out;
     }
-    WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events)));
+    Table t2 = ReadTelemetryFile(opt.compare);
+    Other other{t2, opt.compare, ReadEventsFile(opt.compareEvents, "--compare-events", warnings)};
+    WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events), &other));
     return out;
 }
 

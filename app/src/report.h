@@ -14,6 +14,8 @@ struct ReportOptions {
     std::string events;     // optional: a run's log or printed output; its "[ t] text" lines become events
     std::string vessel;     // empty: the first vessel in the telemetry
     std::string title;      // empty: made from the telemetry's file name
+    std::string compare;        // optional: a second flight's telemetry, drawn over the first
+    std::string compareEvents;  // optional: the second flight's log or printed output
 };
 
 // One event of the flight: simulated time [s] and text.
