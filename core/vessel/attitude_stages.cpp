@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Pelmarin.h"
+#include "vessel_constants.h"
 #include "attitude/hold_command.h"
 #include "attitude/orbital_frame.h"
 #include "boundary.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kDapTimeAccelerationCap = 10.0;
 
 // Indices into pidControllers, in the order the HUD lists them.
 enum Controller { TVC_PITCH = 0, TVC_YAW = 1, RCS_PITCH = 2, RCS_YAW = 3, RCS_ROLL = 4 };
@@ -214,7 +214,9 @@ void Pelmarin::UpdateAttitudeReference() {
 void Pelmarin::UpdateAutopilot(double dt) {
     if (dapStack) FollowBurnForStackAuthority();
     if (!dapActive) return;
-    if (oapiGetTimeAcceleration() > kDapTimeAccelerationCap) oapiSetTimeAcceleration(kDapTimeAccelerationCap);
+    if (oapiGetTimeAcceleration() > pelmarin::kAutopilotTimeAccelerationCap) {
+        oapiSetTimeAcceleration(pelmarin::kAutopilotTimeAccelerationCap);
+    }
     const VECTOR3 omega = MeasuredRates(*this);
     const double eP = commandedRates.x - omega.x;
     const double eY = commandedRates.y - omega.y;
