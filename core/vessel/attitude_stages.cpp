@@ -165,6 +165,11 @@ bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
 void Pelmarin::SwitchAutopilot() {
     if (!dapActive) {
         dapActive = true;
+        // The controllers' memory carries over, unless it is no longer a
+        // number: then only switching again can bring that channel back.
+        for (attitude::PidController& c : pidControllers) {
+            if (!std::isfinite(c.previousError) || !std::isfinite(c.integral)) c.Reset();
+        }
         RecomputeStack();
     } else {
         dapActive = false;

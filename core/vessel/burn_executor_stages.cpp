@@ -124,6 +124,8 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     ExecutorBurn& b = executorBurn;
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     if (b.started) {
+        // From the orbit now, which the burn has changed by little if at all.
+        if (b.retarget && BurnTarget(*this, b.direction, b.mjd, mjd, b.target)) b.retarget = false;
         if (engineState == OFF || engineState == MELTDOWN) {
             Event(*this, "burn done, " + Fixed("%.2f", burnDeltaV) + " m/s");
             EndExecutorBurn();
