@@ -76,6 +76,10 @@ public:
     // a stage acts at (a timed command, the executor's turn and ullage). Both
     // only lowered from what they hold.
     void FrameLimits(double& maxAcceleration, double& wakeIn) const;
+    // The electrical figures after the last power step [W]: the array's
+    // output, the units' draw from the bus, the battery's output (negative
+    // while charging). False before the first power step.
+    bool PowerFigures(double& arrayW, double& busW, double& batteryW) const;
     // The executor's part of it.
     void ExecutorFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
 
@@ -315,6 +319,8 @@ public:
     double netPower = 0.0;                     // 45 [W]
     int batteryState = 0;                      // 46 0 idle, 1 discharging, 2 charging
     double batteryCharge = 3200.0;             // 47 [W h]
+    double batteryPower = 0.0;                 // [W] given over the last power step; negative while charging
+    bool powerStepped = false;                 // a power step has run since the vessel was made
     double batteryCapacity = 3200.0;           // 48 [W h]
     double dischargeThreshold = 2600.0;        // 49 [W]
     int batteryCycles = 0;                     // 50

@@ -40,6 +40,8 @@ void Pelmarin::UpdatePower(double dt) {
     unitSwitches[power::kCdhUnit] = s.cdhOn;
     unitSwitches[power::kCryocoolerUnit] = s.cryocoolerOn;
 
+    batteryPower = dt > 0.0 ? (chargeBefore - batteryCharge) * 3600.0 / dt : 0.0;
+    powerStepped = true;
     if (chargeBefore > 0.0 && batteryCharge <= 0.0) LogEvent("battery empty");
     if (chargeBefore < batteryCapacity && batteryCharge >= batteryCapacity) {
         LogEvent("battery recharged, " + pelmarin::Fixed(batteryCharge, 1) + " W h");
@@ -75,4 +77,13 @@ double Pelmarin::BetaAngle() const { return power::BetaAngle(*this, celestialBod
 
 double Pelmarin::EclipseDurationEstimate() const {
     return power::EclipseDurationEstimate(*this, celestialBodies->GetStar());
+}
+
+bool Pelmarin::PowerFigures(double& arrayW, double& busW, double& batteryW) const {
+    if (!powerStepped) return false;
+    arrayW = solarArrayPower;
+    busW = (unitSwitches.count(power::kCdhUnit) && unitSwitches.at(power::kCdhUnit) ? power::kCdhPower : 0.0) +
+           cryocoolerPower;
+    batteryW = batteryPower;
+    return true;
 }
