@@ -460,6 +460,8 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
             } else if (Has(lower, {"temp", "_k"})) {
                 p = &temp;
                 s.scale = "K";
+            } else if (Has(lower, {"cycle", "count"})) {
+                // A count (BATTERY CYCLES) is no charge: it goes with the other values.
             } else if (Has(lower, {"batt", "charge", "soc", "_wh"})) {
                 p = &power;
                 s.scale = "Wh";
