@@ -497,6 +497,8 @@ std::unique_ptr<host::World> MakeWorld(double dt, double accel, const std::strin
     cfg.modulesDir = modulesDir;
     cfg.logPath = logPath;
     cfg.keepLog = false;  // streamed to its file: a long run keeps no lines
+    // Times as the printed run shows them: the log alone gives a report its events.
+    cfg.logFileTimes = true;
     return std::make_unique<host::World>(cfg);
 }
 

@@ -75,6 +75,7 @@ struct WorldConfig {
     // run that writes its log to a file keeps none.
     bool keepLog = true;
     bool echoLog = false;           // also print log lines to stderr
+    bool logFileTimes = false;      // each line of the log file begins with "[     t.t] ", the simulated time [s]
 };
 
 // The default bodies: Sun (star, index 0), Earth (atmosphere), Moon.
