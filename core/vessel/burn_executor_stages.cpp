@@ -73,7 +73,7 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
         Event(*this, "burn refused, another burn is set");
         return;
     }
-    if (engineState != OFF) {
+    if (engines.engineState != OFF) {
         Event(*this, "burn refused, the engines are running");
         return;
     }
@@ -85,7 +85,7 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
         Event(*this, "burn refused, its ullage would have begun " + Fixed("%.1f", -ullageIn) + " s ago");
         return;
     }
-    ExecutorBurn b;
+    propulsion::ExecutorBurn b;
     b.direction = d;
     b.mjd = mjd;
     b.deltaV = dv;
@@ -105,9 +105,9 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
 // with none, the autopilot holds still rather than the executor's last rates.
 void Pelmarin::EndExecutorBurn() {
     const bool held = executorBurn.turning;
-    executorBurn = ExecutorBurn{};
-    if (held && !trackSun && !trackPoint && orbitalHold == attitude::OrbitalDirection::NONE) {
-        commandedRates = {0.0, 0.0, 0.0};
+    executorBurn = propulsion::ExecutorBurn{};
+    if (held && !autopilot.trackSun && !autopilot.trackPoint && autopilot.orbitalHold == attitude::OrbitalDirection::NONE) {
+        autopilot.commandedRates = {0.0, 0.0, 0.0};
     }
 }
 
@@ -115,29 +115,29 @@ void Pelmarin::CancelExecutorBurn(const char* why) {
     if (executorBurn.direction == attitude::OrbitalDirection::NONE) return;
     EndExecutorBurn();
     // The planned cut-off belonged to the burn that will not come.
-    if (engineState == OFF || engineState == ULLAGE_BURN) commandedDeltaV = 0.0;
+    if (engines.engineState == OFF || engines.engineState == ULLAGE_BURN) engines.commandedDeltaV = 0.0;
     Event(*this, std::string("burn cancelled") + (why && *why ? std::string(", ") + why : std::string()));
 }
 
 void Pelmarin::UpdateBurnExecutor(double mjd) {
-    ExecutorBurn& b = executorBurn;
+    propulsion::ExecutorBurn& b = executorBurn;
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     if (b.started) {
-        if (engineState == OFF || engineState == MELTDOWN) {
-            Event(*this, "burn done, " + Fixed("%.2f", burnDeltaV) + " m/s");
+        if (engines.engineState == OFF || engines.engineState == MELTDOWN) {
+            Event(*this, "burn done, " + Fixed("%.2f", engines.burnDeltaV) + " m/s");
             EndExecutorBurn();
             return;
         }
         if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);
-        if (engineState == ULLAGE_BURN && burnStartMass > 0.0) {
+        if (engines.engineState == ULLAGE_BURN && engines.burnStartMass > 0.0) {
             // The burn monitor counts all the mass the stack loses from the
             // ullage's start at the main engines' exhaust velocity, but the
             // ullage burns RCS propellant, at less than half of it: the cut-off
             // is moved by the difference, so that the motion gets the change
             // asked for. Worked from the masses each step, so that it holds
             // whenever the ullage ends (and after a reload).
-            const double lost = std::log(burnStartMass / GetStackMass());
-            commandedDeltaV = b.deltaV + (pelmarin::kMainExhaustVelocity - pelmarin::kRcsExhaustVelocity) * lost;
+            const double lost = std::log(engines.burnStartMass / GetStackMass());
+            engines.commandedDeltaV = b.deltaV + (pelmarin::kMainExhaustVelocity - pelmarin::kRcsExhaustVelocity) * lost;
         }
         return;
     }
@@ -151,8 +151,8 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     if (ullageIn <= 0.0) {
         if (ullageIn < -kLateStart) {
             CancelExecutorBurn(("missed by " + Fixed("%.1f", -ullageIn) + " s").c_str());
-        } else if (engineState != OFF || xenonLevel > propulsion::kXenonRestartLimit) {
-            CancelExecutorBurn(engineState != OFF ? "engines not off" : "xenon too high to restart");
+        } else if (engines.engineState != OFF || engines.xenonLevel > propulsion::kXenonRestartLimit) {
+            CancelExecutorBurn(engines.engineState != OFF ? "engines not off" : "xenon too high to restart");
         } else {
             b.started = true;
             b.turning = true;
@@ -166,7 +166,7 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     }
     if (b.turning) return;
     const double angle = TurnAngle(*this, b.target);
-    const double turnTime = angle * pmath::kDegPerRad / steadyRate + kTurnSettleTime;
+    const double turnTime = angle * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
     if (ullageIn <= turnTime) {
         b.turning = true;
         Event(*this, "burn turn begun, " + Fixed("%.1f", angle * pmath::kDegPerRad) + " deg, ullage in " +

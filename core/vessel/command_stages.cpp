@@ -43,7 +43,7 @@ const char* AxisName(int axis) { return axis == 0 ? "pitch" : axis == 1 ? "yaw" 
 std::string SetGain(Pelmarin& v, const commands::Command& c) {
     const std::string name = commands::kControllerNames[c.controller];
     const char* gain = "Kp";
-    for (attitude::PidController& pid : v.pidControllers) {
+    for (attitude::PidController& pid : v.autopilot.pidControllers) {
         if (pid.name != name) continue;
         switch (c.gain) {
             case commands::Gain::KP: pid.Kp = c.value; gain = "Kp"; break;
@@ -104,14 +104,14 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::LOAD_COMMANDS:
             return LoadCommands(*this, arg, nesting);
         case Action::PITCH_RATE:
-            commandedRates.x = c.value;
-            return RateText("pitch", c.value, dapActive);
+            autopilot.commandedRates.x = c.value;
+            return RateText("pitch", c.value, autopilot.dapActive);
         case Action::YAW_RATE:
-            commandedRates.y = c.value;
-            return RateText("yaw", c.value, dapActive);
+            autopilot.commandedRates.y = c.value;
+            return RateText("yaw", c.value, autopilot.dapActive);
         case Action::ROLL_RATE:
-            commandedRates.z = c.value;
-            return RateText("roll", c.value, dapActive);
+            autopilot.commandedRates.z = c.value;
+            return RateText("roll", c.value, autopilot.dapActive);
         case Action::BURN_FOR_DV:
             return BurnForDv(arg);
         case Action::SHUTDOWN_NOW:
@@ -120,7 +120,7 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return ShutdownAtDv(arg);
         case Action::DISCHARGE_THRESHOLD:
             SetDischargeThreshold(c.value);  // the ceiling has its own line
-            return "discharge threshold " + Num(dischargeThreshold) + " W";
+            return "discharge threshold " + Num(electrical.dischargeThreshold) + " W";
         case Action::RECOMPUTE_RCS_AUTO:
             SetRcsAutoRecompute(true);
             return "RCS strings recomputed on stack changes";
@@ -141,7 +141,7 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return "RCS strings inhibited";
         case Action::RCS_LEVEL:
             SetRcsLevel(c.value);  // recomputes when automatic
-            return "RCS level " + Num(rcsLevel) + (rcsAutoRecompute ? ", strings recomputed" : "");
+            return "RCS level " + Num(rcs.rcsLevel) + (rcs.rcsAutoRecompute ? ", strings recomputed" : "");
         case Action::RCS_SET: {
             const int refusal = ParseRcsString(arg);
             return refusal == 0 ? std::string("RCS string set") : "refused: rs" + std::to_string(refusal);
@@ -149,11 +149,11 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::SET_GAIN:
             return SetGain(*this, c);
         case Action::STEADY_RATE:
-            steadyRate = c.value;
-            return "steady rate " + Num(steadyRate) + " deg/s";
+            autopilot.slew.steadyRate = c.value;
+            return "steady rate " + Num(autopilot.slew.steadyRate) + " deg/s";
         case Action::SLOW_RATE:
-            slowRate = c.value;
-            return "slow rate " + Num(slowRate) + " deg/s";
+            autopilot.slew.slowRate = c.value;
+            return "slow rate " + Num(autopilot.slew.slowRate) + " deg/s";
         case Action::TRACK_QUAT:
             return TrackQuaternion(arg);
         case Action::TRACK_EULER:
@@ -170,10 +170,10 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             if (c.value <= attitude::kScheduleDeadbandWidth || c.value <= kMinAttDeadband) {
                 return "refused: an attitude deadband must be above " + Num(kMinAttDeadband) + " deg";
             }
-            attDeadband[c.axis] = c.value;
+            autopilot.slew.attDeadband[c.axis] = c.value;
             return std::string(AxisName(c.axis)) + " attitude deadband " + Num(c.value) + " deg";
         case Action::RATE_DEADBAND:
-            rateDeadband[c.axis] = c.value;
+            autopilot.rateDeadband[c.axis] = c.value;
             return std::string(AxisName(c.axis)) + " rate deadband " + Num(c.value) + " deg/s";
         case Action::TRACK_ORBITAL: {
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
@@ -193,9 +193,9 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         }
         case Action::DAP_STACK_ON:
             SetStackDap(true);
-            if (!stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";
-            return "autopilot stack mode on: pitch " + Num(stackAuthority.accel[0]) + ", yaw " +
-                   Num(stackAuthority.accel[1]) + ", roll " + Num(stackAuthority.accel[2]) + " deg/s^2";
+            if (!autopilot.stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";
+            return "autopilot stack mode on: pitch " + Num(autopilot.stackAuthority.accel[0]) + ", yaw " +
+                   Num(autopilot.stackAuthority.accel[1]) + ", roll " + Num(autopilot.stackAuthority.accel[2]) + " deg/s^2";
         case Action::DAP_STACK_OFF:
             SetStackDap(false);
             return "autopilot stack mode off";

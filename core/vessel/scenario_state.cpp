@@ -73,7 +73,7 @@ attitude::OrbitalDirection OrbitalHoldLine(const char* text) {
 }
 
 // "<MJD> FOR DV <m/s> <direction>" of a saved burn.
-bool BurnAtLine(const char* text, Pelmarin::ExecutorBurn& b) {
+bool BurnAtLine(const char* text, propulsion::ExecutorBurn& b) {
     const char* p = text;
     b.mjd = Number(p, &p);
     while (*p == ' ') ++p;
@@ -168,69 +168,69 @@ const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
 void Pelmarin::clbkSaveState(FILEHANDLE scn) {
     pelmarin::AtBoundary([&] {
         VESSEL3::clbkSaveState(scn);
-        if (launchMode) oapiWriteLine(scn, "  LAUNCH_MODE");
-        if (checkoutMode) oapiWriteLine(scn, "  CHECKOUT_MODE");
-        if (dapActive) oapiWriteLine(scn, "  RATE_DAP");
-        if (rcsStringsEnabled) oapiWriteLine(scn, "  AUTORCS ON");
-        oapiWriteLine(scn, rcsAutoRecompute ? "  RECOMPUTE RCS AUTO" : "  RECOMPUTE RCS MANUAL");
-        switch (engineState) {
-            case ULLAGE_BURN: WriteLine(scn, "  ULLAGE_BURN " + Exact(ullageTimer)); break;
+        if (safety.launchMode) oapiWriteLine(scn, "  LAUNCH_MODE");
+        if (safety.checkoutMode) oapiWriteLine(scn, "  CHECKOUT_MODE");
+        if (autopilot.dapActive) oapiWriteLine(scn, "  RATE_DAP");
+        if (rcs.rcsStringsEnabled) oapiWriteLine(scn, "  AUTORCS ON");
+        oapiWriteLine(scn, rcs.rcsAutoRecompute ? "  RECOMPUTE RCS AUTO" : "  RECOMPUTE RCS MANUAL");
+        switch (engines.engineState) {
+            case ULLAGE_BURN: WriteLine(scn, "  ULLAGE_BURN " + Exact(engines.ullageTimer)); break;
             case STARTUP: oapiWriteLine(scn, "  STARTUP"); break;
             case NOMINAL: oapiWriteLine(scn, "  NOMINAL"); break;
             case SHUTDOWN: oapiWriteLine(scn, "  SHUTDOWN"); break;
             case MELTDOWN: oapiWriteLine(scn, "  MELTDOWN"); break;
             case OFF: break;
         }
-        WriteLine(scn, "  THRUST " + Exact(reactorThrust));
-        WriteLine(scn, "  XE135 " + Exact(xenonLevel));
-        WriteLine(scn, "  INITMASS " + Exact(burnStartMass));
-        WriteLine(scn, "  AUTORCS LEVEL " + Exact(rcsLevel));
-        WriteLine(scn, "  DEADBANDS " + Exact(attDeadband[0]) + " " + Exact(attDeadband[1]) + " " +
-                           Exact(attDeadband[2]) + " " + Exact(rateDeadband[0]) + " " + Exact(rateDeadband[1]) +
-                           " " + Exact(rateDeadband[2]));
+        WriteLine(scn, "  THRUST " + Exact(engines.reactorThrust));
+        WriteLine(scn, "  XE135 " + Exact(engines.xenonLevel));
+        WriteLine(scn, "  INITMASS " + Exact(engines.burnStartMass));
+        WriteLine(scn, "  AUTORCS LEVEL " + Exact(rcs.rcsLevel));
+        WriteLine(scn, "  DEADBANDS " + Exact(autopilot.slew.attDeadband[0]) + " " + Exact(autopilot.slew.attDeadband[1]) + " " +
+                           Exact(autopilot.slew.attDeadband[2]) + " " + Exact(autopilot.rateDeadband[0]) + " " + Exact(autopilot.rateDeadband[1]) +
+                           " " + Exact(autopilot.rateDeadband[2]));
         char channels[32];
-        std::snprintf(channels, sizeof channels, "  DAP CHANNELS %c %c %c", dapChannels[0] ? '+' : '-',
-                      dapChannels[1] ? '+' : '-', dapChannels[2] ? '+' : '-');
+        std::snprintf(channels, sizeof channels, "  DAP CHANNELS %c %c %c", autopilot.dapChannels[0] ? '+' : '-',
+                      autopilot.dapChannels[1] ? '+' : '-', autopilot.dapChannels[2] ? '+' : '-');
         oapiWriteLine(scn, channels);
-        WriteLine(scn, "  STEADY RATE " + Exact(steadyRate));
-        WriteLine(scn, "  SLOW RATE " + Exact(slowRate));
-        WriteLine(scn, "  COMMANDED_DV " + Exact(commandedDeltaV));
-        WriteLine(scn, "  NTR_LIFETIME " + Exact(engineLifetime));
-        WriteLine(scn, "  MISSION TIME " + Exact(missionTime));
-        WriteLine(scn, "  BATTERY CHARGE " + Exact(batteryCharge));
-        WriteLine(scn, "  BATTERY ACTIVATION " + Exact(dischargeThreshold));
-        WriteLine(scn, "  BATTERY CYCLES " + std::to_string(batteryCycles));
+        WriteLine(scn, "  STEADY RATE " + Exact(autopilot.slew.steadyRate));
+        WriteLine(scn, "  SLOW RATE " + Exact(autopilot.slew.slowRate));
+        WriteLine(scn, "  COMMANDED_DV " + Exact(engines.commandedDeltaV));
+        WriteLine(scn, "  NTR_LIFETIME " + Exact(engines.engineLifetime));
+        WriteLine(scn, "  MISSION TIME " + Exact(body.missionTime));
+        WriteLine(scn, "  BATTERY CHARGE " + Exact(electrical.batteryCharge));
+        WriteLine(scn, "  BATTERY ACTIVATION " + Exact(electrical.dischargeThreshold));
+        WriteLine(scn, "  BATTERY CYCLES " + std::to_string(electrical.batteryCycles));
         for (int i = 0; i < 3; ++i) {
-            WriteLine(scn, "  ANIMATION " + std::to_string(i) + " " + std::to_string(static_cast<int>(deployState[i])) +
-                               " " + Exact(deployPosition[i]));
+            WriteLine(scn, "  ANIMATION " + std::to_string(i) + " " + std::to_string(static_cast<int>(body.deployState[i])) +
+                               " " + Exact(body.deployPosition[i]));
         }
         // In role order, so that a saved file does not depend on the table's
         // hashing; built whole, so that a long string is never cut; levels
         // exact, so that a resumed flight fires what it fired before.
         for (int role = 4; role <= 15; ++role) {
-            auto it = rcsStringTable.find(role);
+            auto it = rcs.rcsStringTable.find(role);
             std::string text;
-            if (it == rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text, true)) continue;
+            if (it == rcs.rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text, true)) continue;
             WriteLine(scn, "  AUTORCS SET " + text);
         }
         // Strings loaded but not yet applied (they wait for the first stack
         // rebuild): written back as they came, so a save made before that
         // step loses none; without trailing blanks, which a reader drops.
-        for (std::string text : pendingRcsStrings) {
+        for (std::string text : rcs.pendingRcsStrings) {
             while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
             WriteLine(scn, "  AUTORCS SET " + text);
         }
-        if (trackPoint) {
-            WriteLine(scn, "  TRACK POINT " + Exact(trackTarget.x) + " " + Exact(trackTarget.y) + " " +
-                               Exact(trackTarget.z));
-        } else if (trackSun) {
+        if (autopilot.trackPoint) {
+            WriteLine(scn, "  TRACK POINT " + Exact(autopilot.trackTarget.x) + " " + Exact(autopilot.trackTarget.y) + " " +
+                               Exact(autopilot.trackTarget.z));
+        } else if (autopilot.trackSun) {
             oapiWriteLine(scn, "  TRACK SUN");
-        } else if (orbitalHold != attitude::OrbitalDirection::NONE) {
-            WriteLine(scn, std::string("  TRACK ") + attitude::OrbitalDirectionName(orbitalHold));
+        } else if (autopilot.orbitalHold != attitude::OrbitalDirection::NONE) {
+            WriteLine(scn, std::string("  TRACK ") + attitude::OrbitalDirectionName(autopilot.orbitalHold));
         }
         // A burn set with "BURN AT", in the command's own words, then how far
         // it has gone: turning to its attitude, or begun with that attitude.
-        const ExecutorBurn& b = executorBurn;
+        const propulsion::ExecutorBurn& b = executorBurn;
         if (b.direction != attitude::OrbitalDirection::NONE) {
             WriteLine(scn, "  BURN AT " + Exact(b.mjd) + " FOR DV " + Exact(b.deltaV) + " " +
                                attitude::OrbitalDirectionName(b.direction));
@@ -241,17 +241,17 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
                 oapiWriteLine(scn, "  BURN TURNING");
             }
         }
-        if (dapStack) oapiWriteLine(scn, "  DAP STACK");
+        if (autopilot.dapStack) oapiWriteLine(scn, "  DAP STACK");
         // What a resumed flight needs beyond the lines above, each written only
         // when it differs from a new vessel's, so an ordinary save stays as it was.
         // Rates a tracking mode commands are worked out again every step.
-        if (!trackSun && !trackPoint && (commandedRates.x != 0.0 || commandedRates.y != 0.0 || commandedRates.z != 0.0)) {
-            WriteLine(scn, "  COMMANDED_RATES " + Exact(commandedRates.x) + " " + Exact(commandedRates.y) + " " +
-                               Exact(commandedRates.z));
+        if (!autopilot.trackSun && !autopilot.trackPoint && (autopilot.commandedRates.x != 0.0 || autopilot.commandedRates.y != 0.0 || autopilot.commandedRates.z != 0.0)) {
+            WriteLine(scn, "  COMMANDED_RATES " + Exact(autopilot.commandedRates.x) + " " + Exact(autopilot.commandedRates.y) + " " +
+                               Exact(autopilot.commandedRates.z));
         }
-        const std::vector<attitude::PidController> defaults = DefaultControllers();
-        for (std::size_t i = 0; i < pidControllers.size() && i < defaults.size(); ++i) {
-            const attitude::PidController& c = pidControllers[i];
+        const std::vector<attitude::PidController> defaults = attitude::DefaultControllers();
+        for (std::size_t i = 0; i < autopilot.pidControllers.size() && i < defaults.size(); ++i) {
+            const attitude::PidController& c = autopilot.pidControllers[i];
             const attitude::PidController& d = defaults[i];
             if (c.Kp == d.Kp && c.Ki == d.Ki && c.Kd == d.Kd) continue;
             // With other gains the controller's memory acts too.
@@ -269,9 +269,9 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
 
 void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     pelmarin::AtBoundary([&] {
-        engineState = OFF;
-        dapActive = false;
-        rcsStringsEnabled = false;
+        engines.engineState = OFF;
+        autopilot.dapActive = false;
+        rcs.rcsStringsEnabled = false;
         char* line = nullptr;
         // One log line for a line whose value is not taken, naming the vessel
         // and the line (cut to a readable length).
@@ -287,76 +287,76 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
             // The text right after a key of length n.
             auto after = [&](std::size_t n) { return std::strlen(line) >= n ? line + n : line + std::strlen(line); };
             if (MatchesScenarioKey(line, "LAUNCH_MODE", 11)) {
-                launchMode = true;
-                checkoutMode = false;
+                safety.launchMode = true;
+                safety.checkoutMode = false;
             } else if (MatchesScenarioKey(line, "CHECKOUT_MODE", 13)) {
-                launchMode = false;
-                checkoutMode = true;
+                safety.launchMode = false;
+                safety.checkoutMode = true;
             } else if (MatchesScenarioKey(line, "MELTDOWN", 8)) {
-                engineState = MELTDOWN;
+                engines.engineState = MELTDOWN;
             } else if (MatchesScenarioKey(line, "ULLAGE_BURN", 11)) {
-                engineState = ULLAGE_BURN;
+                engines.engineState = ULLAGE_BURN;
                 const double t = Number(after(11));
-                ullageTimer = t < 0.0 ? 0.0 : (t >= 20.0 ? 20.0 : t);
+                engines.ullageTimer = t < 0.0 ? 0.0 : (t >= 20.0 ? 20.0 : t);
             } else if (MatchesScenarioKey(line, "STARTUP", 7)) {
-                engineState = STARTUP;
+                engines.engineState = STARTUP;
             } else if (MatchesScenarioKey(line, "SHUTDOWN", 8)) {
-                engineState = SHUTDOWN;
+                engines.engineState = SHUTDOWN;
             } else if (MatchesScenarioKey(line, "NOMINAL", 7)) {
-                engineState = NOMINAL;
+                engines.engineState = NOMINAL;
             } else if (MatchesScenarioKey(line, "RATE_DAP", 8)) {
-                dapActive = true;
+                autopilot.dapActive = true;
             } else if (MatchesScenarioKey(line, "AUTORCS ON", 10)) {
-                rcsStringsEnabled = true;
+                rcs.rcsStringsEnabled = true;
             } else if (MatchesScenarioKey(line, "RECOMPUTE RCS AUTO", 18)) {
-                rcsAutoRecompute = true;
+                rcs.rcsAutoRecompute = true;
             } else if (MatchesScenarioKey(line, "RECOMPUTE RCS MANUAL", 20)) {
-                rcsAutoRecompute = false;
+                rcs.rcsAutoRecompute = false;
             } else if (MatchesScenarioKey(line, "MISSION TIME", 12)) {
                 const double t = Number(after(12));
-                missionTime = t > 0.0 ? t : 0.0;
+                body.missionTime = t > 0.0 ? t : 0.0;
             } else if (MatchesScenarioKey(line, "BATTERY CHARGE", 14)) {
                 const double c = Number(after(14));
-                batteryCharge = c <= 0.0 ? 0.0 : (c >= 3200.0 ? 3200.0 : c);
+                electrical.batteryCharge = c <= 0.0 ? 0.0 : (c >= 3200.0 ? 3200.0 : c);
             } else if (MatchesScenarioKey(line, "BATTERY ACTIVATION", 18)) {
                 const double a = Number(after(18));
-                dischargeThreshold = power::LimitedThreshold(a > 0.0 ? a : 0.0);
-                if (dischargeThreshold != (a > 0.0 ? a : 0.0)) {
+                electrical.dischargeThreshold = power::LimitedThreshold(a > 0.0 ? a : 0.0);
+                if (electrical.dischargeThreshold != (a > 0.0 ? a : 0.0)) {
                     note("limited: the discharge threshold is at most " + Exact(power::kMaximumThreshold) + " W");
                 }
             } else if (MatchesScenarioKey(line, "BATTERY CYCLES", 14)) {
                 int n = 0;
                 if (Integer(after(14), n)) {
-                    batteryCycles = n >= 0 ? n : 0;
+                    electrical.batteryCycles = n >= 0 ? n : 0;
                 } else {
                     refuse("number of cycles out of range");
                 }
             } else if (MatchesScenarioKey(line, "AUTORCS LEVEL", 13)) {
                 const double l = Number(after(13));
-                rcsLevel = l > 0.0 ? l : 1000.0;
+                rcs.rcsLevel = l > 0.0 ? l : 1000.0;
             } else if (MatchesScenarioKey(line, "AUTORCS SET", 11)) {
                 LoadRcsString(after(12));
             } else if (MatchesScenarioKey(line, "THRUST", 6)) {
-                reactorThrust = Number(after(6));
+                engines.reactorThrust = Number(after(6));
             } else if (MatchesScenarioKey(line, "XE135", 5)) {
-                xenonLevel = Number(after(5));
+                engines.xenonLevel = Number(after(5));
             } else if (MatchesScenarioKey(line, "INITMASS", 8)) {
                 const double m = Number(after(8));
-                burnStartMass = m >= 0.0 ? m : 0.0;
+                engines.burnStartMass = m >= 0.0 ? m : 0.0;
             } else if (MatchesScenarioKey(line, "COMMANDED_DV", 12)) {
                 const double dv = Number(after(12));
-                commandedDeltaV = dv >= 0.0 ? dv : 0.0;
+                engines.commandedDeltaV = dv >= 0.0 ? dv : 0.0;
             } else if (MatchesScenarioKey(line, "NTR_LIFETIME", 12)) {
                 const double t = Number(after(12));
-                engineLifetime = t >= 0.0 ? t : 0.0;
+                engines.engineLifetime = t >= 0.0 ? t : 0.0;
             } else if (MatchesScenarioKey(line, "DEADBANDS", 9)) {
                 double v[6];
                 Numbers(after(9), v, 6);
                 if (AllPositive(v)) {
-                    for (int i = 0; i < 3; ++i) attDeadband[i] = v[i];
+                    for (int i = 0; i < 3; ++i) autopilot.slew.attDeadband[i] = v[i];
                 }
                 if (AllPositive(v + 3)) {
-                    for (int i = 0; i < 3; ++i) rateDeadband[i] = v[3 + i];
+                    for (int i = 0; i < 3; ++i) autopilot.rateDeadband[i] = v[3 + i];
                 }
                 if (!AllPositive(v) || !AllPositive(v + 3)) {
                     refuse(AllPositive(v + 3)   ? "attitude deadbands kept (a value not above 0)"
@@ -365,29 +365,29 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 }
             } else if (MatchesScenarioKey(line, "STEADY RATE", 11)) {
                 const double r = Number(after(11));
-                steadyRate = r > 0.0 ? r : 0.2;
+                autopilot.slew.steadyRate = r > 0.0 ? r : 0.2;
             } else if (MatchesScenarioKey(line, "SLOW RATE", 9)) {
                 const double r = Number(after(9));
-                slowRate = r > 0.0 ? r : 0.05;
+                autopilot.slew.slowRate = r > 0.0 ? r : 0.05;
             } else if (MatchesScenarioKey(line, "TRACK SUN", 9)) {
-                trackSun = true;
-                trackPoint = false;
+                autopilot.trackSun = true;
+                autopilot.trackPoint = false;
             } else if (MatchesScenarioKey(line, "TRACK POINT", 11)) {
                 double v[3];
                 if (!TargetNumbers(after(11), v)) {
                     refuse("a number that is not finite or larger than 1e6 in magnitude");
                 } else {
-                    trackTarget = _V(v[0], v[1], v[2]);
-                    trackPoint = true;
-                    trackSun = false;
+                    autopilot.trackTarget = _V(v[0], v[1], v[2]);
+                    autopilot.trackPoint = true;
+                    autopilot.trackSun = false;
                 }
             } else if (MatchesScenarioKey(line, "DAP CHANNELS", 12)) {
                 const std::size_t len = std::strlen(line);
                 const std::size_t at[3] = {13, 15, 17};
-                for (int i = 0; i < 3; ++i) dapChannels[i] = at[i] < len && line[at[i]] == '+';
+                for (int i = 0; i < 3; ++i) autopilot.dapChannels[i] = at[i] < len && line[at[i]] == '+';
             } else if (MatchesScenarioKey(line, "DAP STACK", 9)) {
                 // Its authority is read at the first stack rebuild.
-                dapStack = true;
+                autopilot.dapStack = true;
             } else if (MatchesScenarioKey(line, "ANIMATION", 9)) {
                 // All three numbers must be there; an integer too large for
                 // int is out of range, never wrapped into it.
@@ -411,15 +411,15 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 } else if (!(position >= 0.0 && position <= 1.0)) {
                     refuse("deployable position not within 0 to 1");
                 } else {
-                    deployState[index] = static_cast<DeployState>(state);
-                    deployPosition[index] = position;
+                    body.deployState[index] = static_cast<DeployState>(state);
+                    body.deployPosition[index] = position;
                 }
             } else if (MatchesScenarioKey(line, "TRACK ", 6) && OrbitalHoldLine(after(6)) != attitude::OrbitalDirection::NONE) {
-                orbitalHold = OrbitalHoldLine(after(6));
-                trackSun = false;
-                trackPoint = false;
+                autopilot.orbitalHold = OrbitalHoldLine(after(6));
+                autopilot.trackSun = false;
+                autopilot.trackPoint = false;
             } else if (MatchesScenarioKey(line, "BURN AT ", 8)) {
-                ExecutorBurn b;
+                propulsion::ExecutorBurn b;
                 if (BurnAtLine(after(8), b)) {
                     executorBurn = b;
                 } else {
@@ -436,9 +436,9 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
             } else if (MatchesScenarioKey(line, "COMMANDED_RATES", 15)) {
                 double v[3];
                 Numbers(after(15), v, 3);
-                commandedRates = _V(v[0], v[1], v[2]);
+                autopilot.commandedRates = _V(v[0], v[1], v[2]);
             } else if (MatchesScenarioKey(line, "PID_CONTROLLER", 14)) {
-                if (!LoadController(after(14), pidControllers)) refuse("a controller name and six numbers expected");
+                if (!LoadController(after(14), autopilot.pidControllers)) refuse("a controller name and six numbers expected");
             } else if (MatchesScenarioKey(line, "QUEUED COMMAND", 14)) {
                 if (const char* why = LoadQueuedCommand(after(14), timedCommands)) refuse(why);
             } else {

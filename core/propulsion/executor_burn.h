@@ -1,0 +1,20 @@
+// A burn set with "BURN AT", from its command to engines off: what the burn
+// executor (core/vessel/burn_executor_stages.cpp) keeps between frames.
+#pragma once
+
+#include "attitude/orbital_frame.h"
+#include "hostapi.h"
+
+namespace propulsion {
+
+struct ExecutorBurn {
+    attitude::OrbitalDirection direction = attitude::OrbitalDirection::NONE;  // NONE: none set
+    double mjd = 0.0;        // [MJD] moment of half the velocity change
+    double deltaV = 0.0;     // [m/s]
+    bool turning = false;    // the executor holds the burn attitude
+    bool started = false;    // ullage begun: the target is frozen
+    VECTOR3 target{0, 0, 0};  // Euler triple of the burn attitude, global frame [rad]
+    double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
+};
+
+}  // namespace propulsion
