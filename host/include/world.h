@@ -91,6 +91,12 @@ struct VesselSpawn {
     std::vector<std::string> scenarioLines;
 };
 
+// Process-wide, for a program that runs a world (never called by a module):
+// freed heap is kept for reuse instead of being returned to the system after
+// every large free, which the RCS solver would otherwise pay for on each
+// solve. Call at start-up, before the heap is in use.
+void KeepFreedHeap();
+
 // Position and velocity of a circular orbit of the given altitude about body,
 // in the ecliptic plane (global x-z plane), starting on +x and moving toward +z.
 void CircularOrbit(double GM, double radius, double altitude, VECTOR3& rpos, VECTOR3& rvel);

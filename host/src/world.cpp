@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -339,18 +340,27 @@ void World::Impl::DestroyNow(VesselRec* v, bool dockEvents) {
 }
 
 void World::Impl::ProcessDeletions() {
-    bool again = true;
+    bool again = true, any = false;
     while (again) {
         again = false;
         for (size_t i = 0; i < vessels.size(); ++i) {
             VesselRec* v = vessels[i].get();
             if (v->alive && v->deletePending) {
                 DestroyNow(v, true);
-                again = true;
+                again = any = true;
             }
         }
     }
     pendingFocus = nullptr;
+    if (any) SweepDeparted();
+}
+
+void World::Impl::SweepDeparted() {
+    // The records stay (a handle of a deleted vessel must still be found to
+    // be one) but leave the list every frame walks.
+    auto live = std::stable_partition(vessels.begin(), vessels.end(), [](const auto& v) { return v->alive; });
+    std::move(live, vessels.end(), std::back_inserter(departed));
+    vessels.erase(live, vessels.end());
 }
 
 // ---------------------------------------------------------------------------
