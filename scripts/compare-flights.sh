@@ -37,11 +37,11 @@ build_of() {
   mkdir -p "$work/src-$side"
   git -C "$root" archive "$rev" | tar -x -C "$work/src-$side"
   cmake -S "$work/src-$side" -B "$work/build-$side" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING=OFF >"$work/build-$side.txt" 2>&1 &&
+    -DBUILD_TESTING=ON >"$work/build-$side.txt" 2>&1 &&
     cmake --build "$work/build-$side" -j "$jobs" --target hostsim Pelmarin Brantovelmisar Probe \
       >>"$work/build-$side.txt" 2>&1 || {
-    echo "$0: building $what ($rev) failed; see $work/build-$side.txt" >&2
-    COMPARE_KEEP=1
+    tail -n 30 "$work/build-$side.txt" >&2
+    echo "$0: building $what ($rev) failed" >&2
     return 2
   }
   echo "$work/build-$side"
@@ -80,8 +80,8 @@ fly_all() {
   done
 }
 
-a=$(build_of "$1" a)
-b=$(build_of "$2" b)
+a=$(build_of "$1" a) || exit 2
+b=$(build_of "$2" b) || exit 2
 fly_all "$a" a
 fly_all "$b" b
 
