@@ -26,7 +26,7 @@
 #include "power/electrical.h"
 #include "power/thermal.h"
 #include "propulsion/engines.h"
-#include "propulsion/executor_burn.h"
+#include "executor_burn.h"
 #include "stack/rcs_state.h"
 #include "stack/stack_state.h"
 
@@ -109,9 +109,6 @@ public:
     // logged as "rs1".."rs5" and leave the table as it was.
     // Returns 0 when taken, else the refusal number.
     int ParseRcsString(const char* text);
-    // A scenario "AUTORCS SET" line: kept until the first RecomputeStack,
-    // which applies it once the stack exists.
-    void LoadRcsString(const char* text);
     // Applies the kept scenario strings to the stack just rebuilt.
     void ApplyPendingRcsStrings();
     // ParseRcsString's work; requireStrings false lets a saved string in
@@ -234,6 +231,6 @@ public:
     // 42, owned; raises "first body is not a star" when body 0 is not a star
     std::unique_ptr<power::CelestialBodySet> celestialBodies = std::make_unique<power::CelestialBodySet>();
     commands::CommandQueue timedCommands;  // 57 min-heap by time
-    propulsion::ExecutorBurn executorBurn;  // a burn set with "BURN AT"
+    pelmarin::ExecutorBurn executorBurn;  // a burn set with "BURN AT"
     HudPage hudPage = ENGINE_CONTROL;      // 40
 };

@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 #include "Pelmarin.h"
+#include "attitude/autopilot_scenario.h"
+#include "executor_burn.h"
+#include "scenario_text.h"
 #include "attitude/orbital_frame.h"
 #include "math/pmath.h"
 #include "propulsion/burn.h"
@@ -65,7 +69,57 @@ double TurnAngle(const Pelmarin& p, const VECTOR3& target) {
     return std::acos(pmath::ClampUnit((P.m11 + P.m22 + P.m33 - 1.0) * 0.5));
 }
 
+
+// "<MJD> FOR DV <m/s> <direction>" of a saved burn.
+bool BurnAtLine(const char* text, pelmarin::ExecutorBurn& b) {
+    const char* p = text;
+    b.mjd = shared::Number(p, &p);
+    while (*p == ' ') ++p;
+    if (strncasecmp(p, "FOR DV ", 7) != 0) return false;
+    b.deltaV = shared::Number(p + 7, &p);
+    while (*p == ' ') ++p;
+    b.direction = attitude::OrbitalHoldLine(p);
+    return b.direction != attitude::OrbitalDirection::NONE && b.deltaV > 0.0 && b.mjd > 0.0;
+}
+
 }  // namespace
+
+namespace pelmarin {
+
+void SaveExecutorBurn(FILEHANDLE scn, const ExecutorBurn& b) {
+    if (b.direction == attitude::OrbitalDirection::NONE) return;
+    shared::WriteLine(scn, "  BURN AT " + shared::Exact(b.mjd) + " FOR DV " + shared::Exact(b.deltaV) + " " +
+                       attitude::OrbitalDirectionName(b.direction));
+    if (b.started) {
+        shared::WriteLine(scn, "  BURN STARTED " + shared::Exact(b.target.x) + " " + shared::Exact(b.target.y) + " " + shared::Exact(b.target.z));
+    } else if (b.turning) {
+        oapiWriteLine(scn, "  BURN TURNING");
+    }
+}
+
+bool LoadExecutorBurnLine(const shared::ScenarioLine& line, ExecutorBurn& b) {
+    if (line.Is("BURN AT ", 8)) {
+        ExecutorBurn read;
+        if (BurnAtLine(line.After(8), read)) {
+            b = read;
+        } else {
+            line.Refuse("a burn \"<MJD> FOR DV <m/s> <direction>\" expected");
+        }
+    } else if (line.Is("BURN TURNING", 12)) {
+        b.turning = true;
+    } else if (line.Is("BURN STARTED", 12)) {
+        double v[3];
+        shared::Numbers(line.After(12), v, 3);
+        b.target = _V(v[0], v[1], v[2]);
+        b.started = true;
+        b.turning = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pelmarin
 
 void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d) {
     const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", deltaV) + " m/s";
@@ -85,7 +139,7 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
         Event(*this, "burn refused, its ullage would have begun " + Fixed("%.1f", -ullageIn) + " s ago");
         return;
     }
-    propulsion::ExecutorBurn b;
+    pelmarin::ExecutorBurn b;
     b.direction = d;
     b.mjd = mjd;
     b.deltaV = dv;
@@ -105,7 +159,7 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
 // with none, the autopilot holds still rather than the executor's last rates.
 void Pelmarin::EndExecutorBurn() {
     const bool held = executorBurn.turning;
-    executorBurn = propulsion::ExecutorBurn{};
+    executorBurn = pelmarin::ExecutorBurn{};
     if (held && !autopilot.trackSun && !autopilot.trackPoint && autopilot.orbitalHold == attitude::OrbitalDirection::NONE) {
         autopilot.commandedRates = {0.0, 0.0, 0.0};
     }
@@ -120,7 +174,7 @@ void Pelmarin::CancelExecutorBurn(const char* why) {
 }
 
 void Pelmarin::UpdateBurnExecutor(double mjd) {
-    propulsion::ExecutorBurn& b = executorBurn;
+    pelmarin::ExecutorBurn& b = executorBurn;
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     if (b.started) {
         if (engines.engineState == OFF || engines.engineState == MELTDOWN) {

@@ -64,7 +64,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.trackSun = p.autopilot.trackSun;
     v.trackPoint = p.autopilot.trackPoint;
     using attitude::OrbitalDirection;
-    const propulsion::ExecutorBurn& burn = p.executorBurn;
+    const pelmarin::ExecutorBurn& burn = p.executorBurn;
     if (burn.direction != OrbitalDirection::NONE) {
         v.burnDirection = attitude::OrbitalDirectionName(burn.direction);
         v.burnHolds = burn.turning;

@@ -119,10 +119,6 @@ int Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
     return r.refusal;
 }
 
-void Pelmarin::LoadRcsString(const char* text) {
-    if (text != nullptr) rcs.pendingRcsStrings.emplace_back(text);
-}
-
 void Pelmarin::SetRcsStringsEnabled(bool on) {
     rcs.rcsStringsEnabled = on;
     if (autopilot.dapStack) UpdateStackAuthority();

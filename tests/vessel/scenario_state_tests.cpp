@@ -485,8 +485,8 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
          }},
         {"RCS strings loaded and waiting for the stack",
          [](Pelmarin& p) {
-             p.LoadRcsString("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
-             p.LoadRcsString("B+:Pelmarin-1:2:0.333  ");  // trailing blanks, which a reader drops
+             p.rcs.pendingRcsStrings.emplace_back("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
+             p.rcs.pendingRcsStrings.emplace_back("B+:Pelmarin-1:2:0.333  ");  // trailing blanks, which a reader drops
          }},
         {"orbital-frame hold",
          [](Pelmarin& p) { p.autopilot.orbitalHold = attitude::OrbitalDirection::RADIAL_OUT; }},

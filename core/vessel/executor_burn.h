@@ -4,8 +4,9 @@
 
 #include "attitude/orbital_frame.h"
 #include "hostapi.h"
+#include "scenario_text.h"
 
-namespace propulsion {
+namespace pelmarin {
 
 struct ExecutorBurn {
     attitude::OrbitalDirection direction = attitude::OrbitalDirection::NONE;  // NONE: none set
@@ -17,4 +18,10 @@ struct ExecutorBurn {
     double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
 };
 
-}  // namespace propulsion
+// A burn set with "BURN AT", in the command's own words, then how far it has
+// gone: turning to its attitude, or begun with that attitude. Nothing when
+// none is set.
+void SaveExecutorBurn(FILEHANDLE scn, const ExecutorBurn& b);
+bool LoadExecutorBurnLine(const shared::ScenarioLine& line, ExecutorBurn& b);
+
+}  // namespace pelmarin
