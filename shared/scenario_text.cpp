@@ -1,6 +1,7 @@
 #include "scenario_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -39,6 +40,37 @@ bool Integer(const char* text, int& out, const char** end) {
     if (end != nullptr) *end = stop;
     if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
     out = static_cast<int>(v);
+    return true;
+}
+
+bool StrictNumber(const char*& p, double limit, double& out) {
+    char* stop = nullptr;
+    const double x = std::strtod(p, &stop);
+    if (stop == p || !std::isfinite(x) || std::fabs(x) > limit) return false;
+    // "nan" and "inf" are refused above; a hexadecimal number, which no save
+    // writes, is refused here.
+    for (const char* q = p; q < stop; ++q) {
+        if (*q == 'x' || *q == 'X') return false;
+    }
+    out = x;
+    p = stop;
+    return true;
+}
+
+bool OnlyBlanks(const char* p) {
+    for (; *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p))) return false;
+    }
+    return true;
+}
+
+bool StrictNumbers(const char* text, int n, double limit, double* out) {
+    double v[3];
+    for (int i = 0; i < n; ++i) {
+        if (!StrictNumber(text, limit, v[i])) return false;
+    }
+    if (!OnlyBlanks(text)) return false;
+    for (int i = 0; i < n; ++i) out[i] = v[i];
     return true;
 }
 

@@ -26,6 +26,17 @@ void Numbers(const char* text, double* out, int n);
 // when it holds one outside the range of int, which would otherwise wrap.
 bool Integer(const char* text, int& out, const char** end = nullptr);
 
+// A number of a line that is read as strictly as the command that sets it:
+// there, finite and at most limit in magnitude. p moves past it.
+bool StrictNumber(const char*& p, double limit, double& out);
+
+// Only blanks from p on.
+bool OnlyBlanks(const char* p);
+
+// Exactly n (at most 3) strict numbers and nothing after them; out is
+// untouched unless all are taken.
+bool StrictNumbers(const char* text, int n, double limit, double* out);
+
 // Writes one line of the vessel's block.
 void WriteLine(FILEHANDLE scn, const std::string& line);
 

@@ -181,8 +181,11 @@ bool LoadAutopilotLine(const shared::ScenarioLine& line, Autopilot& a) {
         a.trackPoint = false;
     } else if (line.Is("COMMANDED_RATES", 15)) {
         double v[3];
-        Numbers(line.After(15), v, 3);
-        a.commandedRates = _V(v[0], v[1], v[2]);
+        if (shared::StrictNumbers(line.After(15), 3, kMaxRateNumber, v)) {
+            a.commandedRates = _V(v[0], v[1], v[2]);
+        } else {
+            line.Refuse("three finite rates of at most 1e6 deg/s in magnitude expected");
+        }
     } else if (line.Is("PID_CONTROLLER", 14)) {
         if (!LoadController(line.After(14), a.pidControllers)) {
             line.Refuse("a controller name and six numbers expected");

@@ -4,6 +4,7 @@
 // that attitude fixed in inertial space, and begins the ullage so that half
 // the velocity change is delivered at the given moment; the burn monitor then
 // cuts the engines off as in any commanded burn.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "Pelmarin.h"
 #include "attitude/autopilot_scenario.h"
+#include "attitude/references.h"
 #include "executor_burn.h"
 #include "scenario_text.h"
 #include "attitude/orbital_frame.h"
@@ -70,16 +72,22 @@ double TurnAngle(const Pelmarin& p, const VECTOR3& target) {
 }
 
 
-// "<MJD> FOR DV <m/s> <direction>" of a saved burn.
-bool BurnAtLine(const char* text, pelmarin::ExecutorBurn& b) {
+// "<MJD> FOR DV <m/s> <direction>" of a saved burn, with the limits of the
+// command that sets it. Returns why it was not taken, or null.
+const char* BurnAtLine(const char* text, pelmarin::ExecutorBurn& b) {
+    static_assert(propulsion::kMaxCommandedDeltaV == 500000.0, "the refusal names the limit");
     const char* p = text;
-    b.mjd = shared::Number(p, &p);
+    if (!shared::StrictNumber(p, INFINITY, b.mjd) || !(b.mjd > 0.0)) return "a finite date above 0 expected";
     while (*p == ' ') ++p;
-    if (strncasecmp(p, "FOR DV ", 7) != 0) return false;
-    b.deltaV = shared::Number(p + 7, &p);
+    if (strncasecmp(p, "FOR DV ", 7) != 0) return "a burn \"<MJD> FOR DV <m/s> <direction>\" expected";
+    p += 7;
+    if (!shared::StrictNumber(p, propulsion::kMaxCommandedDeltaV, b.deltaV) || !(b.deltaV > 0.0)) {
+        return "a velocity change above 0 and at most 500000 m/s expected";
+    }
     while (*p == ' ') ++p;
     b.direction = attitude::OrbitalHoldLine(p);
-    return b.direction != attitude::OrbitalDirection::NONE && b.deltaV > 0.0 && b.mjd > 0.0;
+    if (b.direction == attitude::OrbitalDirection::NONE) return "a burn \"<MJD> FOR DV <m/s> <direction>\" expected";
+    return nullptr;
 }
 
 }  // namespace
@@ -90,7 +98,10 @@ void SaveExecutorBurn(FILEHANDLE scn, const ExecutorBurn& b) {
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     shared::WriteLine(scn, "  BURN AT " + shared::Exact(b.mjd) + " FOR DV " + shared::Exact(b.deltaV) + " " +
                        attitude::OrbitalDirectionName(b.direction));
-    if (b.started) {
+    if (b.started && b.retarget) {
+        // Still to be worked out: read back as lost again, not as an attitude.
+        oapiWriteLine(scn, "  BURN STARTED");
+    } else if (b.started) {
         shared::WriteLine(scn, "  BURN STARTED " + shared::Exact(b.target.x) + " " + shared::Exact(b.target.y) + " " + shared::Exact(b.target.z));
     } else if (b.turning) {
         oapiWriteLine(scn, "  BURN TURNING");
@@ -100,19 +111,27 @@ void SaveExecutorBurn(FILEHANDLE scn, const ExecutorBurn& b) {
 bool LoadExecutorBurnLine(const shared::ScenarioLine& line, ExecutorBurn& b) {
     if (line.Is("BURN AT ", 8)) {
         ExecutorBurn read;
-        if (BurnAtLine(line.After(8), read)) {
-            b = read;
+        if (const char* why = BurnAtLine(line.After(8), read)) {
+            line.Refuse(why);
         } else {
-            line.Refuse("a burn \"<MJD> FOR DV <m/s> <direction>\" expected");
+            b = read;
         }
     } else if (line.Is("BURN TURNING", 12)) {
         b.turning = true;
     } else if (line.Is("BURN STARTED", 12)) {
+        // A burn flown toward a wrong attitude ends on a wrong orbit: the
+        // line is refused, and the burn left to the executor.
         double v[3];
-        shared::Numbers(line.After(12), v, 3);
-        b.target = _V(v[0], v[1], v[2]);
+        const bool taken = shared::StrictNumbers(line.After(12), 3, attitude::kMaxTargetNumber, v);
+        if (taken) {
+            b.target = _V(v[0], v[1], v[2]);
+        } else {
+            line.Refuse("three finite angles of at most 1e6 in magnitude expected; the burn's attitude is "
+                        "worked out again from the orbit");
+        }
         b.started = true;
         b.turning = true;
+        b.retarget = !taken;
     } else {
         return false;
     }
@@ -177,6 +196,8 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     pelmarin::ExecutorBurn& b = executorBurn;
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     if (b.started) {
+        // From the orbit now, which the burn has changed by little if at all.
+        if (b.retarget && BurnTarget(*this, b.direction, b.mjd, mjd, b.target)) b.retarget = false;
         if (engines.engineState == OFF || engines.engineState == MELTDOWN) {
             Event(*this, "burn done, " + Fixed("%.2f", engines.burnDeltaV) + " m/s");
             EndExecutorBurn();
@@ -225,5 +246,29 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
         b.turning = true;
         Event(*this, "burn turn begun, " + Fixed("%.1f", angle * pmath::kDegPerRad) + " deg, ullage in " +
                          Fixed("%.1f", ullageIn) + " s");
+    }
+}
+
+void Pelmarin::ExecutorFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const {
+    const pelmarin::ExecutorBurn& b = executorBurn;
+    if (b.direction == attitude::OrbitalDirection::NONE) return;
+    if (b.started) {
+        maxAcceleration = std::min(maxAcceleration, kBurnTimeAcceleration);
+        return;
+    }
+    // From the plan of the last step, which the next one refines by little.
+    const double ullageIn = (b.ullageMjd - mjd) * kSecondsPerDay;
+    if (ullageIn <= 0.0) {
+        // The ullage begins in the coming pre-step, which holds it at its cap.
+        maxAcceleration = std::min(maxAcceleration, kBurnTimeAcceleration);
+        return;
+    }
+    wakeIn = std::min(wakeIn, ullageIn);
+    // The autopilot flies the turn and the hold, from the pre-step the turn begins in.
+    const double turnTime = TurnAngle(*this, b.target) * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
+    if (b.turning || ullageIn <= turnTime) {
+        maxAcceleration = std::min(maxAcceleration, pelmarin::kAutopilotTimeAccelerationCap);
+    } else {
+        wakeIn = std::min(wakeIn, ullageIn - turnTime);
     }
 }

@@ -16,6 +16,7 @@ struct ExecutorBurn {
     bool started = false;    // ullage begun: the target is frozen
     VECTOR3 target{0, 0, 0};  // Euler triple of the burn attitude, global frame [rad]
     double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
+    bool retarget = false;   // begun, but the target is to be worked out again (a save lost it)
 };
 
 // A burn set with "BURN AT", in the command's own words, then how far it has

@@ -9,6 +9,7 @@
 #include "Pelmarin.h"
 #include "attitude/autopilot_scenario.h"
 #include "boundary.h"
+#include "commands/saved_command.h"
 #include "commands/timed_queue.h"
 #include "power/power_scenario.h"
 #include "propulsion/engines_scenario.h"
@@ -95,17 +96,21 @@ const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
     if (stop == text || !std::isfinite(time)) return "a date, a nesting and a command expected";
     const char* p = stop;
     int nesting = 0;
-    if (!shared::Integer(p, nesting, &p) || nesting < 1 || nesting > commands::kMaxLoadNesting) {
+    // A whole number: "1.5" is no nesting of 1 before a command ".5 ...".
+    if (!shared::Integer(p, nesting, &p) || nesting < 1 || nesting > commands::kMaxLoadNesting ||
+        (*p != ' ' && *p != '\0')) {
         return "a nesting of 1 to 8 expected";
     }
     if (*p == ' ') ++p;
-    const std::size_t length = std::strlen(p);
-    if (length == 0 || length > commands::kMaxCommandLength) return "a command of 1 to 1022 characters expected";
+    std::string command = commands::DecodeSavedCommand(p);
+    if (command.empty() || command.size() > commands::kMaxCommandLength) {
+        return "a command of 1 to 1022 characters expected";
+    }
     if (queue.size() >= commands::kMaxQueuedCommands) return "the queue is full";
     commands::TimedCommand c;
     c.time = time;
     c.nesting = nesting;
-    c.text.assign(p, length);
+    c.text = std::move(command);
     commands::PushCommand(queue, std::move(c));
     return nullptr;
 }
@@ -115,7 +120,7 @@ const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
 void SaveQueue(FILEHANDLE scn, const commands::CommandQueue& queue) {
     for (const commands::TimedCommand& c : queue) {
         shared::WriteLine(scn, "  QUEUED COMMAND " + shared::Exact(c.time) + " " + std::to_string(c.nesting) + " " +
-                                   c.text);
+                                   commands::EncodeSavedCommand(c.text));
     }
 }
 
