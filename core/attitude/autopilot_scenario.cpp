@@ -117,7 +117,8 @@ void SaveStackModeAndMemory(FILEHANDLE scn, const Autopilot& a) {
     if (a.dapStack) oapiWriteLine(scn, "  DAP STACK");
     // Rates a tracking mode commands are worked out again every step.
     const VECTOR3& r = a.commandedRates;
-    if (!a.trackSun && !a.trackPoint && (r.x != 0.0 || r.y != 0.0 || r.z != 0.0)) {
+    if (!a.trackSun && !a.trackPoint && a.orbitalHold == OrbitalDirection::NONE &&
+        (r.x != 0.0 || r.y != 0.0 || r.z != 0.0)) {
         WriteLine(scn, "  COMMANDED_RATES " + Exact(r.x) + " " + Exact(r.y) + " " + Exact(r.z));
     }
     const std::vector<PidController> defaults = DefaultControllers();

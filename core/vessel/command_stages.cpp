@@ -86,9 +86,9 @@ bool RateTaken(double rate) { return std::fabs(rate) <= attitude::kMaxRateNumber
 const char* const kRateRefused = "refused: a rate larger than 1e6 deg/s in magnitude";
 static_assert(attitude::kMaxRateNumber == 1e6, "the refusal names the limit");
 
-std::string RateText(const char* axis, double rate, bool dapActive) {
+std::string RateText(const char* axis, double rate, bool autopilotOn) {
     return std::string("commanded ") + axis + " rate " + pelmarin::Num(rate) + " deg/s" +
-           (dapActive ? "" : " (autopilot off)");
+           (autopilotOn ? "" : " (autopilot off)");
 }
 
 // The interpreter numbers the orbital directions as the attitude reference does.
@@ -189,7 +189,9 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::TRACK_ORBITAL: {
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
             SetOrbitalHold(d);
-            return std::string("holding ") + attitude::OrbitalDirectionName(d);
+            // The pre-step flies no attitude in these modes: the hold waits for free flight.
+            return std::string("holding ") + attitude::OrbitalDirectionName(d) +
+                   (safety.launchMode ? " from the end of launch mode" : safety.checkoutMode ? " from the end of checkout mode" : "");
         }
         case Action::BURN_AT: {
             // The burn's own event line says what was set or why not.

@@ -39,7 +39,20 @@ bool Pelmarin::StackHasGroundContact() {
     return stack::AnyGroundContact(stackState.stackList);
 }
 
-void Pelmarin::BuildDrawdownSequence() { stackState.drawdownSequence = stack::BuildDrawdownList(stackState.stackList, *this); }
+void Pelmarin::BuildDrawdownSequence() {
+    // A burn's source that a stack change takes away is named with the one
+    // that follows, as when the drawdown itself finds it gone.
+    const bool drawing = EnginesThrusting(engines.engineState) && !stackState.drawdownSequence.empty() &&
+                         stackState.drawdownSequence.front().vessel != this;
+    const OBJHANDLE was = drawing ? stackState.drawdownSequence.front().handle : nullptr;
+    const std::string wasName = drawing ? stackState.drawdownSequence.front().name : std::string();
+    stackState.drawdownSequence = stack::BuildDrawdownList(stackState.stackList, *this);
+    if (!drawing || stackState.drawdownSequence.empty()) return;
+    for (const stack::DrawdownSource& s : stackState.drawdownSequence) {
+        if (s.handle == was) return;
+    }
+    LogEvent("drawdown source " + wasName + " -> " + stackState.drawdownSequence.front().name);
+}
 
 void Pelmarin::RecomputeStack() {
     const double massBefore = stackState.stackMassAtChange > 0.0 ? stackState.stackMassAtChange : stack::LiveStackMass(stackState.stackList);
@@ -146,7 +159,10 @@ void Pelmarin::DrawDownPropellant(double cur, double max) {
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
     if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");
-    if (!stackState.drawdownSequence.empty() && stackState.drawdownSequence.front().vessel != this) {
+    // A source that left the stack is named with whichever comes next, the
+    // vessel's own tank too; one that ran dry has its line already.
+    const bool gone = drop.why != stack::DrawdownDrop::DRY;
+    if (!stackState.drawdownSequence.empty() && (gone || stackState.drawdownSequence.front().vessel != this)) {
         LogEvent("drawdown source " + drop.name + " -> " + stackState.drawdownSequence.front().name);
     }
 }
