@@ -29,8 +29,9 @@ struct DrawdownSource {
 std::vector<DrawdownSource> BuildDrawdownList(const std::vector<VesselInfo>& list, VESSEL& core);
 
 // True while the source's vessel still exists (its handle resolves to the
-// stored interface) and is still joined to core's stack.
-bool SourceUsable(const DrawdownSource& source, VESSEL& core);
+// stored interface) and is still joined to core's stack; scratch is the
+// walk's list (see IsJoinedToStack).
+bool SourceUsable(const DrawdownSource& source, VESSEL& core, std::vector<OBJHANDLE>& scratch);
 
 // The source a drawdown step took out of the sequence, if any.
 struct DrawdownDrop {
@@ -43,7 +44,8 @@ struct DrawdownDrop {
 // gone, or no longer joined is dropped; nothing moves in that step. Whether it
 // is usable is asked again only after the host's stack generation moved. Returns the
 // mass moved [kg]; dropped (if given) tells which source left the sequence.
+// scratch is the membership walk's list, kept by the caller.
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
-                    double max, DrawdownDrop* dropped = nullptr);
+                    double max, std::vector<OBJHANDLE>& scratch, DrawdownDrop* dropped = nullptr);
 
 }  // namespace stack

@@ -295,12 +295,9 @@ void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out) {
     std::sort(out.begin(), out.end());
 }
 
-bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
-    // Asked every frame of a burn (is the drawdown source still joined?); the
-    // walk's list keeps its capacity from one call to the next.
-    thread_local std::vector<OBJHANDLE> seen;
+bool IsJoinedToStack(VESSEL& core, OBJHANDLE target, std::vector<OBJHANDLE>& scratch) {
     bool found = false;
-    WalkJoined(core, seen, [&](OBJHANDLE h) { return found = (h == target); });
+    WalkJoined(core, scratch, [&](OBJHANDLE h) { return found = (h == target); });
     return found;
 }
 

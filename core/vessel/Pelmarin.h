@@ -8,6 +8,7 @@
 // the rest of that callback's work is skipped and nothing escapes to the host.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <string>
@@ -226,9 +227,12 @@ public:
 
     // --- end of propulsion and safety ---
 
-    // Module-wide identifiers of the three deployable animations; every
-    // constructor rewrites them with what the host returns.
-    static UINT deployAnimations[3];
+    // The three deployable animations and their rotations, which the host
+    // keeps pointers to for the vessel's life; and the main engines' particle
+    // stream, made at set-up.
+    UINT deployAnimations[3] = {0, 0, 0};
+    std::array<MGROUP_ROTATE, 3> deployRotations;
+    PARTICLESTREAMSPEC exhaustStream{};
 
     // --- the vessel object, members in order with their initial values ---
     double reactorThrust = 0.0;                // 1  [N] each main engine, 0..111000
@@ -340,7 +344,7 @@ public:
     THRUSTER_HANDLE rcsThrusters[18] = {};     // R1..R18
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
-    std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
+    std::vector<OBJHANDLE> joinedNow;          // scratch of the membership walks, kept for its capacity
     // oapiStackGeneration when stackMembers were last found to be the joined vessels; 0: never
     unsigned long long stackGeneration = 0;
     double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the

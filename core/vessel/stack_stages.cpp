@@ -146,7 +146,7 @@ std::vector<int> Pelmarin::RcsRolesWithoutString() const {
 
 void Pelmarin::DrawDownPropellant(double cur, double max) {
     stack::DrawdownDrop drop;
-    stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max, &drop);
+    stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max, joinedNow, &drop);
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
     if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");
