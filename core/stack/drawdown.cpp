@@ -23,7 +23,8 @@ bool SourceUsable(const DrawdownSource& source, VESSEL& core, std::vector<OBJHAN
 }
 
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
-                    double max, std::vector<OBJHANDLE>& scratch, DrawdownDrop* dropped) {
+                    double max, const StackGeneration& generation, std::vector<OBJHANDLE>& scratch,
+                    DrawdownDrop* dropped) {
     if (dropped != nullptr) dropped->why = DrawdownDrop::NONE;
     // Takes the first source out, telling the caller why.
     auto drop = [&](DrawdownDrop::Why why) {
@@ -38,13 +39,12 @@ double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELL
     if (sequence.size() <= 1 || sequence.front().vessel == &core) return 0.0;
 
     DrawdownSource& source = sequence.front();
-    const unsigned long long generation = oapiStackGeneration();
-    if (source.usableAt != generation) {
+    if (!generation.Unchanged(source.usableAt)) {
         if (!SourceUsable(source, core, scratch)) {
             drop(DrawdownDrop::GONE);
             return 0.0;
         }
-        source.usableAt = generation;
+        source.usableAt = generation.Now();
     }
     VESSEL& v = *source.vessel;
     PROPELLANT_HANDLE ph = v.GetPropellantHandleByIndex(static_cast<UINT>(source.propellantIndex));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hostapi.h"
+#include "stack_generation.h"
 #include "stack_model.h"
 
 namespace stack {
@@ -19,7 +20,7 @@ struct DrawdownSource {
     int propellantIndex = 0;     // always 0
     OBJHANDLE handle = nullptr;  // checked before the interface is touched
     std::string name;            // taken at the rebuild, for display without the interface
-    // oapiStackGeneration when it was last found usable (0: not yet): until
+    // The stack generation when it was last found usable (0: not yet): until
     // that moves it stays usable.
     unsigned long long usableAt = 0;
 };
@@ -42,10 +43,12 @@ struct DrawdownDrop {
 // One transfer step into core's main tank, whose mass is cur and capacity max:
 // at most min(max - cur, 48 kg) from the first source. A source that is empty,
 // gone, or no longer joined is dropped; nothing moves in that step. Whether it
-// is usable is asked again only after the host's stack generation moved. Returns the
-// mass moved [kg]; dropped (if given) tells which source left the sequence.
-// scratch is the membership walk's list, kept by the caller.
+// is usable is asked again only after the stack generation moved (every step
+// without one). Returns the mass moved [kg]; dropped (if given) tells which
+// source left the sequence. scratch is the membership walk's list, kept by the
+// caller.
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
-                    double max, std::vector<OBJHANDLE>& scratch, DrawdownDrop* dropped = nullptr);
+                    double max, const StackGeneration& generation, std::vector<OBJHANDLE>& scratch,
+                    DrawdownDrop* dropped = nullptr);
 
 }  // namespace stack

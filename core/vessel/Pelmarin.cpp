@@ -57,6 +57,8 @@ std::vector<attitude::PidController> Pelmarin::DefaultControllers() {
 
 void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
     AtBoundary([&] {
+        stepMjd = mjd;
+        SetDeferredExecutorBurn();
         RunDueTimedCommand(mjd);
         UpdateDeployables(simdt);
         if (launchMode) {
@@ -83,8 +85,9 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
     });
 }
 
-void Pelmarin::clbkPostStep(double, double simdt, double) {
+void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
     AtBoundary([&] {
+        stepMjd = mjd;
         if (launchMode || checkoutMode) return;
         missionTime += simdt;
         UpdateSolarInput();

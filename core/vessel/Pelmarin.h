@@ -170,6 +170,7 @@ public:
     // at the given MJD. Refused (logged) when its ullage would have to begin
     // already, or while another burn is set or the engines run.
     void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
+    void SetDeferredExecutorBurn();              // a "BURN AT" given before the first step
     // Drops a burn set with "BURN AT" that has not yet begun its ullage.
     void CancelExecutorBurn(const char* why);
     void EndExecutorBurn();
@@ -348,6 +349,16 @@ public:
         double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
         bool retarget = false;   // begun, but the target is to be worked out again (a save lost it)
     } executorBurn;
+    // A "BURN AT" given before the first step, when the date is not known
+    // yet: set at that step.
+    struct DeferredBurn {
+        double mjd = 0.0;
+        double deltaV = 0.0;
+        attitude::OrbitalDirection direction = attitude::OrbitalDirection::NONE;  // NONE: none waits
+    } deferredBurn;
+    // [MJD] the date the host passed to the last step callback; 0 before the
+    // first step. Between frames it is the date of the world.
+    double stepMjd = 0.0;
 
     // --- host handles and storage kept beside the table ---
     THRUSTER_HANDLE dummyThruster = nullptr;   // the main group's only, thrustless member
@@ -355,8 +366,11 @@ public:
     DOCKHANDLE dockHandle = nullptr;
     std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
     std::vector<OBJHANDLE> joinedNow;          // scratch of the membership walks, kept for its capacity
-    // oapiStackGeneration when stackMembers were last found to be the joined vessels; 0: never
-    unsigned long long stackGeneration = 0;
+    // The host's stack generation (none in some hosts: then the members are
+    // walked every frame), and its value when stackMembers were last found to
+    // be the joined vessels; 0: never.
+    stack::StackGeneration stackGeneration = stack::StackGeneration::FromHost();
+    unsigned long long membersAt = 0;
     double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
                                                // last rebuild, taken while the old list resolves; 0: none
     propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once

@@ -49,7 +49,7 @@ bool BurnTarget(const Pelmarin& p, attitude::OrbitalDirection d, double mjd, dou
     if (ref == nullptr) return false;
     VECTOR3 r, v;
     p.GetRelativePos(ref, r);
-    p.GetRelativeVel(ref, v);
+    oapiGetRelativeVel(p.GetHandle(), ref, &v);
     if (!attitude::PropagateCoast(r, v, oapiGetMass(ref) * kGravitationalConstant, (mjd - now) * kSecondsPerDay)) {
         return false;
     }
@@ -68,6 +68,13 @@ double TurnAngle(const Pelmarin& p, const VECTOR3& target) {
 
 }  // namespace
 
+void Pelmarin::SetDeferredExecutorBurn() {
+    if (deferredBurn.direction == attitude::OrbitalDirection::NONE) return;
+    const DeferredBurn b = deferredBurn;
+    deferredBurn = DeferredBurn{};
+    SetExecutorBurn(b.mjd, b.deltaV, b.direction);
+}
+
 void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d) {
     const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", deltaV) + " m/s";
     if (executorBurn.direction != attitude::OrbitalDirection::NONE) {
@@ -78,7 +85,11 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
         Event(*this, "burn refused, the engines are running");
         return;
     }
-    const double now = oapiGetSimMJD();
+    if (stepMjd == 0.0) {
+        deferredBurn = {mjd, deltaV, d};
+        return;
+    }
+    const double now = stepMjd;
     const double dv = deltaV < propulsion::kMaxCommandedDeltaV ? deltaV : propulsion::kMaxCommandedDeltaV;
     const double lead = propulsion::UllageToHalfDeltaV(dv, GetStackMass());
     const double ullageIn = (mjd - now) * kSecondsPerDay - lead;

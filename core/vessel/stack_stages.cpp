@@ -11,18 +11,18 @@
 void Pelmarin::BuildStack() {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
     stack::JoinedVessels(*this, stackMembers);
-    stackGeneration = oapiStackGeneration();
+    membersAt = stackGeneration.Now();
     stack::BuildStackList(*this, stackList);
 }
 
 bool Pelmarin::StackMembershipChanged() {
     // Nothing joined, parted, made or deleted anywhere since the members were
     // last found: a walk would find them again.
-    const unsigned long long generation = oapiStackGeneration();
-    if (generation == stackGeneration) return false;
+    if (stackGeneration.Unchanged(membersAt)) return false;
+    const unsigned long long generation = stackGeneration.Now();
     stack::JoinedVessels(*this, joinedNow);
     if (joinedNow != stackMembers) return true;  // the rebuild notes the generation
-    stackGeneration = generation;
+    membersAt = generation;
     return false;
 }
 
@@ -30,7 +30,7 @@ double Pelmarin::GetStackMass() {
     if (stackList.empty()) BuildStack();
     // Nothing deleted since the list's vessels were last found joined: every
     // record still resolves and need not be asked.
-    if (stackGeneration == oapiStackGeneration()) return stack::StackMass(stackList);
+    if (stackGeneration.Unchanged(membersAt)) return stack::StackMass(stackList);
     return stack::LiveStackMass(stackList);
 }
 
@@ -146,7 +146,7 @@ std::vector<int> Pelmarin::RcsRolesWithoutString() const {
 
 void Pelmarin::DrawDownPropellant(double cur, double max) {
     stack::DrawdownDrop drop;
-    stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max, joinedNow, &drop);
+    stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max, stackGeneration, joinedNow, &drop);
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
     if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");
