@@ -2,7 +2,9 @@
 # Lists the host symbols each vessel module needs (its undefined dynamic
 # symbols that the host library defines, demangled) and fails on any that is
 # not on the allowed list. A weak reference is an optional feature: the module
-# loads in a host without it, so it is listed but allowed.
+# loads in a host without it, so it is listed but allowed. Fails too on a
+# module with thread-local storage: modules keep no per-process state, and a
+# dlopen'ed module's TLS block is what LeakSanitizer (GCC 12) can misread.
 # Usage: host_symbols_test.sh HOST_LIBRARY ALLOWED_LIST MODULE...
 set -euo pipefail
 host=$1 allowed=$2
@@ -33,6 +35,10 @@ allowed_name() {
 status=0
 for module in "$@"; do
   echo "== $(basename "$module")"
+  if readelf -lW "$module" | grep -qE '^[[:space:]]+TLS[[:space:]]'; then
+    echo "THREAD-LOCAL STORAGE (a TLS segment)"
+    status=1
+  fi
   while read -r kind symbol; do
     grep -qxF "$symbol" <<<"$defined" || continue
     pretty=$(c++filt "$symbol")
