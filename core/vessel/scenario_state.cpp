@@ -1,6 +1,10 @@
 // The vessel's block of the scenario file: its own lines after the host's
 // standard ones, read back by key; every other line goes to the host.
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -25,7 +29,16 @@ namespace {
 // mission resumed from a save flies on exactly as it would have.
 std::string Exact(double x) {
     char text[32];
-    for (int digits = 6; digits <= 17; ++digits) {
+    // No form shorter than the shortest that reads back can: the search
+    // starts there (std::to_chars gives it), not at 6 digits.
+    int shortest = 6;
+    if (std::isfinite(x)) {
+        const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+        int mantissa = 0;
+        for (const char* c = text; c < r.ptr && *c != 'e'; ++c) mantissa += *c >= '0' && *c <= '9';
+        if (r.ec == std::errc()) shortest = std::max(6, std::min(17, mantissa));
+    }
+    for (int digits = shortest; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, x);
         if (!std::isfinite(x) || std::strtod(text, nullptr) == x) break;
     }
@@ -167,6 +180,12 @@ const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
 
 void Pelmarin::clbkSaveState(FILEHANDLE scn) {
     pelmarin::AtBoundary([&] {
+        // A reader of a few values (telemetry) saves with a filter that only
+        // this host offers: lines it would drop are not formatted. Without
+        // it every line is written.
+        using WantsFn = int (*)(FILEHANDLE, const char*);
+        const auto wants = reinterpret_cast<WantsFn>(dlsym(RTLD_DEFAULT, "oapiScenarioWants"));
+        auto want = [&](const char* key) { return wants == nullptr || wants(scn, key) != 0; };
         VESSEL3::clbkSaveState(scn);
         if (launchMode) oapiWriteLine(scn, "  LAUNCH_MODE");
         if (checkoutMode) oapiWriteLine(scn, "  CHECKOUT_MODE");
@@ -174,40 +193,42 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         if (rcsStringsEnabled) oapiWriteLine(scn, "  AUTORCS ON");
         oapiWriteLine(scn, rcsAutoRecompute ? "  RECOMPUTE RCS AUTO" : "  RECOMPUTE RCS MANUAL");
         switch (engineState) {
-            case ULLAGE_BURN: WriteLine(scn, "  ULLAGE_BURN " + Exact(ullageTimer)); break;
+            case ULLAGE_BURN:
+                if (want("ULLAGE_BURN")) WriteLine(scn, "  ULLAGE_BURN " + Exact(ullageTimer));
+                break;
             case STARTUP: oapiWriteLine(scn, "  STARTUP"); break;
             case NOMINAL: oapiWriteLine(scn, "  NOMINAL"); break;
             case SHUTDOWN: oapiWriteLine(scn, "  SHUTDOWN"); break;
             case MELTDOWN: oapiWriteLine(scn, "  MELTDOWN"); break;
             case OFF: break;
         }
-        WriteLine(scn, "  THRUST " + Exact(reactorThrust));
-        WriteLine(scn, "  XE135 " + Exact(xenonLevel));
-        WriteLine(scn, "  INITMASS " + Exact(burnStartMass));
-        WriteLine(scn, "  AUTORCS LEVEL " + Exact(rcsLevel));
-        WriteLine(scn, "  DEADBANDS " + Exact(attDeadband[0]) + " " + Exact(attDeadband[1]) + " " +
+        if (want("THRUST")) WriteLine(scn, "  THRUST " + Exact(reactorThrust));
+        if (want("XE135")) WriteLine(scn, "  XE135 " + Exact(xenonLevel));
+        if (want("INITMASS")) WriteLine(scn, "  INITMASS " + Exact(burnStartMass));
+        if (want("AUTORCS LEVEL")) WriteLine(scn, "  AUTORCS LEVEL " + Exact(rcsLevel));
+        if (want("DEADBANDS")) WriteLine(scn, "  DEADBANDS " + Exact(attDeadband[0]) + " " + Exact(attDeadband[1]) + " " +
                            Exact(attDeadband[2]) + " " + Exact(rateDeadband[0]) + " " + Exact(rateDeadband[1]) +
                            " " + Exact(rateDeadband[2]));
         char channels[32];
         std::snprintf(channels, sizeof channels, "  DAP CHANNELS %c %c %c", dapChannels[0] ? '+' : '-',
                       dapChannels[1] ? '+' : '-', dapChannels[2] ? '+' : '-');
         oapiWriteLine(scn, channels);
-        WriteLine(scn, "  STEADY RATE " + Exact(steadyRate));
-        WriteLine(scn, "  SLOW RATE " + Exact(slowRate));
-        WriteLine(scn, "  COMMANDED_DV " + Exact(commandedDeltaV));
-        WriteLine(scn, "  NTR_LIFETIME " + Exact(engineLifetime));
-        WriteLine(scn, "  MISSION TIME " + Exact(missionTime));
-        WriteLine(scn, "  BATTERY CHARGE " + Exact(batteryCharge));
-        WriteLine(scn, "  BATTERY ACTIVATION " + Exact(dischargeThreshold));
-        WriteLine(scn, "  BATTERY CYCLES " + std::to_string(batteryCycles));
-        for (int i = 0; i < 3; ++i) {
+        if (want("STEADY RATE")) WriteLine(scn, "  STEADY RATE " + Exact(steadyRate));
+        if (want("SLOW RATE")) WriteLine(scn, "  SLOW RATE " + Exact(slowRate));
+        if (want("COMMANDED_DV")) WriteLine(scn, "  COMMANDED_DV " + Exact(commandedDeltaV));
+        if (want("NTR_LIFETIME")) WriteLine(scn, "  NTR_LIFETIME " + Exact(engineLifetime));
+        if (want("MISSION TIME")) WriteLine(scn, "  MISSION TIME " + Exact(missionTime));
+        if (want("BATTERY CHARGE")) WriteLine(scn, "  BATTERY CHARGE " + Exact(batteryCharge));
+        if (want("BATTERY ACTIVATION")) WriteLine(scn, "  BATTERY ACTIVATION " + Exact(dischargeThreshold));
+        if (want("BATTERY CYCLES")) WriteLine(scn, "  BATTERY CYCLES " + std::to_string(batteryCycles));
+        for (int i = 0; i < 3 && want("ANIMATION"); ++i) {
             WriteLine(scn, "  ANIMATION " + std::to_string(i) + " " + std::to_string(static_cast<int>(deployState[i])) +
                                " " + Exact(deployPosition[i]));
         }
         // In role order, so that a saved file does not depend on the table's
         // hashing; built whole, so that a long string is never cut; levels
         // exact, so that a resumed flight fires what it fired before.
-        for (int role = 4; role <= 15; ++role) {
+        for (int role = 4; role <= 15 && want("AUTORCS SET"); ++role) {
             auto it = rcsStringTable.find(role);
             std::string text;
             if (it == rcsStringTable.end() || !stack::FormatRcsString(role, it->second, text, true)) continue;
@@ -216,12 +237,13 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         // Strings loaded but not yet applied (they wait for the first stack
         // rebuild): written back as they came, so a save made before that
         // step loses none; without trailing blanks, which a reader drops.
-        for (std::string text : pendingRcsStrings) {
+        for (std::size_t i = 0; i < pendingRcsStrings.size() && want("AUTORCS SET"); ++i) {
+            std::string text = pendingRcsStrings[i];
             while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
             WriteLine(scn, "  AUTORCS SET " + text);
         }
         if (trackPoint) {
-            WriteLine(scn, "  TRACK POINT " + Exact(trackTarget.x) + " " + Exact(trackTarget.y) + " " +
+            if (want("TRACK POINT")) WriteLine(scn, "  TRACK POINT " + Exact(trackTarget.x) + " " + Exact(trackTarget.y) + " " +
                                Exact(trackTarget.z));
         } else if (trackSun) {
             oapiWriteLine(scn, "  TRACK SUN");
@@ -231,7 +253,7 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         // A burn set with "BURN AT", in the command's own words, then how far
         // it has gone: turning to its attitude, or begun with that attitude.
         const ExecutorBurn& b = executorBurn;
-        if (b.direction != attitude::OrbitalDirection::NONE) {
+        if (b.direction != attitude::OrbitalDirection::NONE && want("BURN")) {
             WriteLine(scn, "  BURN AT " + Exact(b.mjd) + " FOR DV " + Exact(b.deltaV) + " " +
                                attitude::OrbitalDirectionName(b.direction));
             if (b.started) {
@@ -245,11 +267,13 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         // What a resumed flight needs beyond the lines above, each written only
         // when it differs from a new vessel's, so an ordinary save stays as it was.
         // Rates a tracking mode commands are worked out again every step.
-        if (!trackSun && !trackPoint && (commandedRates.x != 0.0 || commandedRates.y != 0.0 || commandedRates.z != 0.0)) {
+        if (!trackSun && !trackPoint && (commandedRates.x != 0.0 || commandedRates.y != 0.0 || commandedRates.z != 0.0) &&
+            want("COMMANDED_RATES")) {
             WriteLine(scn, "  COMMANDED_RATES " + Exact(commandedRates.x) + " " + Exact(commandedRates.y) + " " +
                                Exact(commandedRates.z));
         }
-        const std::vector<attitude::PidController> defaults = DefaultControllers();
+        const std::vector<attitude::PidController> defaults =
+            want("PID_CONTROLLER") ? DefaultControllers() : std::vector<attitude::PidController>{};
         for (std::size_t i = 0; i < pidControllers.size() && i < defaults.size(); ++i) {
             const attitude::PidController& c = pidControllers[i];
             const attitude::PidController& d = defaults[i];
@@ -261,8 +285,10 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         }
         // In the heap's own order, which reading appends as it stands: equal
         // times then run in the order they would have.
-        for (const commands::TimedCommand& c : timedCommands) {
-            WriteLine(scn, "  QUEUED COMMAND " + Exact(c.time) + " " + std::to_string(c.nesting) + " " + c.text);
+        if (want("QUEUED COMMAND")) {
+            for (const commands::TimedCommand& c : timedCommands) {
+                WriteLine(scn, "  QUEUED COMMAND " + Exact(c.time) + " " + std::to_string(c.nesting) + " " + c.text);
+            }
         }
     });
 }
