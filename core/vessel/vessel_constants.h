@@ -49,6 +49,9 @@ constexpr double kRcsExhaustLength = 1.0, kRcsExhaustWidth = 0.2;     // [m]
 // Beacons.
 constexpr double kBeaconOffset = 2.36086;  // [m] from the axis, in the dock's plane
 
+// Time acceleration the autopilot holds while it is on.
+constexpr double kAutopilotTimeAccelerationCap = 10.0;
+
 // Glowing part of the mesh.
 constexpr UINT kGlowMeshGroup = 7;
 

@@ -241,6 +241,7 @@ struct ClassEntry {
     std::string name;
     VesselInitFunc init = nullptr;
     VesselExitFunc exit = nullptr;
+    VesselFrameLimitsFunc frameLimits = nullptr;  // optional
     void* dl = nullptr;  // module handle when loaded from a library
 };
 
@@ -404,6 +405,7 @@ struct World::Impl {
     double step = 0.1;
     double accel = 1.0;
     double lastDt = 0.1;
+    World::FrameLimits lastLimits;
     long frames = 0;
     bool inFrame = false;
     bool inPhysics = false;                        // the physics step is integrating
