@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hostsim {
 
@@ -14,8 +15,12 @@ struct FlyOptions {
     double dt = 0.1;        // base step [s]
     double accel = 1.0;     // time acceleration at the start
     std::string save;       // where w writes the state (default: fly-save.scn)
-    std::string log;        // empty: beside the save, else hostsim.log
+    std::string log;        // empty: beside the save, else named after the scenario
     std::string modules;    // empty: the default folders
+    std::string telemetry;  // empty: none; else as hostsim run writes it
+    double every = 10.0;    // telemetry interval [s]
+    std::vector<std::string> telemetryState;
+    bool telemetryPointing = false;
 };
 
 // Flies until the pilot quits (q or Ctrl-C) or a signal (SIGINT, SIGTERM,

@@ -83,7 +83,7 @@ void Opt(std::string& row, const std::optional<double>& v, Form f = kG10) {
 }
 
 // The value of key in the first n lines (as StateValue), or nullopt.
-std::optional<std::string_view> ValueIn(const std::string* lines, std::size_t n, const std::string& key) {
+std::optional<std::string_view> ValueIn(const std::string* lines, std::size_t n, std::string_view key) {
     const std::string_view k = Trim(key);
     if (k.empty()) return std::nullopt;
     for (std::size_t i = 0; i < n; ++i)
@@ -91,7 +91,25 @@ std::optional<std::string_view> ValueIn(const std::string* lines, std::size_t n,
     return std::nullopt;
 }
 
+// HeldReference of the first n lines, as the text's two parts (views into
+// the lines or constants), so that a row can take it without a new string.
+std::pair<std::string_view, std::string_view> HeldIn(const std::string* lines, std::size_t n) {
+    // The executor's burn attitude owns the attitude from its turn to engines
+    // off, whatever the pilot's mode; the save writes one of the others.
+    if (auto b = ValueIn(lines, n, "BURN STARTED")) return {"BURN ", *b};
+    if (ValueIn(lines, n, "BURN TURNING")) return {"BURN TURNING", {}};
+    if (auto p = ValueIn(lines, n, "TRACK POINT")) return {"POINT ", *p};
+    if (ValueIn(lines, n, "TRACK SUN")) return {"SUN", {}};
+    if (auto o = ValueIn(lines, n, "TRACK"); o && !o->empty()) return {{}, *o};
+    return {"FREE", {}};
+}
+
 }  // namespace
+
+std::string HeldReference(const std::vector<std::string>& lines) {
+    const auto [a, b] = HeldIn(lines.data(), lines.size());
+    return std::string(a) + std::string(b);
+}
 
 std::optional<std::string> StateValue(const std::vector<std::string>& lines, const std::string& key) {
     if (auto v = ValueIn(lines.data(), lines.size(), key)) return std::string(*v);
@@ -142,8 +160,8 @@ Telemetry::Telemetry(const std::string& path, const host::World& world, std::vec
     }
     savedKeys_ = stateKeys_;
     if (pointing_) {
-        savedKeys_.push_back(kTrackPoint);
-        savedKeys_.push_back(kTrackSun);
+        // The lines HeldReference reads ("TRACK" takes every TRACK line).
+        for (const char* k : {"BURN STARTED", "BURN TURNING", "TRACK"}) savedKeys_.push_back(k);
     }
     file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_) + "\n");
 }
@@ -200,16 +218,13 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
             if (len > 0) Vec(row, {-d.x / len, -d.y / len, -d.z / len}, kG12);
             else row += ",,,";
             row += ',';
-            // Point tracking wins over the Sun, as the vessel's save writes only one of them.
-            if (auto p = ValueIn(lines_.data(), lines, kTrackPoint)) {
-                if (p->find_first_of(",\"\r\n") == std::string_view::npos) {
-                    row += "POINT ";
-                    row += *p;
-                } else {
-                    AppendCsv(row, "POINT " + std::string(*p));
-                }
-            } else if (ValueIn(lines_.data(), lines, kTrackSun)) {
-                row += "SUN";
+            const auto [held, value] = HeldIn(lines_.data(), lines);
+            if ((held.find_first_of(",\"\r\n") == std::string_view::npos) &&
+                (value.find_first_of(",\"\r\n") == std::string_view::npos)) {
+                row += held;
+                row += value;
+            } else {
+                AppendCsv(row, std::string(held) + std::string(value));
             }
         }
         for (std::size_t i = 0; i < stateKeys_.size(); ++i) {

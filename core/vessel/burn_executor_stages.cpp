@@ -27,6 +27,8 @@ constexpr double kTurnSettleTime = 600.0;
 // An ullage start found later than this past its moment (a save loaded late,
 // a long frame) would put the burn's middle off the given time: missed [s].
 constexpr double kLateStart = 5.0;
+// A date farther ahead is a typo (and its coast cannot be propagated) [days].
+constexpr double kMaxBurnAheadDays = 36525.0;
 // Time acceleration from the ullage to engines off: one base step a frame,
 // so that the cut-off falls within a step of the commanded change.
 constexpr double kBurnTimeAcceleration = 1.0;
@@ -69,17 +71,33 @@ double TurnAngle(const Pelmarin& p, const VECTOR3& target) {
 }  // namespace
 
 void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d) {
-    const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", deltaV) + " m/s";
     if (executorBurn.direction != attitude::OrbitalDirection::NONE) {
         Event(*this, "burn refused, another burn is set");
+        return;
+    }
+    if (engineState == MELTDOWN) {
+        Event(*this, "burn refused, the engines melted down");
         return;
     }
     if (engineState != OFF) {
         Event(*this, "burn refused, the engines are running");
         return;
     }
+    // In these modes the pre-step never reaches the executor: the date would
+    // pass without a word.
+    if (launchMode || checkoutMode) {
+        Event(*this, std::string("burn refused, the reactors are safed in ") +
+                         (launchMode ? "launch mode" : "checkout mode"));
+        return;
+    }
     const double now = oapiGetSimMJD();
+    if (!((mjd - now) <= kMaxBurnAheadDays)) {
+        Event(*this, "burn refused, its date is more than " + Fixed("%.0f", kMaxBurnAheadDays) + " days ahead");
+        return;
+    }
     const double dv = deltaV < propulsion::kMaxCommandedDeltaV ? deltaV : propulsion::kMaxCommandedDeltaV;
+    // The change the burn will fly, as the command line and the HUD give it.
+    const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", dv) + " m/s";
     const double lead = propulsion::UllageToHalfDeltaV(dv, GetStackMass());
     const double ullageIn = (mjd - now) * kSecondsPerDay - lead;
     if (ullageIn < 0.0) {

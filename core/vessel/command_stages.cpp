@@ -189,7 +189,9 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::TRACK_ORBITAL: {
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
             SetOrbitalHold(d);
-            return std::string("holding ") + attitude::OrbitalDirectionName(d);
+            // The pre-step flies no attitude in these modes: the hold waits for free flight.
+            return std::string("holding ") + attitude::OrbitalDirectionName(d) +
+                   (launchMode ? " from the end of launch mode" : checkoutMode ? " from the end of checkout mode" : "");
         }
         case Action::BURN_AT: {
             // The burn's own event line says what was set or why not.

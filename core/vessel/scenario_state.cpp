@@ -319,8 +319,8 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         // What a resumed flight needs beyond the lines above, each written only
         // when it differs from a new vessel's, so an ordinary save stays as it was.
         // Rates a tracking mode commands are worked out again every step.
-        if (!trackSun && !trackPoint && (commandedRates.x != 0.0 || commandedRates.y != 0.0 || commandedRates.z != 0.0) &&
-            want("COMMANDED_RATES")) {
+        if (!trackSun && !trackPoint && orbitalHold == attitude::OrbitalDirection::NONE &&
+            (commandedRates.x != 0.0 || commandedRates.y != 0.0 || commandedRates.z != 0.0) && want("COMMANDED_RATES")) {
             WriteLine(scn, "  COMMANDED_RATES " + Exact(commandedRates.x) + " " + Exact(commandedRates.y) + " " +
                                Exact(commandedRates.z));
         }

@@ -39,7 +39,20 @@ bool Pelmarin::StackHasGroundContact() {
     return stack::AnyGroundContact(stackList);
 }
 
-void Pelmarin::BuildDrawdownSequence() { drawdownSequence = stack::BuildDrawdownList(stackList, *this); }
+void Pelmarin::BuildDrawdownSequence() {
+    // A burn's source that a stack change takes away is named with the one
+    // that follows, as when the drawdown itself finds it gone.
+    const bool drawing = EnginesThrusting(engineState) && !drawdownSequence.empty() &&
+                         drawdownSequence.front().vessel != this;
+    const OBJHANDLE was = drawing ? drawdownSequence.front().handle : nullptr;
+    const std::string wasName = drawing ? drawdownSequence.front().name : std::string();
+    drawdownSequence = stack::BuildDrawdownList(stackList, *this);
+    if (!drawing || drawdownSequence.empty()) return;
+    for (const stack::DrawdownSource& s : drawdownSequence) {
+        if (s.handle == was) return;
+    }
+    LogEvent("drawdown source " + wasName + " -> " + drawdownSequence.front().name);
+}
 
 void Pelmarin::RecomputeStack() {
     const double massBefore = stackMassAtChange > 0.0 ? stackMassAtChange : stack::LiveStackMass(stackList);
@@ -150,7 +163,10 @@ void Pelmarin::DrawDownPropellant(double cur, double max) {
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
     if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");
-    if (!drawdownSequence.empty() && drawdownSequence.front().vessel != this) {
+    // A source that left the stack is named with whichever comes next, the
+    // vessel's own tank too; one that ran dry has its line already.
+    const bool gone = drop.why != stack::DrawdownDrop::DRY;
+    if (!drawdownSequence.empty() && (gone || drawdownSequence.front().vessel != this)) {
         LogEvent("drawdown source " + drop.name + " -> " + drawdownSequence.front().name);
     }
 }

@@ -273,8 +273,12 @@ TEST_F(AtomicFileTest, FailuresAreReportedAndLeaveNothing) {
     EXPECT_EQ(Content(), "old");
 }
 
-TEST(RunnerPathsTest, DefaultLogGoesBesideTheSave) {
+TEST(RunnerPathsTest, DefaultLogGoesBesideTheSaveElseIsNamedAfterTheScenario) {
     EXPECT_EQ(DefaultLogPath(""), "hostsim.log");
+    EXPECT_EQ(DefaultLogPath("", "scenarios/default.scn"), "default.log") << "in the working folder";
+    EXPECT_EQ(DefaultLogPath("", "/abs/orbit"), "orbit.log");
+    EXPECT_EQ(DefaultLogPath("", "orbit.log"), "orbit.log.log") << "never the scenario itself";
+    EXPECT_EQ(DefaultLogPath("out/end.scn", "scenarios/default.scn"), "out/end.log");
     EXPECT_EQ(DefaultLogPath("out/end.scn"), "out/end.log");
     EXPECT_EQ(DefaultLogPath("end"), "end.log");
     EXPECT_EQ(DefaultLogPath("end.log"), "end.log.log") << "never the save itself";
@@ -319,6 +323,21 @@ TEST(TelemetryStateTest, KeysPickTheRestOfTheirLine) {
     EXPECT_EQ(StateValue(lines, "TRACK SUN"), std::nullopt);
     EXPECT_EQ(ParseStateKeys("BATTERY CHARGE, XE135"), (std::vector<std::string>{"BATTERY CHARGE", "XE135"}));
     EXPECT_THROW(ParseStateKeys("XE135,"), InputError);
+}
+
+// The executor's burn attitude owns the attitude over the pilot's mode, which
+// the save writes one of.
+TEST(TelemetryStateTest, HeldReferenceOfEachMode) {
+    using L = std::vector<std::string>;
+    EXPECT_EQ(HeldReference(L{"  RATE_DAP", "  TRACK SUN"}), "SUN");
+    EXPECT_EQ(HeldReference(L{"  TRACK POINT 0.1 -0.2 3"}), "POINT 0.1 -0.2 3");
+    EXPECT_EQ(HeldReference(L{"  TRACK RADIAL OUT"}), "RADIAL OUT");
+    EXPECT_EQ(HeldReference(L{"  TRACK SUN", "  BURN AT 51982.1 FOR DV 100 PROGRADE", "  BURN TURNING"}),
+              "BURN TURNING");
+    EXPECT_EQ(HeldReference(L{"  TRACK PROGRADE", "  BURN AT 51982.1 FOR DV 100 PROGRADE", "  BURN STARTED 1 2 3"}),
+              "BURN 1 2 3");
+    EXPECT_EQ(HeldReference(L{"  BURN AT 51982.1 FOR DV 100 PROGRADE"}), "FREE") << "a burn not yet turning holds nothing";
+    EXPECT_EQ(HeldReference(L{"  RATE_DAP"}), "FREE");
 }
 
 }  // namespace

@@ -230,12 +230,41 @@ TEST(BurnExecutor, CountdownOnTheHudRefusalAndCancelByKey) {
     Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
     EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, its ullage would have begun"));
     EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
+    // A date no coast reaches is refused as such, not for want of a body.
+    Command(p, std::string("BURN AT 1e308 FOR DV 100 PROGRADE"));
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, its date is more than 36525 days ahead"));
+    EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
 
     world.RunUntil(1500.0);
     EXPECT_EQ(p->engineState, OFF);
     EXPECT_EQ(p->xenonLevel, 0.0);
     EXPECT_LT(world.NonGravDeltaV(h), 0.01) << "no ullage (0.17 m/s), no burn";
     EXPECT_EQ(p->orbitalHold, attitude::OrbitalDirection::RADIAL_OUT) << "the hold goes on";
+}
+
+// A burn the vessel cannot fly is refused with the reason that holds: in
+// launch mode, whose pre-step never reaches the executor, and on melted-down
+// engines; a burn beyond 500000 m/s is planned, and announced, at 500000.
+TEST(BurnExecutor, RefusalsSayWhyAndTheEventGivesThePlannedChange) {
+    host::World world(flight::Config(0.1));
+    const OBJHANDLE h = world.CreateVessel(flight::Orbiting("Pelmarin-1", "Pelmarin", kAltitude));
+    Pelmarin* p = flight::AsPelmarin(world, h);
+    world.Frame();
+    char mjd[32];
+    std::snprintf(mjd, sizeof mjd, "%.10f", world.MJD() + 20000.0 / 86400.0);
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 600000 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn pending, PROGRADE 500000 m/s"));
+    world.PressKey(OAPI_KEY_K, true);
+    ASSERT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
+
+    p->launchMode = true;
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, the reactors are safed in launch mode"));
+    p->launchMode = false;
+    p->engineState = MELTDOWN;
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, the engines melted down"));
+    EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ TEST_F(Drawdown, ASourceAlreadyDrawnFromIsDroppedWhenItLeavesOrIsDeleted) {
     EXPECT_EQ(Source(b), 452.0) << "parted from A";
     EXPECT_EQ(Main(), 59300.0);
     EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: drawdown source B -> Pelmarin-1")) << "the source left";
 
     // Back two levels down after a frame without it: the next rebuild takes it again.
     world.Frame();
@@ -219,6 +220,8 @@ TEST_F(Drawdown, SequenceAfterAFrameWithADeletedSourceIsRebuiltWithoutIt) {
     world.Frame();
     EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
     EXPECT_LE(Main(), 59000.0);
+    // The rebuild during the burn names the source it lost.
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: drawdown source A -> Pelmarin-1"));
 }
 
 }  // namespace

@@ -784,6 +784,22 @@ TEST(ScenarioLoad, BadNewKeysAreIgnoredWithALineAndTheFlightIsAsWithoutThem) {
     }
 }
 
+// Rates a tracking mode works out every step are not saved: an orbital hold
+// is such a mode too.
+TEST(ScenarioSave, CommandedRatesAreNotWrittenDuringAnOrbitalHold) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
+    p->commandedRates = {0.0, 0.0649, 0.0};
+    auto written = [&] {
+        const std::vector<std::string> lines = ModuleLines(world);
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("  COMMANDED_RATES", 0) == 0; });
+    };
+    EXPECT_TRUE(written());
+    p->orbitalHold = attitude::OrbitalDirection::PROGRADE;
+    EXPECT_FALSE(written());
+}
+
 // A queued command keeps every character through a save: a " #" would
 // otherwise start a comment, a trailing blank be dropped, a "%" misread.
 TEST(ScenarioRoundTrip, QueuedCommandTextsKeepEveryCharacter) {
