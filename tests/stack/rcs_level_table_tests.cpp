@@ -111,17 +111,17 @@ TEST(RcsLevelTable, EveryRoleAtEveryLevelIsTheLeastFlowThatMeetsItsTarget) {
         for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
             SCOPED_TRACE(testing::Message() << "level " << level << " role " << stack::RcsRoleCode(role));
             const double best = IndependentOptimum(columns, role, level);
-            const int status = s.p->rcsSolveStatus[role - stack::kFirstRcsRole];
-            auto it = s.p->rcsStringTable.find(role);
+            const int status = s.p->rcs.rcsSolveStatus[role - stack::kFirstRcsRole];
+            auto it = s.p->rcs.rcsStringTable.find(role);
             if (best < 0) {
                 ++infeasible;
                 EXPECT_FALSE(stack::RcsSolved(status)) << stack::RcsStatusText(status);
-                EXPECT_EQ(it, s.p->rcsStringTable.end());
+                EXPECT_EQ(it, s.p->rcs.rcsStringTable.end());
                 continue;
             }
             ++strings;
             ASSERT_TRUE(stack::RcsSolved(status)) << "no string: " << stack::RcsStatusText(status);
-            ASSERT_NE(it, s.p->rcsStringTable.end());
+            ASSERT_NE(it, s.p->rcs.rcsStringTable.end());
             // The string's flow is the least, and it gives the role's target.
             double flow = 0;
             VECTOR3 torque{0, 0, 0}, force{0, 0, 0};
