@@ -28,12 +28,6 @@ void Pelmarin::FireRcsGroup(int group, double level) {
 
 namespace {
 
-// What a string's resolved handles are good for: the host's stack counter,
-// which moves on every dock, undock, attach, detach, vessel made and vessel
-// deleted anywhere, so a name cannot come to mean another vessel while it
-// stands; 0 where the host keeps no counter.
-unsigned long long HandleEpoch() { return oapiStackGeneration(); }
-
 // The vessel an entry's name means now, looked up only when the counter moved
 // (or, without a counter, when the vessel last found no longer lives under
 // that name).
@@ -50,7 +44,10 @@ VESSEL* EntryVessel(const stack::RcsEntry& e, unsigned long long epoch) {
 
 void Pelmarin::FireRcsString(const std::vector<stack::RcsEntry>& entries, double level) {
     // An entry acts on whatever vessel now has its name.
-    const unsigned long long epoch = HandleEpoch();
+    // Handles stand while the host's stack counter stands: it moves on every
+    // dock, undock, attach, detach, vessel made and vessel deleted anywhere,
+    // so no name can come to mean another vessel meanwhile (0: no counter).
+    const unsigned long long epoch = stackState.stackGeneration.Now();
     for (const stack::RcsEntry& e : entries) {
         if (e.thrusterIndex < 0) continue;
         VESSEL* v = EntryVessel(e, epoch);
