@@ -79,7 +79,7 @@ void PelmarinFrame(benchmark::State& state, bool burning, bool stackMode) {
 void Authority(benchmark::State& state) {
     Stack s(false, true);
     for (auto _ : state) {
-        s.p->UpdateStackAuthority();
+        pelmarin::UpdateStackAuthority(*s.p, s.p->autopilot, s.p->stackState, s.p->rcs);
         benchmark::DoNotOptimize(s.p->stackAuthority);
     }
 }
@@ -94,7 +94,7 @@ int Callgrind(const std::string& part) {
     if (part == "authority") {
         Stack s(false, true);
         CALLGRIND_TOGGLE_COLLECT;
-        for (int i = 0; i < kReadings; ++i) s.p->UpdateStackAuthority();
+        for (int i = 0; i < kReadings; ++i) pelmarin::UpdateStackAuthority(*s.p, s.p->autopilot, s.p->stackState, s.p->rcs);
         CALLGRIND_TOGGLE_COLLECT;
         return kReadings;
     }

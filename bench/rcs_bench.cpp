@@ -42,7 +42,7 @@ void Recompute(benchmark::State& state, const std::string& cls, bool moveCentreO
         // 10 N (N m): every program of these stacks has a solution, so no
         // failure line grows the host's log and the heap measure below is the
         // recomputation's.
-        p->RecomputeRcs(10.0);
+        pelmarin::RecomputeRcs(p->stackState, p->rcs, 10.0);
     };
     for (auto _ : state) {
         recompute();

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "stages.h"
 #include "attitude/orbital_frame.h"
 #include "attitude/references.h"
 #include "math/angles.h"
+#include "power/sunlight.h"
 #include "power/thermal.h"
 #include "crew/hud_pages.h"
 #include "hud_text.h"
@@ -40,7 +42,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.engineLifetime = p.engines.engineLifetime;
     if (EnginesThrusting(p.engines.engineState)) {
         // The display keeps its own count of the burn, from the present stack.
-        const double m = p.GetStackMass();
+        const double m = pelmarin::StackMass(p, p.stackState);
         p.engines.burnDeltaV = propulsion::BurnVelocityChange(p.engines.burnStartMass, m);
         v.finalDeltaV = propulsion::PredictFinalDeltaV(p.engines.burnStartMass, m, p.engines.reactorThrust);
     }
@@ -53,8 +55,8 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.solarArrayPower = p.electrical.solarArrayPower;
     v.batteryCharge = p.electrical.batteryCharge;
     if (p.celestialBodies && p.celestialBodies->GetStar() != nullptr) {
-        v.betaAngleDeg = p.BetaAngle() * pmath::kDegPerRad;
-        v.eclipseSeconds = p.EclipseDurationEstimate();
+        v.betaAngleDeg = power::BetaAngle(p, p.celestialBodies->GetStar()) * pmath::kDegPerRad;
+        v.eclipseSeconds = power::EclipseDurationEstimate(p, p.celestialBodies->GetStar());
     }
     p.GetTorqueVector(v.torque);
     v.dapActive = p.autopilot.dapActive;
@@ -117,7 +119,7 @@ crew::DapConfigView DapConfigView(const Pelmarin& p) {
     v.rcsAutoRecompute = p.rcs.rcsAutoRecompute;
     v.rcsLevel = p.rcs.rcsLevel;
     v.rcsStrings = &p.rcs.rcsStringTable;
-    for (int role : p.RcsRolesWithoutString()) {
+    for (int role : stack::RcsRolesWithoutString(p.rcs)) {
         const int i = role - stack::kFirstRcsRole;
         v.rcsRoleMissing[i] = true;
         const int status = p.rcs.rcsSolveStatus[i];

@@ -1,18 +1,25 @@
 // Firing a rotation or translation group of the core for one step, or the
 // stack's RCS string that replaces it.
-#include "Pelmarin.h"
 #include "rcs_layout.h"
+#include "stages.h"
 
-void Pelmarin::FireRcsGroup(int group, double level) {
+namespace pelmarin {
+
+const std::vector<stack::RcsEntry>* RcsStringFiredFor(const VESSEL& host, const stack::Rcs& r, int group) {
     // Strings replace only the rotation groups, and only over a docked stack
     // (the host is asked last, when the vessel's own settings allow a string).
-    if (rcs.rcsStringsEnabled && !rcs.rcsStringTable.empty() && group >= THGROUP_ATT_PITCHUP &&
-        group <= THGROUP_ATT_BANKRIGHT && DockingStatus(0) == 1) {
-        auto it = rcs.rcsStringTable.find(group + 7);
-        if (it != rcs.rcsStringTable.end()) {
-            FireRcsString(it->second, level);
-            return;
-        }
+    if (!r.rcsStringsEnabled || r.rcsStringTable.empty() || group < THGROUP_ATT_PITCHUP ||
+        group > THGROUP_ATT_BANKRIGHT || host.DockingStatus(0) != 1) {
+        return nullptr;
+    }
+    auto it = r.rcsStringTable.find(group + 7);
+    return it != r.rcsStringTable.end() ? &it->second : nullptr;
+}
+
+void FireRcsGroup(VESSEL& host, const stack::Rcs& r, int group, double level) {
+    if (const std::vector<stack::RcsEntry>* string = RcsStringFiredFor(host, r, group)) {
+        FireRcsString(*string, level);
+        return;
     }
     // The core's groups are the layout's, made of these thrusters once at
     // the class caps and never changed: fired from the table rather than
@@ -20,13 +27,13 @@ void Pelmarin::FireRcsGroup(int group, double level) {
     for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
         if (g.type != group) continue;
         for (int k = 0; k < g.count; ++k) {
-            if (THRUSTER_HANDLE th = rcs.rcsThrusters[g.members[k]]) SetThrusterLevel_SingleStep(th, level);
+            if (THRUSTER_HANDLE th = r.rcsThrusters[g.members[k]]) host.SetThrusterLevel_SingleStep(th, level);
         }
         return;
     }
 }
 
-void Pelmarin::FireRcsString(const std::vector<stack::RcsEntry>& entries, double level) {
+void FireRcsString(const std::vector<stack::RcsEntry>& entries, double level) {
     // Looked up by name every step: an entry acts on whatever vessel now has that name.
     for (const stack::RcsEntry& e : entries) {
         if (e.thrusterIndex < 0) continue;
@@ -38,3 +45,5 @@ void Pelmarin::FireRcsString(const std::vector<stack::RcsEntry>& entries, double
         v->SetThrusterLevel_SingleStep(th, e.level * level);
     }
 }
+
+}  // namespace pelmarin

@@ -29,9 +29,9 @@ protected:
 constexpr int kPitchUp[4] = {4, 6, 9, 11};
 
 TEST_F(RcsFiring, RotationGroupGivesWayToItsString) {
-    p->SetRcsStringsEnabled(true);
-    p->ParseRcsString("P+:Tank-1:3:0.5:Pelmarin-1:9:0.25");
-    p->FireRcsGroup(THGROUP_ATT_PITCHUP, 0.8);
+    pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+:Tank-1:3:0.5:Pelmarin-1:9:0.25");
+    pelmarin::FireRcsGroup(*p, p->rcs, THGROUP_ATT_PITCHUP, 0.8);
     EXPECT_DOUBLE_EQ(Level(tank, 3), 0.4);
     EXPECT_DOUBLE_EQ(Level(core, 9), 0.2);
     EXPECT_EQ(Level(core, 4), 0.0) << "the core's own group gets no level";
@@ -39,17 +39,17 @@ TEST_F(RcsFiring, RotationGroupGivesWayToItsString) {
 }
 
 TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
-    p->ParseRcsString("P+:Tank-1:3:0.5");
-    p->ParseRcsString("UP:Tank-1:4:0.5");
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+:Tank-1:3:0.5");
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "UP:Tank-1:4:0.5");
     auto ownGroupFired = [&](int group, const int* members, int n, double level) {
-        p->FireRcsGroup(group, level);
+        pelmarin::FireRcsGroup(*p, p->rcs, group, level);
         bool all = true;
         for (int i = 0; i < n; ++i) all = all && Level(core, members[i]) == level;
         world.Frame();
         return all && Level(tank, 3) == 0.0 && Level(tank, 4) == 0.0;
     };
     EXPECT_TRUE(ownGroupFired(THGROUP_ATT_PITCHUP, kPitchUp, 4, 0.3)) << "strings not enabled";
-    p->SetRcsStringsEnabled(true);
+    pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
     const int up[4] = {4, 8, 6, 10};  // R1, R5, R3, R7
     EXPECT_TRUE(ownGroupFired(THGROUP_ATT_UP, up, 4, 0.6)) << "translations never use strings";
     const int pitchDown[4] = {5, 7, 8, 10};  // R2, R4, R5, R7
@@ -60,15 +60,15 @@ TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
 }
 
 TEST_F(RcsFiring, AnEmptyStringFiresNothingAndGoneEntriesAreSkipped) {
-    p->SetRcsStringsEnabled(true);
-    p->ParseRcsString("P+");
-    p->FireRcsGroup(THGROUP_ATT_PITCHUP, 1.0);
+    pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+");
+    pelmarin::FireRcsGroup(*p, p->rcs, THGROUP_ATT_PITCHUP, 1.0);
     for (int i = 0; i < 22; ++i) EXPECT_EQ(Level(core, i), 0.0) << i;
     world.Frame();
     // Entries of a vessel that no longer exists, or beyond its thrusters.
     const std::vector<stack::RcsEntry> entries = {
         {"Nobody", 3, -1, 1.0}, {"Tank-1", 99, -1, 1.0}, {"Tank-1", 2, 24, 0.5}};
-    p->FireRcsString(entries, 0.5);
+    pelmarin::FireRcsString(entries, 0.5);
     EXPECT_DOUBLE_EQ(Level(tank, 2), 0.25);
 }
 
@@ -98,11 +98,11 @@ constexpr int kFrames = 100;      // of 0.1 s
 Motion FlyPitch(bool strings, double& stackMass) {
     host::World world(spine::TestConfig());
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
-    s.p->SetRcsStringsEnabled(strings);
-    stackMass = s.p->GetStackMass();
+    pelmarin::SetRcsStringsEnabled(*s.p, s.p->stackState, s.p->rcs, s.p->autopilot, strings);
+    stackMass = pelmarin::StackMass(*s.p, s.p->stackState);
     const Motion start = Measure(world, s.core, *s.p);
     for (int i = 0; i < kFrames; ++i) {
-        s.p->FireRcsGroup(THGROUP_ATT_PITCHUP, 1.0);
+        pelmarin::FireRcsGroup(*s.p, s.p->rcs, THGROUP_ATT_PITCHUP, 1.0);
         world.Frame();
     }
     Motion end = Measure(world, s.core, *s.p);
@@ -146,14 +146,14 @@ TEST(RcsFlight, PitchByStringTurnsTheStackOnLessPropellant) {
 Motion FlyUp(bool string) {
     host::World world(spine::TestConfig());
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
-    s.p->RecomputeRcs(100.0);
+    pelmarin::RecomputeRcs(s.p->stackState, s.p->rcs, 100.0);
     const std::vector<stack::RcsEntry> up = s.p->rcs.rcsStringTable.at(stack::ROLE_UP);
     const Motion start = Measure(world, s.core, *s.p);
     for (int i = 0; i < kFrames; ++i) {
         if (string) {
-            s.p->FireRcsString(up, 1.0);
+            pelmarin::FireRcsString(up, 1.0);
         } else {
-            s.p->FireRcsGroup(THGROUP_ATT_UP, 100.0 / 800.0);
+            pelmarin::FireRcsGroup(*s.p, s.p->rcs, THGROUP_ATT_UP, 100.0 / 800.0);
         }
         world.Frame();
     }
@@ -185,7 +185,7 @@ namespace {
 Motion FlyPitchCommand(bool strings) {
     host::World world(spine::TestConfig(0.2));
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
-    s.p->SetRcsStringsEnabled(strings);
+    pelmarin::SetRcsStringsEnabled(*s.p, s.p->stackState, s.p->rcs, s.p->autopilot, strings);
     s.p->autopilot.dapActive = true;
     s.p->autopilot.commandedRates = {0.05, 0.0, 0.0};
     const Motion start = Measure(world, s.core, *s.p);

@@ -290,7 +290,9 @@ TEST_F(Configuration, DeployablesShareOneRotationEachAcrossVessels) {
     OBJHANDLE h2 = world.CreateVessel(spine::Orbiting("Pelmarin-2", "Pelmarin", 450000.0));
     const host::VesselSetup setup2 = world.Setup(h2);
     for (UINT a = 0; a < 3; ++a) {
-        EXPECT_EQ(Pelmarin::deployAnimations[a], a);
+        // Each vessel holds the identifiers the host gave it.
+        EXPECT_EQ(spine::AsPelmarin(world, h)->body.deployAnimations[a], a);
+        EXPECT_EQ(spine::AsPelmarin(world, h2)->body.deployAnimations[a], a);
         EXPECT_DOUBLE_EQ(setup.animations[a].initialState, 1.0);
         EXPECT_DOUBLE_EQ(world.AnimationState(h, a), 1.0);
         ASSERT_EQ(setup.animations[a].components.size(), 1u);
