@@ -62,7 +62,7 @@ struct Stack {
 
 void PelmarinFrame(benchmark::State& state, bool burning, bool stackMode) {
     Stack s(burning, stackMode);
-    if (stackMode && !s.p->stackAuthority.valid) state.SkipWithError("the stack mode has no authority");
+    if (stackMode && !s.p->autopilot.stackAuthority.valid) state.SkipWithError("the stack mode has no authority");
     // Timed by hand around the two callbacks only: the physics step between
     // them is not the mode's.
     for (auto _ : state) {
@@ -80,7 +80,7 @@ void Authority(benchmark::State& state) {
     Stack s(false, true);
     for (auto _ : state) {
         pelmarin::UpdateStackAuthority(*s.p, s.p->autopilot, s.p->stackState, s.p->rcs);
-        benchmark::DoNotOptimize(s.p->stackAuthority);
+        benchmark::DoNotOptimize(s.p->autopilot.stackAuthority);
     }
 }
 

@@ -1,4 +1,6 @@
 // Construction, destruction and the frame cycle of the Pelmarin vessel.
+#include <array>
+
 #include "Pelmarin.h"
 
 #include "boundary.h"
@@ -7,14 +9,13 @@ using pelmarin::AtBoundary;
 
 namespace {
 
-// The rotations of the three deployables, created once and shared by every
-// vessel of the class; the host keeps pointers to them.
+// The mesh groups the three deployables' rotations turn.
 const UINT kWing1Groups[3] = {25, 17, 13};
 const UINT kWing2Groups[3] = {24, 16, 14};
 const UINT kThirdGroups[1] = {27};
 
-MGROUP_TRANSFORM* DeployRotation(int i) {
-    static MGROUP_ROTATE rotations[3] = {
+std::array<MGROUP_ROTATE, 3> DeployRotations() {
+    return {
         MGROUP_ROTATE(0, kWing1Groups, 3, {3.19, -3.19, 13.3}, {-0.707107, -0.707107, 0},
                       static_cast<float>(3.141592653589793 / 2.0)),
         MGROUP_ROTATE(0, kWing2Groups, 3, {-3.19, 3.19, 13.3}, {0.707107, 0.707107, 0},
@@ -22,15 +23,15 @@ MGROUP_TRANSFORM* DeployRotation(int i) {
         MGROUP_ROTATE(0, kThirdGroups, 1, {3.273904, 3.273904, 6.265}, {-0.707107, 0.707107, 0},
                       static_cast<float>(-3.141592653589793 / 2.0)),
     };
-    return &rotations[i];
 }
 
 }  // namespace
 
-Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel) : VESSEL3(hVessel, flightmodel) {
+Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel)
+    : VESSEL3(hVessel, flightmodel), deployRotations(DeployRotations()) {
     for (int i = 0; i < 3; ++i) {
         body.deployAnimations[i] = CreateAnimation(1.0);
-        AddAnimationComponent(body.deployAnimations[i], 0.0, 1.0, DeployRotation(i));
+        AddAnimationComponent(body.deployAnimations[i], 0.0, 1.0, &deployRotations[i]);
     }
     body.cogFull = GetCOG_elev();
 }
@@ -38,6 +39,8 @@ Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel) : VESSEL3(hVessel, flight
 void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
     using namespace pelmarin;
     AtBoundary([&] {
+        stepMjd = mjd;
+        SetDeferredExecutorBurn();
         RunDueTimedCommand(mjd);
         UpdateDeployables(*this, body, simdt);
         if (safety.launchMode) {
@@ -64,9 +67,10 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
     });
 }
 
-void Pelmarin::clbkPostStep(double, double simdt, double) {
+void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
     using namespace pelmarin;
     AtBoundary([&] {
+        stepMjd = mjd;
         if (safety.launchMode || safety.checkoutMode) return;
         body.missionTime += simdt;
         UpdateSolarInput(*this, *celestialBodies, electrical);

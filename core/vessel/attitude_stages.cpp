@@ -154,7 +154,7 @@ void UpdateAttitudeReference(const VESSEL& host, const ExecutorBurn& burn, const
         const OBJHANDLE ref = host.GetGravityRef();
         VECTOR3 rpos, rvel;
         host.GetRelativePos(ref, rpos);
-        host.GetRelativeVel(ref, rvel);
+        oapiGetRelativeVel(host.GetHandle(), ref, &rvel);
         // The frame turns at the orbital rate; fed forward in body axes.
         const VECTOR3 feedForward =
             pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(rpos, rvel)));

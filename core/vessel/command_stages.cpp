@@ -207,6 +207,10 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
                 return std::string("burn set, ") + attitude::OrbitalDirectionName(d) + " " + Num(executorBurn.deltaV) +
                        " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
             }
+            if (deferredBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
+                return std::string("burn to be set at the first step, ") + attitude::OrbitalDirectionName(d) + " " +
+                       Num(c.deltaV) + " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
+            }
             return "refused: see the burn's event line";
         }
         case Action::DAP_STACK_ON:

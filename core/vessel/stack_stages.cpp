@@ -14,18 +14,18 @@ namespace pelmarin {
 void BuildStack(VESSEL& host, stack::StackState& s) {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
     stack::JoinedVessels(host, s.stackMembers);
-    s.stackGeneration = oapiStackGeneration();
+    s.membersAt = s.stackGeneration.Now();
     stack::BuildStackList(host, s.stackList);
 }
 
 bool StackMembershipChanged(VESSEL& host, stack::StackState& s) {
     // Nothing joined, parted, made or deleted anywhere since the members were
     // last found: a walk would find them again.
-    const unsigned long long generation = oapiStackGeneration();
-    if (generation == s.stackGeneration) return false;
+    if (s.stackGeneration.Unchanged(s.membersAt)) return false;
+    const unsigned long long generation = s.stackGeneration.Now();
     stack::JoinedVessels(host, s.joinedNow);
     if (s.joinedNow != s.stackMembers) return true;  // the rebuild notes the generation
-    s.stackGeneration = generation;
+    s.membersAt = generation;
     return false;
 }
 
@@ -33,7 +33,7 @@ double StackMass(VESSEL& host, stack::StackState& s) {
     if (s.stackList.empty()) BuildStack(host, s);
     // Nothing deleted since the list's vessels were last found joined: every
     // record still resolves and need not be asked.
-    if (s.stackGeneration == oapiStackGeneration()) return stack::StackMass(s.stackList);
+    if (s.stackGeneration.Unchanged(s.membersAt)) return stack::StackMass(s.stackList);
     return stack::LiveStackMass(s.stackList);
 }
 
@@ -133,7 +133,7 @@ void SetRcsLevel(VESSEL& host, const stack::StackState& s, stack::Rcs& r, attitu
 
 void DrawDownPropellant(VESSEL& host, stack::StackState& s, PROPELLANT_HANDLE mainTank, double cur, double max) {
     stack::DrawdownDrop drop;
-    stack::DrawDownStep(s.drawdownSequence, host, mainTank, cur, max, &drop);
+    stack::DrawDownStep(s.drawdownSequence, host, mainTank, cur, max, s.stackGeneration, s.joinedNow, &drop);
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
     if (drop.why == stack::DrawdownDrop::DRY) LogEvent(host, "drawdown source " + drop.name + " dry");
