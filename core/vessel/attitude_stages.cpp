@@ -59,13 +59,13 @@ void HoldCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, con
 
 // One RCS channel: the level u fires the positive group, -u the negative one,
 // unless the channel is off or the error lies inside the rate deadband.
-void FireChannel(VESSEL& host, const stack::Rcs& r, bool enabled, double error, double deadband, double u,
+void FireChannel(VESSEL& host, const stack::StackState& s, const stack::Rcs& r, bool enabled, double error, double deadband, double u,
                  int positive, int negative) {
     if (!enabled || std::fabs(error) <= deadband) return;
     if (u > 0.0) {
-        pelmarin::FireRcsGroup(host, r, positive, u);
+        pelmarin::FireRcsGroup(host, s, r, positive, u);
     } else {
-        pelmarin::FireRcsGroup(host, r, negative, -u);
+        pelmarin::FireRcsGroup(host, s, r, negative, -u);
     }
 }
 
@@ -187,13 +187,13 @@ void UpdateAutopilot(VESSEL& host, attitude::Autopilot& a, propulsion::Engines& 
     const double* k = a.stackAuthority.gainScale;
 
     const double uR = a.pidControllers[RCS_ROLL].Update(scaled ? k[2] * eR : eR, dt);
-    FireChannel(host, r, a.dapChannels[2], eR, a.rateDeadband[2], uR, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BANKLEFT);
+    FireChannel(host, s, r, a.dapChannels[2], eR, a.rateDeadband[2], uR, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BANKLEFT);
 
     if (!EnginesThrusting(e.engineState)) {
         const double uP = a.pidControllers[RCS_PITCH].Update(scaled ? k[0] * eP : eP, dt);
         const double uY = a.pidControllers[RCS_YAW].Update(scaled ? k[1] * eY : eY, dt);
-        FireChannel(host, r, a.dapChannels[0], eP, a.rateDeadband[0], uP, THGROUP_ATT_PITCHUP, THGROUP_ATT_PITCHDOWN);
-        FireChannel(host, r, a.dapChannels[1], eY, a.rateDeadband[1], uY, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT);
+        FireChannel(host, s, r, a.dapChannels[0], eP, a.rateDeadband[0], uP, THGROUP_ATT_PITCHUP, THGROUP_ATT_PITCHDOWN);
+        FireChannel(host, s, r, a.dapChannels[1], eY, a.rateDeadband[1], uY, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT);
         return;
     }
     // Main thrust: all three engines take the controller outputs, whatever

@@ -74,10 +74,10 @@ void ApplyPendingRcsStrings(const VESSEL& host, const stack::StackState& s, stac
 const std::vector<stack::RcsEntry>* RcsStringFiredFor(const VESSEL& host, const stack::Rcs& r, int group);
 // Fires one of the core's rotation or translation groups for this step, or
 // the stack's RCS string that replaces it; any other group type fires nothing.
-void FireRcsGroup(VESSEL& host, const stack::Rcs& r, int group, double level);
+void FireRcsGroup(VESSEL& host, const stack::StackState& s, const stack::Rcs& r, int group, double level);
 // Fires every entry of one string at entry level x level for this step;
 // entries whose vessel or thruster no longer exists are skipped.
-void FireRcsString(const std::vector<stack::RcsEntry>& entries, double level);
+void FireRcsString(const stack::StackState& s, const std::vector<stack::RcsEntry>& entries, double level);
 
 // --- the autopilot's stack mode ---
 // "DAP STACK ON"/"OFF": switching restarts the RCS controllers, and switching

@@ -31,7 +31,7 @@ constexpr int kPitchUp[4] = {4, 6, 9, 11};
 TEST_F(RcsFiring, RotationGroupGivesWayToItsString) {
     pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
     pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+:Tank-1:3:0.5:Pelmarin-1:9:0.25");
-    pelmarin::FireRcsGroup(*p, p->rcs, THGROUP_ATT_PITCHUP, 0.8);
+    pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, THGROUP_ATT_PITCHUP, 0.8);
     EXPECT_DOUBLE_EQ(Level(tank, 3), 0.4);
     EXPECT_DOUBLE_EQ(Level(core, 9), 0.2);
     EXPECT_EQ(Level(core, 4), 0.0) << "the core's own group gets no level";
@@ -42,7 +42,7 @@ TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
     pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+:Tank-1:3:0.5");
     pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "UP:Tank-1:4:0.5");
     auto ownGroupFired = [&](int group, const int* members, int n, double level) {
-        pelmarin::FireRcsGroup(*p, p->rcs, group, level);
+        pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, group, level);
         bool all = true;
         for (int i = 0; i < n; ++i) all = all && Level(core, members[i]) == level;
         world.Frame();
@@ -62,14 +62,70 @@ TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
 TEST_F(RcsFiring, AnEmptyStringFiresNothingAndGoneEntriesAreSkipped) {
     pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
     pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+");
-    pelmarin::FireRcsGroup(*p, p->rcs, THGROUP_ATT_PITCHUP, 1.0);
+    pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, THGROUP_ATT_PITCHUP, 1.0);
     for (int i = 0; i < 22; ++i) EXPECT_EQ(Level(core, i), 0.0) << i;
     world.Frame();
     // Entries of a vessel that no longer exists, or beyond its thrusters.
     const std::vector<stack::RcsEntry> entries = {
         {"Nobody", 3, -1, 1.0}, {"Tank-1", 99, -1, 1.0}, {"Tank-1", 2, 24, 0.5}};
-    pelmarin::FireRcsString(entries, 0.5);
+    pelmarin::FireRcsString(p->stackState, entries, 0.5);
     EXPECT_DOUBLE_EQ(Level(tank, 2), 0.25);
+}
+
+// A fleet of two stacks whose strings name their own tanks: each string goes
+// on firing its own tank's thruster while vessels dock, are deleted and are
+// made elsewhere; and when a tank's name comes to mean another vessel (the
+// tank deleted, a new one made under its name and docked to others), the
+// string fires that vessel, as a string always follows the names.
+TEST(RcsFleet, StringsFireTheRightThrustersAfterDocksElsewhere) {
+    host::World world(spine::TestConfig());
+    rcsfix::RcsStack a = rcsfix::MakeStack(world, 1);  // Pelmarin-1, Tank-1
+    OBJHANDLE core2 = world.CreateVessel(spine::Orbiting("Pelmarin-2", "Pelmarin", 900000.0));
+    OBJHANDLE tank2 = world.CreateVessel(spine::Orbiting("Tank-2", "Brantovelmisar", 900000.0));
+    world.Dock(core2, 0, tank2, 1);
+    world.Frame();
+    Pelmarin* p2 = spine::AsPelmarin(world, core2);
+    for (Pelmarin* p : {a.p, p2}) pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
+    pelmarin::ParseRcsString(*a.p, a.p->stackState, a.p->rcs, a.p->autopilot, "P+:Tank-1:3:0.5");
+    pelmarin::ParseRcsString(*p2, p2->stackState, p2->rcs, p2->autopilot, "P+:Tank-2:2:0.25");
+
+    // Fires both strings at 0.8; the thruster levels of every tank by name.
+    auto fire = [&] {
+        for (Pelmarin* p : {a.p, p2}) pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, THGROUP_ATT_PITCHUP, 0.8);
+        std::vector<std::pair<std::string, std::vector<double>>> levels;
+        for (OBJHANDLE h : world.Vessels()) {
+            VESSEL* v = world.Interface(h);
+            if (std::string(v->GetName()).rfind("Tank", 0) != 0) continue;
+            levels.push_back({v->GetName(), {Level(v, 2), Level(v, 3)}});
+        }
+        world.Frame();
+        return levels;
+    };
+    using Levels = std::vector<std::pair<std::string, std::vector<double>>>;
+    EXPECT_EQ(fire(), (Levels{{"Tank-1", {0, 0.4}}, {"Tank-2", {0.2, 0}}}));
+
+    // Two tanks made far off and docked to each other.
+    OBJHANDLE t3 = world.CreateVessel(spine::Orbiting("Tank-3", "Brantovelmisar", 2000000.0));
+    OBJHANDLE t4 = world.CreateVessel(spine::Orbiting("Tank-4", "Brantovelmisar", 2000000.0));
+    world.Dock(t3, 0, t4, 1);
+    EXPECT_EQ(fire(), (Levels{{"Tank-1", {0, 0.4}}, {"Tank-2", {0.2, 0}}, {"Tank-3", {0, 0}}, {"Tank-4", {0, 0}}}));
+
+    // The name held by a string comes to mean another vessel: Tank-1 deleted
+    // and a new Tank-1 made far off, docked to Tank-3.
+    const std::vector<stack::RcsEntry> named = {{"Tank-1", 3, -1, 0.5}};
+    pelmarin::FireRcsString(a.p->stackState, named, 0.8);
+    EXPECT_DOUBLE_EQ(Level(world.Interface(a.tanks[0]), 3), 0.4);
+    world.Frame();
+    world.Delete(a.tanks[0]);
+    world.Frame();
+    OBJHANDLE t1 = world.CreateVessel(spine::Orbiting("Tank-1", "Brantovelmisar", 2000000.0));
+    world.Dock(t3, 1, t1, 0);
+    pelmarin::FireRcsString(a.p->stackState, named, 0.8);
+    EXPECT_DOUBLE_EQ(Level(world.Interface(t1), 3), 0.4);
+    world.Frame();
+    world.Frame();  // a level reads as applied in the last step until the next
+    // The other stack's string still fires its own tank alone.
+    EXPECT_EQ(fire(), (Levels{{"Tank-2", {0.2, 0}}, {"Tank-3", {0, 0}}, {"Tank-4", {0, 0}}, {"Tank-1", {0, 0}}}));
 }
 
 // The stack's state as the host moves it: angular velocity in the core's axes,
@@ -102,7 +158,7 @@ Motion FlyPitch(bool strings, double& stackMass) {
     stackMass = pelmarin::StackMass(*s.p, s.p->stackState);
     const Motion start = Measure(world, s.core, *s.p);
     for (int i = 0; i < kFrames; ++i) {
-        pelmarin::FireRcsGroup(*s.p, s.p->rcs, THGROUP_ATT_PITCHUP, 1.0);
+        pelmarin::FireRcsGroup(*s.p, s.p->stackState, s.p->rcs, THGROUP_ATT_PITCHUP, 1.0);
         world.Frame();
     }
     Motion end = Measure(world, s.core, *s.p);
@@ -151,9 +207,9 @@ Motion FlyUp(bool string) {
     const Motion start = Measure(world, s.core, *s.p);
     for (int i = 0; i < kFrames; ++i) {
         if (string) {
-            pelmarin::FireRcsString(up, 1.0);
+            pelmarin::FireRcsString(s.p->stackState, up, 1.0);
         } else {
-            pelmarin::FireRcsGroup(*s.p, s.p->rcs, THGROUP_ATT_UP, 100.0 / 800.0);
+            pelmarin::FireRcsGroup(*s.p, s.p->stackState, s.p->rcs, THGROUP_ATT_UP, 100.0 / 800.0);
         }
         world.Frame();
     }
