@@ -319,19 +319,25 @@ TEST(RunnerPathsTest, DefaultLogGoesBesideTheSave) {
     EXPECT_EQ(DefaultLogPath("end.log"), "end.log.log") << "never the save itself";
 }
 
+// The build's layout (app/hostsim beside modules/) first, then the installed
+// one (bin/hostsim, lib/hostsim/modules), both relative to the program only.
 TEST(RunnerPathsTest, ModulesFolderIsFoundOrNamed) {
     auto tmp = std::filesystem::temp_directory_path() / ("mods-" + std::to_string(getpid()));
+    const std::string installed = "../lib/hostsim/modules";
     std::filesystem::create_directories(tmp / "modules");
     std::filesystem::create_directories(tmp / "app");
-    EXPECT_EQ(ResolveModulesDir("", (tmp / "app").string(), "/nonexistent"), (tmp / "modules").string());
-    EXPECT_EQ(ResolveModulesDir("", "/nonexistent/app", (tmp / "modules").string()), (tmp / "modules").string());
+    std::filesystem::create_directories(tmp / "usr" / "bin");
+    std::filesystem::create_directories(tmp / "usr" / "lib" / "hostsim" / "modules");
+    EXPECT_EQ(ResolveModulesDir("", (tmp / "app").string(), installed), (tmp / "modules").string());
+    EXPECT_EQ(ResolveModulesDir("", (tmp / "usr" / "bin").string(), installed),
+              (tmp / "usr" / "lib" / "hostsim" / "modules").string());
     EXPECT_EQ(ResolveModulesDir((tmp / "app").string(), "", ""), (tmp / "app").string());
     try {
-        ResolveModulesDir("", "/nonexistent/app", "/nonexistent2");
+        ResolveModulesDir("", "/nonexistent/bin", installed);
         ADD_FAILURE();
     } catch (const InputError& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/modules"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("/nonexistent2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/lib/hostsim/modules"), std::string::npos) << e.what();
     }
     EXPECT_THROW(ResolveModulesDir((tmp / "none").string(), "", ""), InputError);
     std::filesystem::remove_all(tmp);
