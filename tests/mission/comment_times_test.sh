@@ -15,8 +15,11 @@ src=$2
 tolerance=5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Flown from a folder like the tree's top, as the scripts' paths expect
+# (scenarios/..., out/...).
 cp -r "$src/scenarios" "$work/scenarios"
-cd "$work/scenarios"
+mkdir "$work/out"
+cd "$work"
 
 # The entries of a script: line number, time, fragment ("" when none), one a
 # line, tab-separated. An entry runs on over the comment lines indented
@@ -56,13 +59,13 @@ timeline() {
 
 failures=0
 checked=0
-for mis in *.mis; do
+for mis in scenarios/*.mis; do
     list=$(entries "$mis")
     [ -n "$list" ] || continue
     scn=${mis%.mis}.scn
     [ -f "$scn" ] || { echo "FAIL: $mis has timeline comments but no $scn"; failures=$((failures + 1)); continue; }
-    out=$work/${mis%.mis}.out
-    "$hostsim" run "$scn" --script "$mis" --colour never --log "$work/${mis%.mis}.log" >"$out" 2>&1 ||
+    out=$work/out/$(basename "${mis%.mis}").printed
+    "$hostsim" run "$scn" --script "$mis" --colour never --log "${out%.printed}.log" >"$out" 2>&1 ||
         { echo "FAIL: $mis did not fly: $(tail -1 "$out")"; failures=$((failures + 1)); continue; }
     timeline "$out" >"$out.timeline"
     while IFS=$'\t' read -r line t frag; do
