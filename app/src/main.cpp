@@ -49,6 +49,7 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::KeepFreedHeap();
     // Named, so that the help says "hostsim" however the program was called.
     CLI::App app{"hostsim: flies a scenario of the headless simulator with its vessel modules", "hostsim"};
     app.require_subcommand(1);
