@@ -377,11 +377,15 @@ void Flight::Load() {
 }
 
 // The time acceleration flown is lower than the one asked for: the status
-// line says which vessel's mode holds it there, worked out anew each frame
-// from the factor actually flown, so the reason is the one in force now.
+// line says which vessel holds it there and why, worked out anew each frame
+// from what the host flew the frame at (the factor set, or the cap a
+// vessel's frame limits put in force) and the vessel it names, so the reason
+// is the one in force now.
 void Flight::NoteHeldAcceleration() {
     host::World& w = *world_;
-    const double flown = w.TimeAcceleration();
+    const host::World::FrameLimits& limits = w.LastFrameLimits();
+    const bool capped = limits.maxAcceleration < w.TimeAcceleration();
+    const double flown = capped ? limits.maxAcceleration : w.TimeAcceleration();
     if (flown >= wanted_) {
         held_.clear();
         return;
@@ -389,12 +393,19 @@ void Flight::NoteHeldAcceleration() {
     char x[64];
     std::snprintf(x, sizeof x, "x%g asked, held at x%g", wanted_, flown);
     held_ = x;
-    for (OBJHANDLE h : w.Vessels()) {
+    // The vessel the host names first; else the one whose modes cap it there
+    // (a module that lowered the factor itself).
+    std::vector<OBJHANDLE> vessels = w.Vessels();
+    if (capped && limits.heldBy) {
+        vessels.erase(std::remove(vessels.begin(), vessels.end(), limits.heldBy), vessels.end());
+        vessels.insert(vessels.begin(), limits.heldBy);
+    }
+    for (OBJHANDLE h : vessels) {
         VESSEL* v = w.Interface(h);
         if (!v) continue;
         const std::string why = HeldReason(ReadModuleModes(w.SavedStateLines(h)), flown);
-        if (!why.empty()) {
-            held_ += " by " + TerminalSafe(v->GetName()) + ": " + why;
+        if (!why.empty() || (capped && h == limits.heldBy)) {
+            held_ += " by " + TerminalSafe(v->GetName()) + (why.empty() ? std::string() : ": " + why);
             return;
         }
     }
