@@ -30,6 +30,10 @@ set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/hostsim)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${docdir})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${docdir}/docs)
 
+# Installing and packaging take the build as it is and never build: cpack
+# run beside the tests (the install test) must not relink what they run.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hostsim)
 set(CPACK_PACKAGE_VENDOR "The Pelmarin project")

@@ -694,7 +694,8 @@ std::vector<std::string> Flight::HostView() const {
     if (help_) {
         out = {
             "Keys of hostsim fly",
-            "  q, Ctrl-C   quit",
+            "  q           quit (asks while engines run)",
+            "  Ctrl-C      quit now (status 130)",
             "  p, Space    pause / resume",
             "  + / -       time acceleration x10 / /10",
             "  Tab         focus the next vessel",
@@ -702,7 +703,8 @@ std::vector<std::string> Flight::HostView() const {
             "              " + TerminalSafe(savePath_),
             "  h, ?        this list",
             "  ] / [       main engines +10 % / -10 %",
-            "              (also keypad + and -)",
+            "              (also keypad + and -; refused",
+            "              while a BURN AT burn is set)",
             "  \\           main engines off (keypad *)",
             "Every other key goes to the vessel:",
             "  Esc x       Alt-x (also Esc, then x)",
