@@ -4,8 +4,8 @@
 #   lib/hostsim/modules/lib<Class>.so   the vessel modules (the Probe too when
 #                                    it is built), found by hostsim beside it
 #   share/hostsim/scenarios/         the example scenarios and missions
-#   share/hostsim/report/            the report page's files and uPlot with
-#                                    its licence (hostsim embeds them)
+#   share/hostsim/report/            the report page's files and the npm
+#                                    packages hostsim embeds, with their licences
 #   share/doc/hostsim/               README.md and docs/
 #   share/man/man1/hostsim.1         from hostsim's own help (app/)
 #   share/bash-completion/completions/hostsim
@@ -21,11 +21,17 @@ endforeach()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/scenarios/ DESTINATION ${CMAKE_INSTALL_DATADIR}/hostsim/scenarios)
 set(report ${PROJECT_SOURCE_DIR}/report)
-install(FILES ${report}/page.js ${report}/page.css ${report}/node_modules/uplot/dist/uPlot.iife.min.js
-              ${report}/node_modules/uplot/dist/uPlot.min.css
+set(npm ${report}/node_modules)
+install(FILES ${report}/page.js ${report}/page.css
+              ${npm}/uplot/dist/uPlot.iife.min.js ${npm}/uplot/dist/uPlot.min.css
+              ${npm}/d3-array/dist/d3-array.min.js ${npm}/d3-geo/dist/d3-geo.min.js
+              ${npm}/topojson-client/dist/topojson-client.min.js ${npm}/world-atlas/land-110m.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/hostsim/report)
-install(FILES ${report}/node_modules/uplot/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/hostsim/report
-        RENAME LICENSE.uPlot)
+# Each embedded package's licence travels with it.
+foreach(package uplot d3-array d3-geo internmap topojson-client world-atlas)
+  install(FILES ${npm}/${package}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/hostsim/report
+          RENAME LICENSE.${package})
+endforeach()
 set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/hostsim)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${docdir})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${docdir}/docs)

@@ -29,7 +29,8 @@ usr=$work/root/usr
 for f in bin/hostsim lib/libsimhost.so \
          lib/hostsim/modules/libPelmarin.so lib/hostsim/modules/libBrantovelmisar.so \
          share/hostsim/scenarios/default.scn share/hostsim/scenarios/default.mis \
-         share/hostsim/report/uPlot.iife.min.js share/hostsim/report/LICENSE.uPlot \
+         share/hostsim/report/uPlot.iife.min.js share/hostsim/report/LICENSE.uplot \
+         share/hostsim/report/land-110m.json share/hostsim/report/LICENSE.world-atlas \
          share/doc/hostsim/README.md share/man/man1/hostsim.1 share/bash-completion/completions/hostsim; do
     [ -s "$usr/$f" ] || fail "the package holds no /usr/$f"
 done
