@@ -191,7 +191,7 @@ void Pelmarin::UpdateAttitudeReference() {
         const OBJHANDLE ref = GetGravityRef();
         VECTOR3 rpos, rvel;
         GetRelativePos(ref, rpos);
-        GetRelativeVel(ref, rvel);
+        oapiGetRelativeVel(GetHandle(), ref, &rvel);
         // The frame turns at the orbital rate; fed forward in body axes.
         const VECTOR3 feedForward =
             pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(rpos, rvel)));

@@ -68,11 +68,11 @@ std::string LoadCommands(Pelmarin& v, const char* path, int nesting) {
     commands::ReadResult r;
     const bool opened = commands::LoadCommandsFile(path != nullptr ? path : "", v.timedCommands, problems,
                                                    nesting + 1, &r);
+    // The file's own lines; one that could not be read first gets the fixed
+    // line, then its name and the reason on a line of their own.
+    if (!opened) oapiWriteLog("failed to open commands file");
     for (const std::string& p : problems) oapiWriteLog(p.c_str());
-    if (!opened) {
-        oapiWriteLog(("failed to open commands file " + file).c_str());
-        return "nothing queued: cannot open " + file;
-    }
+    if (!opened) return "nothing queued: cannot open " + file;
     std::string out = std::to_string(r.added) + " commands queued from " + file;
     if (r.dropped > 0) {
         out += ", " + std::to_string(r.dropped) + " dropped: the queue is full at " +
@@ -201,6 +201,10 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             if (!anotherSet && executorBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
                 return std::string("burn set, ") + attitude::OrbitalDirectionName(d) + " " + Num(executorBurn.deltaV) +
                        " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
+            }
+            if (deferredBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
+                return std::string("burn to be set at the first step, ") + attitude::OrbitalDirectionName(d) + " " +
+                       Num(c.deltaV) + " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
             }
             return "refused: see the burn's event line";
         }

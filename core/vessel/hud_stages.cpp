@@ -1,6 +1,7 @@
 // The vessel's head-up display: the page of the present mode, filled from the
 // vessel's members and the host, drawn row by row over the host's display.
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Pelmarin.h"
@@ -78,8 +79,10 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
         v.burnIgnited = burn.started && p.engines.engineState != ULLAGE_BURN;
         v.burnMjd = burn.mjd;
         v.burnCommandedDeltaV = burn.deltaV;
-        v.burnIgnitionIn = burn.started ? p.engines.ullageTimer
-                                        : (burn.ullageMjd - oapiGetSimMJD()) * 86400.0 + propulsion::kUllageDuration;
+        // Before the first step the date is not known: no countdown yet.
+        v.burnIgnitionIn = burn.started       ? p.engines.ullageTimer
+                           : p.stepMjd == 0.0 ? std::numeric_limits<double>::quiet_NaN()
+                                              : (burn.ullageMjd - p.stepMjd) * 86400.0 + propulsion::kUllageDuration;
         const double gained = burn.started ? p.engines.burnDeltaV : 0.0;
         v.burnDeltaVToGo = gained < burn.deltaV ? burn.deltaV - gained : 0.0;
     }
