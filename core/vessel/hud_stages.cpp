@@ -1,12 +1,15 @@
 // The vessel's head-up display: the page of the present mode, filled from the
 // vessel's members and the host, drawn row by row over the host's display.
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "Pelmarin.h"
+#include "stages.h"
 #include "attitude/orbital_frame.h"
 #include "attitude/references.h"
 #include "math/angles.h"
+#include "power/sunlight.h"
 #include "power/thermal.h"
 #include "crew/hud_pages.h"
 #include "hud_text.h"
@@ -41,7 +44,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.engineLifetime = p.engines.engineLifetime;
     if (EnginesThrusting(p.engines.engineState)) {
         // The display keeps its own count of the burn, from the present stack.
-        const double m = p.GetStackMass();
+        const double m = pelmarin::StackMass(p, p.stackState);
         p.engines.burnDeltaV = propulsion::BurnVelocityChange(p.engines.burnStartMass, m);
         v.finalDeltaV = propulsion::PredictFinalDeltaV(p.engines.burnStartMass, m, p.engines.reactorThrust);
     }
@@ -54,8 +57,8 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.solarArrayPower = p.electrical.solarArrayPower;
     v.batteryCharge = p.electrical.batteryCharge;
     if (p.celestialBodies && p.celestialBodies->GetStar() != nullptr) {
-        v.betaAngleDeg = p.BetaAngle() * pmath::kDegPerRad;
-        v.eclipseSeconds = p.EclipseDurationEstimate();
+        v.betaAngleDeg = power::BetaAngle(p, p.celestialBodies->GetStar()) * pmath::kDegPerRad;
+        v.eclipseSeconds = power::EclipseDurationEstimate(p, p.celestialBodies->GetStar());
     }
     p.GetTorqueVector(v.torque);
     v.dapActive = p.autopilot.dapActive;
@@ -69,6 +72,12 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     if (burn.direction != OrbitalDirection::NONE) {
         v.burnDirection = attitude::OrbitalDirectionName(burn.direction);
         v.burnHolds = burn.turning;
+        if (v.burnHolds) {
+            // Turning until every axis is within its attitude deadband.
+            const VECTOR3 e = attitude::TargetAttitudeErrors(p, burn.target) * pmath::kDegPerRad;
+            const double* db = p.autopilot.slew.attDeadband;
+            v.burnSettled = std::fabs(e.x) <= db[0] && std::fabs(e.y) <= db[1] && std::fabs(e.z) <= db[2];
+        }
         v.burnIgnited = burn.started && p.engines.engineState != ULLAGE_BURN;
         v.burnMjd = burn.mjd;
         v.burnCommandedDeltaV = burn.deltaV;
@@ -120,7 +129,7 @@ crew::DapConfigView DapConfigView(const Pelmarin& p) {
     v.rcsAutoRecompute = p.rcs.rcsAutoRecompute;
     v.rcsLevel = p.rcs.rcsLevel;
     v.rcsStrings = &p.rcs.rcsStringTable;
-    for (int role : p.RcsRolesWithoutString()) {
+    for (int role : stack::RcsRolesWithoutString(p.rcs)) {
         const int i = role - stack::kFirstRcsRole;
         v.rcsRoleMissing[i] = true;
         const int status = p.rcs.rcsSolveStatus[i];
