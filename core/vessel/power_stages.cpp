@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Pelmarin.h"
 #include "log_text.h"
 #include "power/electrical.h"
 #include "power/sunlight.h"
