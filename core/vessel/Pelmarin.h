@@ -23,6 +23,7 @@
 #include "power/celestial_bodies.h"
 #include "power/electrical.h"
 #include "power/thermal.h"
+#include "scenario_text.h"
 #include "propulsion/engines.h"
 #include "stack/rcs_state.h"
 #include "stack/stack_state.h"
@@ -118,6 +119,8 @@ public:
     HudPage hudPage = ENGINE_CONTROL;       // 40
     // The deployables' rotations, which the host keeps pointers to for the vessel's life.
     std::array<MGROUP_ROTATE, 3> deployRotations;
+    // Which lines a save writes (the host's optional filter, looked up once).
+    const shared::SaveFilter saveFilter;
 
 private:
     // The work of the key, generic-message and HUD callbacks, which keep
