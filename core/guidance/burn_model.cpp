@@ -95,12 +95,17 @@ void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& la
     if (s.phase == BurnPhase::STARTUP || s.phase == BurnPhase::SHUTDOWN) p.thrust = s.Thrust(len);
 }
 
+void BeginShutdown(BurnPoint& p, const EngineModel& m) {
+    p.phase = BurnPhase::SHUTDOWN;
+    p.thrust *= std::exp(-0.5 * m.stepLength / kDecay);
+}
+
 }  // namespace
 
 VECTOR3 ThrustDirection(const SteeringLaw& law, const VECTOR3& r, const VECTOR3& v, double t) {
     const VECTOR3 up = pmath::Unit(r);
     const VECTOR3 horizontal = pmath::Unit(v - pmath::Scale(pmath::Dot(v, up), up));
-    const double theta = law.pitch + law.pitchRate * (t - law.tRef);
+    const double theta = law.pitch + law.pitchRate * (t - law.tRef) + law.tilt;
     return pmath::Scale(std::cos(theta), horizontal) + pmath::Scale(std::sin(theta), up);
 }
 
@@ -124,14 +129,14 @@ void Fly(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, d
             case BurnPhase::ULLAGE: segEnd = p.phaseEnd; break;
             case BurnPhase::STARTUP:
                 if (shutdownAt <= p.t) {
-                    p.phase = BurnPhase::SHUTDOWN;
+                    BeginShutdown(p, m);
                     continue;
                 }
                 segEnd = std::fmin(p.t + kRise * std::log(kFull / std::fmax(p.thrust, kIgnition)), shutdownAt);
                 break;
             case BurnPhase::NOMINAL:
                 if (shutdownAt <= p.t) {
-                    p.phase = BurnPhase::SHUTDOWN;
+                    BeginShutdown(p, m);
                     continue;
                 }
                 segEnd = shutdownAt;
@@ -171,13 +176,13 @@ void Fly(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, d
                 break;
             case BurnPhase::STARTUP:
                 if (shutdownAt <= segEnd) {
-                    p.phase = BurnPhase::SHUTDOWN;
+                    BeginShutdown(p, m);
                 } else {
                     p.phase = BurnPhase::NOMINAL;
                     p.thrust = kFull;
                 }
                 break;
-            case BurnPhase::NOMINAL: p.phase = BurnPhase::SHUTDOWN; break;
+            case BurnPhase::NOMINAL: BeginShutdown(p, m); break;
             case BurnPhase::SHUTDOWN:
                 p.phase = BurnPhase::DONE;
                 p.thrust = 0.0;

@@ -18,6 +18,9 @@ struct EngineModel {
     double ullageThrust = 0.0;              // [N] the ullage thrusters together, along the thrust axis
     double ullageExhaustVelocity = 1.0;     // [m/s]
     double ullageDuration = 20.0;           // [s]
+    // The frame's step [s]: the host holds the thrust through each step, so
+    // a tail-off decays as a smooth one begun half a step earlier would.
+    double stepLength = 0.0;
 };
 
 enum class BurnPhase { COAST, ULLAGE, STARTUP, NOMINAL, SHUTDOWN, DONE };
@@ -35,11 +38,13 @@ struct BurnPoint {
 };
 
 // Pitch above the local horizontal, in the orbit plane, toward the motion:
-// pitch + pitchRate x (t - tRef). pitch near pi points back along the orbit.
+// pitch + pitchRate x (t - tRef) + tilt. pitch near pi points back along
+// the orbit; the tilt is the tail-off's trim, which gives away the overshoot.
 struct SteeringLaw {
     double pitch = 0.0;      // [rad]
     double pitchRate = 0.0;  // [rad/s]
     double tRef = 0.0;       // [s]
+    double tilt = 0.0;       // [rad]
 };
 
 // Returns the unit thrust direction of the law at time t for the stack at (r, v).

@@ -55,7 +55,7 @@ void BeginPlanning(GuidanceState& s, const Target& target, double epochMjd, cons
     const double w = OrbitRate(p.r, p.v);
     const double x0[3] = {std::fmax(moment - lead, earliestUllage), target.sense > 0 ? 0.0 : kPi, w / 3.0};
     const double step[3] = {60.0, 0.05, w / 3.0};
-    s.law = {x0[1], x0[2], moment};
+    s.law = {x0[1], x0[2], moment, 0.0};
     s.search.Start(3, x0, step);
 }
 
@@ -63,7 +63,7 @@ double PlanCost(GuidanceState& s, const double* x, double mu, const EngineModel&
     BurnPoint q = s.planFrom;
     q.phase = BurnPhase::COAST;
     q.phaseEnd = std::fmax(x[0], q.t);
-    const SteeringLaw law{x[1], x[2], s.moment};
+    const SteeringLaw law{x[1], x[2], s.moment, 0.0};
     const FlightResult f = FlyToTarget(q, law, s.target, mu, m, s.propellant, s.scratch);
     if (flight) *flight = f;
     const double early = std::fmax(0.0, s.earliestUllage - x[0]);
@@ -87,7 +87,7 @@ bool StepPlanning(GuidanceState& s, int evaluations, double mu, const EngineMode
         return true;
     }
     s.ullageStart = std::fmax(x[0], s.planFrom.t);
-    s.law = {x[1], x[2], s.moment};
+    s.law = {x[1], x[2], s.moment, 0.0};
     s.shutdownAt = f.shutdownAt;
     s.plannedDeltaV = f.end.deltaV;
     s.burnTime = f.end.t - f.ignition;
@@ -100,30 +100,29 @@ void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu,
     if (s.stage != GuidanceStage::BURNING || p.t < s.nextSolve) return;
     if (p.phase == BurnPhase::SHUTDOWN) {
         s.nextSolve = p.t + kTrimInterval;
-        // Tilting the thrust off the law gives less of what it is for: an
-        // overshoot left by the cut-off's step is taken back by the tilt that
-        // meets the target, found by bisection.
+        // Tilting the thrust off the law gives less of what it is for: the
+        // overshoot left by the cut-off's step is given away by the tilt that
+        // meets the target, found anew each time by bisection (so a tilt
+        // that proves too much is taken back).
         SteeringLaw law = s.law;
         auto missAt = [&](double tilt) {
-            law.pitch = s.law.pitch + tilt;
+            law.tilt = tilt;
             return ShutdownMiss(p, law, s.target, mu, m);
         };
-        if (!(missAt(0.0) > 0.0)) return;
-        double sign = 1.0;
-        if (missAt(kMaxTrim) > 0.0) {
-            if (missAt(-kMaxTrim) > 0.0) return;
-            sign = -1.0;
-        }
-        double lo = 0.0, hi = kMaxTrim;
-        for (int i = 0; i < 30; ++i) {
-            const double mid = 0.5 * (lo + hi);
-            if (missAt(sign * mid) > 0.0) {
-                lo = mid;
+        double tilt = 0.0;
+        if (missAt(0.0) > 0.0) {
+            double lo = 0.0, hi = kMaxTrim;
+            if (missAt(hi) > 0.0) {
+                tilt = hi;
             } else {
-                hi = mid;
+                for (int i = 0; i < 24; ++i) {
+                    const double mid = 0.5 * (lo + hi);
+                    (missAt(mid) > 0.0 ? lo : hi) = mid;
+                }
+                tilt = hi;
             }
         }
-        s.law.pitch += sign * hi;
+        s.law.tilt = tilt;
         BurnPoint end = p;
         Fly(end, s.law, p.t, kInf, mu, m, 10.0);
         s.predicted = ApsidesOf(end.r, end.v, mu);
@@ -134,7 +133,7 @@ void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu,
     // The law from here on, warm-started from the one in force.
     const double w = OrbitRate(p.r, p.v);
     auto cost = [&](const double* x, FlightResult* out) {
-        const SteeringLaw law{x[0], x[1], s.law.tRef};
+        const SteeringLaw law{x[0], x[1], s.law.tRef, 0.0};
         const FlightResult f = FlyToTarget(p, law, s.target, mu, m, propellant, s.scratch);
         if (out) *out = f;
         return f.reached ? f.propellant + Shape(s.target, f.apsides) : kMissed;
@@ -146,7 +145,7 @@ void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu,
     while (!search.Converged(kCostTolerance, kResolveEvaluations)) search.Tell(cost(search.Ask(), nullptr));
     FlightResult f;
     if (cost(search.Best(), &f) >= kMissed) return;  // keep the law in force
-    s.law = {search.Best()[0], search.Best()[1], s.law.tRef};
+    s.law = {search.Best()[0], search.Best()[1], s.law.tRef, 0.0};
     s.shutdownAt = f.shutdownAt;
     s.predicted = f.apsides;
 }
