@@ -20,7 +20,7 @@ constexpr double kResolveInterval = 10.0;
 // Seconds between the trims of the law in the tail-off.
 constexpr double kTrimInterval = 1.0;
 // Simplex evaluations a frame may spend on the plan.
-constexpr int kPlanEvaluationsPerFrame = 4;
+constexpr int kPlanEvaluationsPerFrame = 2;
 // Most evaluations of the plan, and of one re-solve.
 constexpr int kPlanEvaluations = 400;
 constexpr int kResolveEvaluations = 30;
