@@ -48,14 +48,20 @@ void BeginPlanning(GuidanceState& s, const Target& target, double epochMjd, cons
     s.impulsiveDeltaV = impulsiveDeltaV;
     s.measuredDeltaV = 0.0;
     s.shutdownCommanded = false;
+    s.turning = false;
+    RestartPlanning(s);
+}
+
+void RestartPlanning(GuidanceState& s) {
     // First guess: the ullage that centres the commanded burn of the
     // impulsive change on the moment, thrust along or against the motion,
     // the law turning at a third of the orbit's rate.
-    const double lead = propulsion::UllageToHalfDeltaV(impulsiveDeltaV, p.mass);
+    const BurnPoint& p = s.planFrom;
+    const double lead = propulsion::UllageToHalfDeltaV(s.impulsiveDeltaV, p.mass);
     const double w = OrbitRate(p.r, p.v);
-    const double x0[3] = {std::fmax(moment - lead, earliestUllage), target.sense > 0 ? 0.0 : kPi, w / 3.0};
+    const double x0[3] = {std::fmax(s.moment - lead, s.earliestUllage), s.target.sense > 0 ? 0.0 : kPi, w / 3.0};
     const double step[3] = {60.0, 0.05, w / 3.0};
-    s.law = {x0[1], x0[2], moment, 0.0};
+    s.law = {x0[1], x0[2], s.moment, 0.0};
     s.search.Start(3, x0, step);
 }
 

@@ -50,6 +50,7 @@ struct GuidanceState {
     double nextSolve = 0.0;      // [s] next re-solve (or trim)
     double measuredDeltaV = 0.0;  // [m/s] accelerometer since the ullage began
     bool shutdownCommanded = false;  // the guidance has begun the shutdown
+    bool turning = false;        // the burn holds the attitude (from its turn on)
     Simplex search;              // the plan's search while PLANNING
     std::vector<BurnPoint> scratch;  // the flights' steps, kept between frames
 };
@@ -61,6 +62,10 @@ struct GuidanceState {
 void BeginPlanning(GuidanceState& s, const Target& target, double epochMjd, const BurnPoint& p, double moment,
                    double earliestUllage, double propellant, double impulsiveDeltaV, double mu,
                    const EngineModel& m);
+
+// Begins the plan's search anew from its first guess (BeginPlanning's), for
+// a state whose search was not kept (a state loaded while PLANNING).
+void RestartPlanning(GuidanceState& s);
 
 // Spends up to evaluations simplex evaluations on the plan; true once the
 // plan is found (stage PLANNED, law, ullage start and prediction set), or

@@ -10,6 +10,7 @@
 #include "attitude/orbital_frame.h"
 #include "guidance/burn_model.h"
 #include "guidance/guidance.h"
+#include "guidance/guidance_save.h"
 #include "guidance/orbit_target.h"
 #include "guidance/simplex.h"
 #include "math/vector_ops.h"
@@ -170,6 +171,40 @@ TEST(Plan, ATargetOutOfThePropellantsReachIsNotPlanned) {
     BeginPlanning(s, t, 0.0, p, 3000.0, 100.0, 20000.0, 966.0, kMu, kEngines);
     while (!StepPlanning(s, kPlanEvaluationsPerFrame, kMu, kEngines)) {}
     EXPECT_EQ(s.stage, GuidanceStage::NONE);
+}
+
+// --- the save line ---
+
+TEST(SaveText, APlannedBurnComesBackExactlyAndABadLineChangesNothing) {
+    const BurnPoint p = Circular(400e3, kDefaultStack);
+    GuidanceState s = Planned({TargetKind::APOAPSIS, kRe + 5349.4e3, 1}, p, 3000.0, kDefaultPropellant);
+    s.turning = true;
+    const std::string line = SaveText(s);
+    GuidanceState back;
+    ASSERT_TRUE(LoadText(line.c_str(), back));
+    EXPECT_EQ(SaveText(back), line);
+    EXPECT_EQ(back.stage, GuidanceStage::PLANNED);
+    EXPECT_EQ(back.law.pitch, s.law.pitch);
+    EXPECT_EQ(back.law.pitchRate, s.law.pitchRate);
+    EXPECT_EQ(back.ullageStart, s.ullageStart);
+    EXPECT_EQ(back.planFrom.r.x, s.planFrom.r.x);
+    EXPECT_TRUE(back.turning);
+    // Loaded while planning: the search begins again and ends in a plan.
+    GuidanceState planning;
+    BeginPlanning(planning, s.target, 0.0, p, 3000.0, 100.0, kDefaultPropellant, s.impulsiveDeltaV, kMu, kEngines);
+    GuidanceState resumed;
+    ASSERT_TRUE(LoadText(SaveText(planning).c_str(), resumed));
+    EXPECT_EQ(resumed.stage, GuidanceStage::PLANNING);
+    while (!StepPlanning(resumed, kPlanEvaluationsPerFrame, kMu, kEngines)) {}
+    EXPECT_NEAR(resumed.plannedDeltaV, s.plannedDeltaV, 0.01);
+    for (const char* bad : {"", "PLANNED", "PLANNED APOAPSIS 1 2 3", "BURNING ORBIT 1", "NONE APOAPSIS 1"}) {
+        GuidanceState kept = s;
+        EXPECT_FALSE(LoadText(bad, kept)) << bad;
+        EXPECT_EQ(SaveText(kept), line);
+    }
+    std::string withNan = line;
+    withNan.replace(withNan.rfind(' '), std::string::npos, " nan");
+    EXPECT_FALSE(LoadText(withNan.c_str(), back));
 }
 
 // --- the closed loop ---
