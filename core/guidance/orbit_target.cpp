@@ -47,6 +47,29 @@ double ShapeMiss(TargetKind kind, const Apsides& a) {
     return kind == TargetKind::CIRCULAR ? a.apoapsis - a.periapsis : 0.0;
 }
 
+double TimeToApsis(const VECTOR3& r, const VECTOR3& v, double mu, bool apoapsis) {
+    const Apsides a = ApsidesOf(r, v, mu);
+    if (!a.closed) return std::numeric_limits<double>::quiet_NaN();
+    const double pi = 3.14159265358979323846;
+    const double rr = pmath::Length(r);
+    const double rv = pmath::Dot(r, v);
+    // Eccentricity vector; its direction is the periapsis'.
+    const VECTOR3 ev = pmath::Scale((pmath::Dot(v, v) - mu / rr) / mu, r) - pmath::Scale(rv / mu, v);
+    const double e = pmath::Length(ev);
+    const double n = std::sqrt(mu / (a.semiMajorAxis * a.semiMajorAxis * a.semiMajorAxis));
+    double nu = 0.0;  // true anomaly; on a circle the point itself counts as the periapsis
+    if (e > 1e-12) {
+        nu = std::acos(std::fmax(-1.0, std::fmin(1.0, pmath::Dot(ev, r) / (e * rr))));
+        if (rv < 0.0) nu = 2.0 * pi - nu;
+    }
+    const double E = 2.0 * std::atan2(std::sqrt(1.0 - e) * std::sin(nu / 2.0), std::sqrt(1.0 + e) * std::cos(nu / 2.0));
+    double M = E - e * std::sin(E);
+    if (M < 0.0) M += 2.0 * pi;
+    double to = (apoapsis ? pi : 2.0 * pi) - M;
+    if (to < 0.0) to += 2.0 * pi;
+    return to / n;
+}
+
 double ImpulsiveDeltaV(const Target& target, const VECTOR3& r, const VECTOR3& v, double mu) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double speed = pmath::Length(v);

@@ -39,6 +39,10 @@ double CutoffQuantity(TargetKind kind, const Apsides& a);
 // fix: for a circle apoapsis minus periapsis [m], else 0.
 double ShapeMiss(TargetKind kind, const Apsides& a);
 
+// Returns the seconds of coast from (r, v) to the next apoapsis (apoapsis
+// true) or periapsis of the closed orbit through them; NaN on an open one.
+double TimeToApsis(const VECTOR3& r, const VECTOR3& v, double mu, bool apoapsis);
+
 // Returns the impulsive velocity change [m/s] along the velocity (forward or
 // back) at (r, v) that meets the target, or NaN when none does (an apsis
 // target on the wrong side of the radius r, an orbit not closed).

@@ -125,6 +125,22 @@ TEST(Impulsive, RaiseLowerAndCircleAgreeWithVisViva) {
     EXPECT_NEAR(ImpulsiveDeltaV({TargetKind::CIRCULAR, ra, 1}, rApo, vApo, kMu), std::sqrt(kMu / ra) - vApo.z, 1e-6);
 }
 
+TEST(Impulsive, TimeToEachApsisOfAnEllipse) {
+    // From the periapsis of a 400 x 5349.4 km ellipse: half a period to the
+    // apoapsis, a whole one to the periapsis again; a quarter period on,
+    // the rest of the way by Kepler's equation.
+    const double rp = kRe + 400e3, ra = kRe + 5349.4e3, a = 0.5 * (rp + ra);
+    const double period = 2.0 * 3.14159265358979323846 * std::sqrt(a * a * a / kMu);
+    VECTOR3 r{rp, 0.0, 0.0}, v{0.0, 0.0, std::sqrt(kMu * (2.0 / rp - 1.0 / a))};
+    EXPECT_NEAR(TimeToApsis(r, v, kMu, true), period / 2.0, 1e-6);
+    EXPECT_NEAR(TimeToApsis(r, v, kMu, false), period, 1e-6);
+    ASSERT_TRUE(attitude::PropagateCoast(r, v, kMu, period / 4.0));
+    EXPECT_NEAR(TimeToApsis(r, v, kMu, true), period / 4.0, 1e-4);
+    EXPECT_NEAR(TimeToApsis(r, v, kMu, false), 3.0 * period / 4.0, 1e-4);
+    // An open orbit has no apsis to coast to.
+    EXPECT_TRUE(std::isnan(TimeToApsis({rp, 0.0, 0.0}, {0.0, 0.0, 12000.0}, kMu, true)));
+}
+
 // --- the plan ---
 
 // This test's own flight of a plan: its law and shutdown, RK4 at 0.5 s.
