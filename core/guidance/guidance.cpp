@@ -103,7 +103,7 @@ bool StepPlanning(GuidanceState& s, int evaluations, double mu, const EngineMode
 }
 
 void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu, const EngineModel& m) {
-    if (s.stage != GuidanceStage::BURNING || p.t < s.nextSolve) return;
+    if (s.stage != GuidanceStage::BURNING || p.t < s.nextSolve - kTimeSlack) return;
     if (p.phase == BurnPhase::SHUTDOWN) {
         s.nextSolve = p.t + kTrimInterval;
         // Tilting the thrust off the law gives less of what it is for: the

@@ -19,6 +19,10 @@ namespace guidance {
 constexpr double kResolveInterval = 10.0;
 // Seconds between the trims of the law in the tail-off.
 constexpr double kTrimInterval = 1.0;
+// Moments compared with the flight's clock are met this early [s]: the clock
+// of a resumed flight may round a microsecond apart from the straight one's,
+// and a re-solve must fall on the same frame in both.
+constexpr double kTimeSlack = 1e-3;
 // Simplex evaluations a frame may spend on the plan.
 constexpr int kPlanEvaluationsPerFrame = 2;
 // Most evaluations of the plan, and of one re-solve.
