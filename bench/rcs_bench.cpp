@@ -70,4 +70,12 @@ BENCHMARK(BM_RecomputeRcsHaulersMoved)->Arg(2)->Arg(3)->Unit(benchmark::kMicrose
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As hostsim runs it: freed heap kept for the solver's next solve.
+int main(int argc, char** argv) {
+    host::KeepFreedHeap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -422,10 +422,11 @@ void Flight::Advance(double wall) {
         }
         const double frame = w.Step() * w.TimeAcceleration();
         if (owed_ < frame) break;
-        w.Frame();
+        const double before = w.SimTime();
+        w.Frame();  // a vessel's limits may make it shorter
         executor_->FrameDone();
         NoteHeldAcceleration();
-        owed_ -= frame;
+        owed_ -= w.SimTime() - before;
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (spent > kMaxStepWall) {
             owed_ = 0.0;  // too slow for this acceleration: fall behind rather than freeze the keys

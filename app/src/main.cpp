@@ -48,6 +48,7 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::KeepFreedHeap();
     CLI::App app{"hostsim: flies a scenario of the headless simulator with its vessel modules"};
     app.require_subcommand(1);
     hostsim::RunOptions opt;

@@ -335,8 +335,15 @@ int Runner::Fly() {
     std::size_t next = 0;
     double telemetryIndex = 0, hudIndex = 0;
     long frames = 0;
+    // The acceleration asked for (--accel, a script's accel) and the one the
+    // frames last flew at, which a vessel may hold lower.
+    double asked = w.TimeAcceleration(), flownLogged = asked;
     for (;;) {
-        while (next < actions.size() && due(actions[next].time)) executor_->Execute(actions[next++]);
+        while (next < actions.size() && due(actions[next].time)) {
+            const Action& a = actions[next++];
+            executor_->Execute(a);
+            if (a.kind == ActionKind::ACCEL) asked = flownLogged = w.TimeAcceleration();
+        }
         // The next sample index straight from the time: a long accelerated
         // frame skips the samples it passed over in one step.
         auto nextIndex = [&](double index, double every) {
@@ -366,7 +373,17 @@ int Runner::Fly() {
         // action or the end is shortened to land on it, but never below the
         // base step: at 1x the step stays fixed and an event between two
         // steps happens at the next one.
+        const double accel = w.TimeAcceleration();
         w.Frame(std::max(nextEvent - w.SimTime(), w.Step()));
+        if (const host::World::FrameLimits& held = w.LastFrameLimits();
+            std::min(accel, held.maxAcceleration) != flownLogged) {
+            flownLogged = std::min(accel, held.maxAcceleration);
+            if (flownLogged != asked) {
+                const VESSEL* by = held.maxAcceleration <= flownLogged ? w.Interface(held.heldBy) : nullptr;
+                Note("time acceleration " + Format("%g", asked) + " asked, flown at " + Format("%g", flownLogged) +
+                     (by ? " (held by " + std::string(by->GetName()) + ")" : std::string()));
+            }
+        }
         executor_->FrameDone();
         CheckFinite();
         if ((++frames & 63) == 0) progress_.Update(w.SimTime());

@@ -1,5 +1,7 @@
 #include "pid.h"
 
+#include <cmath>
+
 namespace attitude {
 
 PidController::PidController(const std::string& name_, double kp, double kd, double ki)
@@ -21,6 +23,14 @@ double PidController::Update(double e, double dt) {
     }
     previousError = e;
     double u = Kp * e + Kd * d + Ki * integral;
+    // An error too large for the arithmetic (or not a number) would leave the
+    // memory non-finite and the channel dead for good: the controller starts
+    // afresh instead and asks for nothing this step.
+    const bool memoryLost = !std::isfinite(previousError) || !std::isfinite(integral);
+    if (memoryLost || std::isnan(u) || (std::isinf(u) && !outputLimited)) {
+        Reset();
+        return 0.0;
+    }
     if (outputLimited) {
         if (u < minOut) u = minOut;
         if (u > maxOut) u = maxOut;

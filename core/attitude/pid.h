@@ -25,7 +25,9 @@ struct PidController {
     // With output limited to minOut..maxOut.
     PidController(const std::string& name, double kp, double kd, double ki, double minOut, double maxOut);
 
-    // Output for error e after a step of dt seconds.
+    // Output for error e after a step of dt seconds; always finite: when the
+    // arithmetic overflows (an error near the largest double) the controller
+    // is reset and gives 0.
     double Update(double e, double dt);
     // Previous error and integral to 0; the next update is a first one.
     void Reset();

@@ -14,6 +14,9 @@ namespace attitude {
 // a larger one is a typo, and squaring or converting it overflows single
 // precision or loses the angle.
 constexpr double kMaxTargetNumber = 1e6;
+// Largest magnitude taken for a commanded or slew rate [deg/s], for the same
+// reason: the controllers' arithmetic overflows on a larger one.
+constexpr double kMaxRateNumber = 1e6;
 
 // Why a target text was refused.
 enum class TargetRefusal {

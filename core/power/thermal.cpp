@@ -33,16 +33,8 @@ const double kTankVolume =
 
 namespace {
 
-// Tc^4.67: the tank stays at one temperature, so its last power is kept.
-double ColdSidePower(double Tc) {
-    thread_local double lastT = std::numeric_limits<double>::quiet_NaN();
-    thread_local double last = 0.0;
-    if (!(Tc == lastT)) {
-        lastT = Tc;
-        last = std::pow(Tc, 4.67);
-    }
-    return last;
-}
+// Tc^4.67. Worked out at each call: the module keeps no state outside its vessels.
+double ColdSidePower(double Tc) { return std::pow(Tc, 4.67); }
 
 }  // namespace
 

@@ -97,17 +97,22 @@ double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stack
     // A vessel loaded in a running state has no start mass: the burn counts from now.
     if (!(b.burnStartMass > 0.0)) b.burnStartMass = stackMass;
     b.burnDeltaV = BurnVelocityChange(b.burnStartMass, stackMass);
-    const ShutdownPrediction sd = PredictShutdown(b.reactorThrust);
     const double finalDV = PredictFinalDeltaV(b.burnStartMass, stackMass, b.reactorThrust);
     // Cut-offs only start a shutdown; in SHUTDOWN or MELTDOWN they change nothing,
     // so the latch keeps naming the cause of the shutdown under way.
     if (b.engineState == STARTUP || b.engineState == NOMINAL) {
         if (b.commandedDeltaV > 0.0 && b.commandedDeltaV < finalDV) b.engineState = SHUTDOWN;
-        // The test runs once a step, so the tank may drop a whole step's burn
-        // below the line before it is seen; keeping that step in hand too
-        // lets the shutdown finish on the reserve instead of melting down.
-        const double stepBurn = kEngineCount * b.reactorThrust / ve * dt;
-        if (mainTankMass < sd.propellant + kShutdownReserve + stepBurn) {
+        // The test runs once a step, so a shutdown it does not start now
+        // starts a step later: from the thrust of that step, which the
+        // start-up raises first (by 0.3 % at 0.1 s, its shutdown's need by
+        // more than the step burns), and with that step's burn gone. Judged
+        // at that thrust, the shutdown always finishes on the reserve instead
+        // of melting down.
+        const double nextThrust =
+            b.engineState == STARTUP ? std::min(b.reactorThrust * std::exp(dt / kStartupPeriod), kFullThrust)
+                                     : b.reactorThrust;
+        const double stepBurn = kEngineCount * nextThrust / ve * dt;
+        if (mainTankMass < PredictShutdown(nextThrust).propellant + kShutdownReserve + stepBurn) {
             b.fuelLowShutdown = true;
             b.engineState = SHUTDOWN;
         }

@@ -87,7 +87,8 @@ double PredictFinalDeltaV(double startMass, double mass, double T);
 // start mass takes the present mass as its start. Returns the predicted final
 // velocity change [m/s]. Does nothing (returns 0) unless the engines thrust.
 // Low propellant means the main tank holds less than the shutdown's own burn,
-// the 1 kg reserve and one more step of dt at the present thrust.
+// the 1 kg reserve and one more step of dt, all at the thrust of the next
+// step (during the start-up, the present thrust raised by that step).
 double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stackMass, double mainTankMass);
 
 // Reads the number at the start of text: leading blanks skipped, then a plain

@@ -296,9 +296,9 @@ void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out) {
 }
 
 bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
-    // Asked every frame of a burn (is the drawdown source still joined?); the
-    // walk's list keeps its capacity from one call to the next.
-    thread_local std::vector<OBJHANDLE> seen;
+    // Asked only when the host's stack count moved, so a list of its own is
+    // cheap; the module keeps no state outside its vessels.
+    std::vector<OBJHANDLE> seen;
     bool found = false;
     WalkJoined(core, seen, [&](OBJHANDLE h) { return found = (h == target); });
     return found;

@@ -70,6 +70,15 @@ public:
     void UpdateAutopilot(double dt);           // 12
     void UpdateReactors(double dt);            // 13
 
+    // What the next pre-step will need of the frame it starts, for a host
+    // that asks before sizing it (module.cpp's frame-limits entry): the time
+    // acceleration cap that pre-step would set, and the seconds until a moment
+    // a stage acts at (a timed command, the executor's turn and ullage). Both
+    // only lowered from what they hold.
+    void FrameLimits(double& maxAcceleration, double& wakeIn) const;
+    // The executor's part of it.
+    void ExecutorFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
+
     // --- post-step stages, in frame order (free flight only) ---
     void UpdateSolarInput();                   // 2
     void UpdatePower(double dt);               // 3
@@ -333,6 +342,7 @@ public:
         bool started = false;    // ullage begun: the target is frozen
         VECTOR3 target{0, 0, 0};  // Euler triple of the burn attitude, global frame [rad]
         double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
+        bool retarget = false;   // begun, but the target is to be worked out again (a save lost it)
     } executorBurn;
 
     // --- host handles and storage kept beside the table ---

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Pelmarin.h"
+#include "vessel_constants.h"
 #include "attitude/hold_command.h"
 #include "attitude/orbital_frame.h"
 #include "boundary.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kDapTimeAccelerationCap = 10.0;
 
 // Indices into pidControllers, in the order the HUD lists them.
 enum Controller { TVC_PITCH = 0, TVC_YAW = 1, RCS_PITCH = 2, RCS_YAW = 3, RCS_ROLL = 4 };
@@ -165,6 +165,11 @@ bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
 void Pelmarin::SwitchAutopilot() {
     if (!dapActive) {
         dapActive = true;
+        // The controllers' memory carries over, unless it is no longer a
+        // number: then only switching again can bring that channel back.
+        for (attitude::PidController& c : pidControllers) {
+            if (!std::isfinite(c.previousError) || !std::isfinite(c.integral)) c.Reset();
+        }
         RecomputeStack();
     } else {
         dapActive = false;
@@ -214,7 +219,9 @@ void Pelmarin::UpdateAttitudeReference() {
 void Pelmarin::UpdateAutopilot(double dt) {
     if (dapStack) FollowBurnForStackAuthority();
     if (!dapActive) return;
-    if (oapiGetTimeAcceleration() > kDapTimeAccelerationCap) oapiSetTimeAcceleration(kDapTimeAccelerationCap);
+    if (oapiGetTimeAcceleration() > pelmarin::kAutopilotTimeAccelerationCap) {
+        oapiSetTimeAcceleration(pelmarin::kAutopilotTimeAccelerationCap);
+    }
     const VECTOR3 omega = MeasuredRates(*this);
     const double eP = commandedRates.x - omega.x;
     const double eY = commandedRates.y - omega.y;

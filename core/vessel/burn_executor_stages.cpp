@@ -4,6 +4,7 @@
 // that attitude fixed in inertial space, and begins the ullage so that half
 // the velocity change is delivered at the given moment; the burn monitor then
 // cuts the engines off as in any commanded burn.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -123,6 +124,8 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     ExecutorBurn& b = executorBurn;
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     if (b.started) {
+        // From the orbit now, which the burn has changed by little if at all.
+        if (b.retarget && BurnTarget(*this, b.direction, b.mjd, mjd, b.target)) b.retarget = false;
         if (engineState == OFF || engineState == MELTDOWN) {
             Event(*this, "burn done, " + Fixed("%.2f", burnDeltaV) + " m/s");
             EndExecutorBurn();
@@ -171,5 +174,29 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
         b.turning = true;
         Event(*this, "burn turn begun, " + Fixed("%.1f", angle * pmath::kDegPerRad) + " deg, ullage in " +
                          Fixed("%.1f", ullageIn) + " s");
+    }
+}
+
+void Pelmarin::ExecutorFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const {
+    const ExecutorBurn& b = executorBurn;
+    if (b.direction == attitude::OrbitalDirection::NONE) return;
+    if (b.started) {
+        maxAcceleration = std::min(maxAcceleration, kBurnTimeAcceleration);
+        return;
+    }
+    // From the plan of the last step, which the next one refines by little.
+    const double ullageIn = (b.ullageMjd - mjd) * kSecondsPerDay;
+    if (ullageIn <= 0.0) {
+        // The ullage begins in the coming pre-step, which holds it at its cap.
+        maxAcceleration = std::min(maxAcceleration, kBurnTimeAcceleration);
+        return;
+    }
+    wakeIn = std::min(wakeIn, ullageIn);
+    // The autopilot flies the turn and the hold, from the pre-step the turn begins in.
+    const double turnTime = TurnAngle(*this, b.target) * pmath::kDegPerRad / steadyRate + kTurnSettleTime;
+    if (b.turning || ullageIn <= turnTime) {
+        maxAcceleration = std::min(maxAcceleration, pelmarin::kAutopilotTimeAccelerationCap);
+    } else {
+        wakeIn = std::min(wakeIn, ullageIn - turnTime);
     }
 }

@@ -20,6 +20,7 @@
 #include "Pelmarin.h"
 #include "attitude/orbital_frame.h"
 #include "attitude/rate_command.h"
+#include "attitude/references.h"
 #include "boundary.h"
 #include "commands/interpreter.h"
 #include "commands/timed_queue.h"
@@ -80,6 +81,11 @@ std::string LoadCommands(Pelmarin& v, const char* path, int nesting) {
     return out;
 }
 
+// Rates and slew rates are bounded as angles are.
+bool RateTaken(double rate) { return std::fabs(rate) <= attitude::kMaxRateNumber; }
+const char* const kRateRefused = "refused: a rate larger than 1e6 deg/s in magnitude";
+static_assert(attitude::kMaxRateNumber == 1e6, "the refusal names the limit");
+
 std::string RateText(const char* axis, double rate, bool dapActive) {
     return std::string("commanded ") + axis + " rate " + pelmarin::Num(rate) + " deg/s" +
            (dapActive ? "" : " (autopilot off)");
@@ -104,12 +110,15 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::LOAD_COMMANDS:
             return LoadCommands(*this, arg, nesting);
         case Action::PITCH_RATE:
+            if (!RateTaken(c.value)) return kRateRefused;
             commandedRates.x = c.value;
             return RateText("pitch", c.value, dapActive);
         case Action::YAW_RATE:
+            if (!RateTaken(c.value)) return kRateRefused;
             commandedRates.y = c.value;
             return RateText("yaw", c.value, dapActive);
         case Action::ROLL_RATE:
+            if (!RateTaken(c.value)) return kRateRefused;
             commandedRates.z = c.value;
             return RateText("roll", c.value, dapActive);
         case Action::BURN_FOR_DV:
@@ -149,9 +158,11 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::SET_GAIN:
             return SetGain(*this, c);
         case Action::STEADY_RATE:
+            if (!RateTaken(c.value)) return kRateRefused;
             steadyRate = c.value;
             return "steady rate " + Num(steadyRate) + " deg/s";
         case Action::SLOW_RATE:
+            if (!RateTaken(c.value)) return kRateRefused;
             slowRate = c.value;
             return "slow rate " + Num(slowRate) + " deg/s";
         case Action::TRACK_QUAT:

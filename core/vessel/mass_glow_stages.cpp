@@ -1,5 +1,7 @@
 // Pre-step stages of the propulsion subsystem owned with the configuration:
 // the core's glow and the mass properties that follow the propellant load.
+#include <cmath>
+
 #include "Pelmarin.h"
 #include "propulsion/glow.h"
 #include "propulsion/mass_properties.h"
@@ -46,5 +48,9 @@ void Pelmarin::UpdateMassProperties() {
         propulsion::ComputeMassProperties(GetPropellantMass(mainTank), GetPropellantMass(secondTank),
                                           pelmarin::kTankCapacity, cogEmpty, cogFull);
     SetPMI(p.pmi);
-    ShiftCentreOfMass(_V(0, 0, p.cogElevation - GetCOG_elev()));
+    // A shift walks every thruster, port and point of the vessel in the host,
+    // so none is asked for while the propellant stands still (a coast). Every
+    // shift above the threshold is made, so positions stay exact.
+    const double shift = p.cogElevation - GetCOG_elev();
+    if (std::fabs(shift) > pelmarin::kMinCentreOfMassShift) ShiftCentreOfMass(_V(0, 0, shift));
 }

@@ -1,5 +1,8 @@
 // Entry points the host looks up in the module by name.
+#include <type_traits>
+
 #include "Pelmarin.h"
+#include "boundary.h"
 
 namespace {
 // The date of the host interface this module was built against, formed once.
@@ -19,6 +22,17 @@ DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
 DLLCLBK void ovcExit(VESSEL* vessel) {
     delete static_cast<Pelmarin*>(vessel);
 }
+
+// Asked by a host that offers it before each frame (see VesselFrameLimitsFunc);
+// the vessel is one this module made.
+DLLCLBK void hostsimFrameLimits(VESSEL* vessel, double* maxAcceleration, double* wakeIn) {
+    if (vessel == nullptr || maxAcceleration == nullptr || wakeIn == nullptr) return;
+    const Pelmarin& v = *static_cast<const Pelmarin*>(vessel);
+    pelmarin::AtBoundary([&] { v.FrameLimits(*maxAcceleration, *wakeIn); });
+}
+
+static_assert(std::is_same_v<decltype(&hostsimFrameLimits), VesselFrameLimitsFunc>,
+              "the entry the host looks up by kVesselFrameLimitsEntry");
 
 DLLCLBK const char* ModuleDate() { return __DATE__; }
 

@@ -14,9 +14,11 @@
 #include "Pelmarin.h"
 #include "attitude/references.h"
 #include "boundary.h"
+#include "commands/saved_command.h"
 #include "commands/timed_queue.h"
 #include "scenario_keys.h"
 #include "power/electrical.h"
+#include "propulsion/burn.h"
 #include "stack/rcs_format.h"
 
 namespace {
@@ -72,16 +74,58 @@ attitude::OrbitalDirection OrbitalHoldLine(const char* text) {
     return d;
 }
 
-// "<MJD> FOR DV <m/s> <direction>" of a saved burn.
-bool BurnAtLine(const char* text, Pelmarin::ExecutorBurn& b) {
+// A number of a line that is read as strictly as the command that sets it:
+// there, finite and at most limit in magnitude. p moves past it.
+bool StrictNumber(const char*& p, double limit, double& out) {
+    char* stop = nullptr;
+    const double x = std::strtod(p, &stop);
+    if (stop == p || !std::isfinite(x) || std::fabs(x) > limit) return false;
+    // "nan" and "inf" are refused above; a hexadecimal number, which no save
+    // writes, is refused here.
+    for (const char* q = p; q < stop; ++q) {
+        if (*q == 'x' || *q == 'X') return false;
+    }
+    out = x;
+    p = stop;
+    return true;
+}
+
+// Only blanks from p on.
+bool OnlyBlanks(const char* p) {
+    for (; *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p))) return false;
+    }
+    return true;
+}
+
+// Exactly n strict numbers and nothing after them; out is untouched unless
+// all are taken.
+bool StrictNumbers(const char* text, int n, double limit, double* out) {
+    double v[3];
+    for (int i = 0; i < n; ++i) {
+        if (!StrictNumber(text, limit, v[i])) return false;
+    }
+    if (!OnlyBlanks(text)) return false;
+    for (int i = 0; i < n; ++i) out[i] = v[i];
+    return true;
+}
+
+// "<MJD> FOR DV <m/s> <direction>" of a saved burn, with the limits of the
+// command that sets it. Returns why it was not taken, or null.
+const char* BurnAtLine(const char* text, Pelmarin::ExecutorBurn& b) {
+    static_assert(propulsion::kMaxCommandedDeltaV == 500000.0, "the refusal names the limit");
     const char* p = text;
-    b.mjd = Number(p, &p);
+    if (!StrictNumber(p, INFINITY, b.mjd) || !(b.mjd > 0.0)) return "a finite date above 0 expected";
     while (*p == ' ') ++p;
-    if (strncasecmp(p, "FOR DV ", 7) != 0) return false;
-    b.deltaV = Number(p + 7, &p);
+    if (strncasecmp(p, "FOR DV ", 7) != 0) return "a burn \"<MJD> FOR DV <m/s> <direction>\" expected";
+    p += 7;
+    if (!StrictNumber(p, propulsion::kMaxCommandedDeltaV, b.deltaV) || !(b.deltaV > 0.0)) {
+        return "a velocity change above 0 and at most 500000 m/s expected";
+    }
     while (*p == ' ') ++p;
     b.direction = OrbitalHoldLine(p);
-    return b.direction != attitude::OrbitalDirection::NONE && b.deltaV > 0.0 && b.mjd > 0.0;
+    if (b.direction == attitude::OrbitalDirection::NONE) return "a burn \"<MJD> FOR DV <m/s> <direction>\" expected";
+    return nullptr;
 }
 
 void WriteLine(FILEHANDLE scn, const std::string& line) { oapiWriteLine(scn, line.c_str()); }
@@ -148,17 +192,20 @@ const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
     if (stop == text || !std::isfinite(time)) return "a date, a nesting and a command expected";
     const char* p = stop;
     int nesting = 0;
-    if (!Integer(p, nesting, &p) || nesting < 1 || nesting > commands::kMaxLoadNesting) {
+    // A whole number: "1.5" is no nesting of 1 before a command ".5 ...".
+    if (!Integer(p, nesting, &p) || nesting < 1 || nesting > commands::kMaxLoadNesting || (*p != ' ' && *p != '\0')) {
         return "a nesting of 1 to 8 expected";
     }
     if (*p == ' ') ++p;
-    const std::size_t length = std::strlen(p);
-    if (length == 0 || length > commands::kMaxCommandLength) return "a command of 1 to 1022 characters expected";
+    std::string command = commands::DecodeSavedCommand(p);
+    if (command.empty() || command.size() > commands::kMaxCommandLength) {
+        return "a command of 1 to 1022 characters expected";
+    }
     if (queue.size() >= commands::kMaxQueuedCommands) return "the queue is full";
     commands::TimedCommand c;
     c.time = time;
     c.nesting = nesting;
-    c.text.assign(p, length);
+    c.text = std::move(command);
     commands::PushCommand(queue, std::move(c));
     return nullptr;
 }
@@ -234,7 +281,10 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         if (b.direction != attitude::OrbitalDirection::NONE) {
             WriteLine(scn, "  BURN AT " + Exact(b.mjd) + " FOR DV " + Exact(b.deltaV) + " " +
                                attitude::OrbitalDirectionName(b.direction));
-            if (b.started) {
+            if (b.started && b.retarget) {
+                // Still to be worked out: read back as lost again, not as an attitude.
+                oapiWriteLine(scn, "  BURN STARTED");
+            } else if (b.started) {
                 WriteLine(scn, "  BURN STARTED " + Exact(b.target.x) + " " + Exact(b.target.y) + " " +
                                    Exact(b.target.z));
             } else if (b.turning) {
@@ -262,7 +312,8 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         // In the heap's own order, which reading appends as it stands: equal
         // times then run in the order they would have.
         for (const commands::TimedCommand& c : timedCommands) {
-            WriteLine(scn, "  QUEUED COMMAND " + Exact(c.time) + " " + std::to_string(c.nesting) + " " + c.text);
+            WriteLine(scn, "  QUEUED COMMAND " + Exact(c.time) + " " + std::to_string(c.nesting) + " " +
+                               commands::EncodeSavedCommand(c.text));
         }
     });
 }
@@ -420,23 +471,34 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 trackPoint = false;
             } else if (MatchesScenarioKey(line, "BURN AT ", 8)) {
                 ExecutorBurn b;
-                if (BurnAtLine(after(8), b)) {
-                    executorBurn = b;
+                if (const char* why = BurnAtLine(after(8), b)) {
+                    refuse(why);
                 } else {
-                    refuse("a burn \"<MJD> FOR DV <m/s> <direction>\" expected");
+                    executorBurn = b;
                 }
             } else if (MatchesScenarioKey(line, "BURN TURNING", 12)) {
                 executorBurn.turning = true;
             } else if (MatchesScenarioKey(line, "BURN STARTED", 12)) {
+                // A burn flown toward a wrong attitude ends on a wrong orbit:
+                // the line is refused, and the burn left to the executor.
                 double v[3];
-                Numbers(after(12), v, 3);
-                executorBurn.target = _V(v[0], v[1], v[2]);
+                const bool taken = StrictNumbers(after(12), 3, attitude::kMaxTargetNumber, v);
+                if (taken) {
+                    executorBurn.target = _V(v[0], v[1], v[2]);
+                } else {
+                    refuse("three finite angles of at most 1e6 in magnitude expected; the burn's attitude is "
+                           "worked out again from the orbit");
+                }
                 executorBurn.started = true;
                 executorBurn.turning = true;
+                executorBurn.retarget = !taken;
             } else if (MatchesScenarioKey(line, "COMMANDED_RATES", 15)) {
                 double v[3];
-                Numbers(after(15), v, 3);
-                commandedRates = _V(v[0], v[1], v[2]);
+                if (StrictNumbers(after(15), 3, attitude::kMaxRateNumber, v)) {
+                    commandedRates = _V(v[0], v[1], v[2]);
+                } else {
+                    refuse("three finite rates of at most 1e6 deg/s in magnitude expected");
+                }
             } else if (MatchesScenarioKey(line, "PID_CONTROLLER", 14)) {
                 if (!LoadController(after(14), pidControllers)) refuse("a controller name and six numbers expected");
             } else if (MatchesScenarioKey(line, "QUEUED COMMAND", 14)) {

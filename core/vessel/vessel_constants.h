@@ -15,6 +15,9 @@ constexpr double kRcsThrust = 200.0;                     // [N] one RCS thruster
 constexpr double kMainTankCapacity = 59400.0;            // [kg] hydrogen for the reactors
 constexpr double kSecondTankCapacity = 3600.0;           // [kg] RCS
 constexpr double kTankCapacity = kMainTankCapacity + kSecondTankCapacity;  // [kg]
+// The smallest centre-of-mass shift handed to the host: any shift that moves
+// a position at all (a burn's are about 1e-10 m a frame).
+constexpr double kMinCentreOfMassShift = 0.0;  // [m]
 constexpr double kEngineLifetime = 5.0 * 3600.0;         // [s] of full-thrust running
 constexpr double kLaunchAltitude = 300.0;                // [m] created below it: launch mode
 
@@ -45,6 +48,9 @@ constexpr double kRcsExhaustLength = 1.0, kRcsExhaustWidth = 0.2;     // [m]
 
 // Beacons.
 constexpr double kBeaconOffset = 2.36086;  // [m] from the axis, in the dock's plane
+
+// Time acceleration the autopilot holds while it is on.
+constexpr double kAutopilotTimeAccelerationCap = 10.0;
 
 // Glowing part of the mesh.
 constexpr UINT kGlowMeshGroup = 7;

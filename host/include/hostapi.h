@@ -549,3 +549,16 @@ int Date2Int(const char* date);
 #define DLLCLBK extern "C" __attribute__((visibility("default")))
 typedef VESSEL* (*VesselInitFunc)(OBJHANDLE hVessel, int flightmodel);
 typedef void (*VesselExitFunc)(VESSEL* vessel);
+
+// An entry point a module may also export, under the name
+// kVesselFrameLimitsEntry; a host without it never calls it, and a module
+// without it flies as before. Before sizing each frame this host asks every
+// vessel of the module for the most time acceleration the coming frame may be
+// flown at (*maxAcceleration, +infinity for no limit) and for the seconds
+// until it must be woken (*wakeIn, +infinity for no moment): a step the vessel
+// will take in its next pre-step (a cap it will set, a timed command, the
+// start of a burn) then falls in a frame of the length it would have at that
+// acceleration, instead of one frame late. Both start at +infinity; the
+// function lowers them only.
+typedef void (*VesselFrameLimitsFunc)(VESSEL* vessel, double* maxAcceleration, double* wakeIn);
+inline constexpr const char* kVesselFrameLimitsEntry = "hostsimFrameLimits";

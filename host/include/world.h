@@ -6,6 +6,7 @@
 // still alive); the module-facing free functions of hostapi.h act on it.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,12 @@ struct VesselSpawn {
     std::vector<std::string> scenarioLines;
 };
 
+// Process-wide, for a program that runs a world (never called by a module):
+// freed heap is kept for reuse instead of being returned to the system after
+// every large free, which the RCS solver would otherwise pay for on each
+// solve. Call at start-up, before the heap is in use.
+void KeepFreedHeap();
+
 // Position and velocity of a circular orbit of the given altitude about body,
 // in the ecliptic plane (global x-z plane), starting on +x and moving toward +z.
 void CircularOrbit(double GM, double radius, double altitude, VECTOR3& rpos, VECTOR3& rvel);
@@ -120,6 +127,7 @@ struct MeshSpec {
 struct VesselClass {
     VesselInitFunc init = nullptr;
     VesselExitFunc exit = nullptr;
+    VesselFrameLimitsFunc frameLimits = nullptr;  // optional, as a module's
 };
 
 // A vessel's set-up as the host holds it: what its module declared, copied
@@ -274,8 +282,22 @@ public:
     void Frame();                        // one frame: pre-step, physics, post-step, deletions
     // A frame of dt seconds (at most Step() x TimeAcceleration()), as when a
     // frame is shortened to land on a given time; the time acceleration the
-    // modules read stays the one that was set.
+    // modules read stays the one that was set. A vessel's frame limits
+    // (FrameLimits) shorten it further, never below the base step.
     void Frame(double dt);
+    // What the live vessels ask of the coming frame through their modules'
+    // optional frame-limits entry (VesselFrameLimitsFunc), asked anew on each
+    // call and before every frame: the most time acceleration it may be flown
+    // at (+infinity when no vessel limits it) and the vessel asking the least,
+    // and the seconds until the earliest moment a vessel must be woken.
+    struct FrameLimits {
+        double maxAcceleration = INFINITY;
+        OBJHANDLE heldBy = nullptr;
+        double wakeIn = INFINITY;  // [s]
+    };
+    FrameLimits AskFrameLimits();
+    // The limits the last frame was sized with.
+    const FrameLimits& LastFrameLimits() const;
     void RunFrames(int n);
     void RunUntil(double simt);          // frames until the simulation time reaches simt
     double SimTime() const;

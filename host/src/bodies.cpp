@@ -99,6 +99,7 @@ double SecondsFromEpoch(const Body& b, double mjd0, double t) { return (mjd0 - b
 
 void World::Impl::UpdateBodies(double t) {
     memoTime = -1e300;  // the bodies are put where the ellipses have them
+    ForgetSharedFields();
     for (auto& b : bodies) {
         if (b->parent < 0) {
             b->pos = b->vel = b->localPos = b->localVel = {0, 0, 0};
@@ -127,6 +128,7 @@ VECTOR3 HermiteRate(const VECTOR3& p0, const VECTOR3& v0, const VECTOR3& p1, con
 
 void World::Impl::BeginBodyFrame(double dt) {
     BodyFrame& f = bodyFrame;
+    ForgetSharedFields();  // the cubic below may change
     const bool inSpan = f.interpolate && f.mjd0 == mjd0 && simt >= f.s0 && simt + dt <= f.s1 + 1e-9 * dt;
     f.t0 = simt;
     f.t1 = simt + dt;

@@ -2,6 +2,8 @@
 // relative to its reference body; the other bodies enter as third-body
 // (tidal) terms GM (d/|d|^3 - D/|D|^3).
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "internal.h"
 
@@ -37,12 +39,49 @@ VECTOR3 World::Impl::GravityNear(const GravityField& f, const VECTOR3& x) const 
     return g;
 }
 
+namespace {
+std::size_t FieldHash(double t, double mjd0, int ref) {
+    std::uint64_t a, b;
+    std::memcpy(&a, &t, sizeof a);
+    std::memcpy(&b, &mjd0, sizeof b);
+    std::uint64_t h = (a ^ (b * 0x9e3779b97f4a7c15ULL) ^ static_cast<std::uint64_t>(ref)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+}  // namespace
+
 const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) const {
+    if (t == memoTime && mjd0 == memoMjd0 && memoField.ref == refIndex) return memoField;
+    if (fieldSlots.empty()) fieldSlots.resize(2 * kMaxSharedFields);
+    const std::size_t mask = fieldSlots.size() - 1;
+    std::size_t i = FieldHash(t, mjd0, refIndex) & mask;
+    for (; fieldSlots[i].epoch == fieldEpoch; i = (i + 1) & mask) {
+        const FieldSlot& slot = fieldSlots[i];
+        if (slot.t != t || slot.mjd0 != mjd0 || slot.ref != refIndex) continue;
+        GravityField& f = sharedField;
+        f.ref = refIndex;
+        f.refGM = slot.refGM;
+        f.n = slot.n;
+        for (int k = 0; k < slot.n; ++k) {
+            const FieldTerm& term = sharedTerms[slot.terms + k];
+            f.GM[k] = term.GM;
+            f.offset[k] = term.offset;
+            f.indirect[k] = term.indirect;
+            f.hasIndirect[k] = term.hasIndirect;
+        }
+        return f;
+    }
     const VECTOR3* pos = BodyPositionsAt(t);
-    if (memoField.ref != refIndex) {
-        VECTOR3 offsets[kMaxBodies];
-        for (size_t i = 0; i < bodies.size(); ++i) offsets[i] = pos[i] - pos[refIndex];
-        MakeField(refIndex, offsets, memoField);
+    VECTOR3 offsets[kMaxBodies];
+    for (size_t b = 0; b < bodies.size(); ++b) offsets[b] = pos[b] - pos[refIndex];
+    MakeField(refIndex, offsets, memoField);
+    if (sharedCount < kMaxSharedFields) {
+        // The slot i found empty above keeps it.
+        const GravityField& f = memoField;
+        const std::size_t first = sharedCount * bodies.size();
+        if (sharedTerms.size() < first + bodies.size()) sharedTerms.resize(first + bodies.size());
+        for (int k = 0; k < f.n; ++k) sharedTerms[first + k] = {f.GM[k], f.offset[k], f.indirect[k], f.hasIndirect[k]};
+        fieldSlots[i] = {t, mjd0, fieldEpoch, refIndex, f.n, f.refGM, first};
+        ++sharedCount;
     }
     return memoField;
 }

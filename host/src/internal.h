@@ -235,6 +235,7 @@ struct ClassEntry {
     std::string name;
     VesselInitFunc init = nullptr;
     VesselExitFunc exit = nullptr;
+    VesselFrameLimitsFunc frameLimits = nullptr;  // optional
     void* dl = nullptr;  // module handle when loaded from a library
 };
 
@@ -398,6 +399,7 @@ struct World::Impl {
     double step = 0.1;
     double accel = 1.0;
     double lastDt = 0.1;
+    World::FrameLimits lastLimits;
     long frames = 0;
     bool inFrame = false;
     bool inPhysics = false;                        // the physics step is integrating
@@ -405,7 +407,9 @@ struct World::Impl {
     std::vector<VesselRec*> frameList;  // reused every frame
 
     std::vector<std::unique_ptr<Body>> bodies;
-    std::vector<std::unique_ptr<VesselRec>> vessels;  // every vessel ever made, tombstones included
+    std::vector<std::unique_ptr<VesselRec>> vessels;  // live vessels, in creation order (and any deleted
+                                                      // since the last frame's end)
+    std::vector<std::unique_ptr<VesselRec>> departed;  // deleted vessels' records: their handles stay invalid
     std::vector<std::unique_ptr<Stack>> stacks;
     std::map<std::string, std::unique_ptr<ClassEntry>> classes;
     std::vector<std::unique_ptr<ClassEntry>> retiredClasses;  // replaced, still used by their vessels
@@ -453,6 +457,7 @@ struct World::Impl {
     VesselRec* NewVessel(const std::string& name, const std::string& className);
     void DestroyNow(VesselRec* v, bool callbacks);
     void ProcessDeletions();
+    void SweepDeparted();  // moves deleted vessels' records from vessels to departed
     void CreateVisual(VesselRec* v);
     const Mesh& MeshTemplate(const std::string& name);
     template <class F>
@@ -531,6 +536,34 @@ struct World::Impl {
     // next call), kept with the instant it remembers.
     const GravityField& FieldAt(double t, int refIndex) const;
     mutable GravityField memoField;
+    mutable GravityField sharedField;  // what FieldAt returns from the table below
+    // Every field made since the bodies' frame last changed, by instant and
+    // reference: the stacks of a frame and their substeps ask for the same
+    // instants, and each is made once (a field depends on nothing else while
+    // the frame's cubic stands). Open addressing over a power-of-two table;
+    // a slot of an older epoch is empty. At most kMaxSharedFields fields are
+    // kept in an epoch; beyond them FieldAt makes each field as it is asked.
+    struct FieldTerm {
+        double GM;
+        VECTOR3 offset, indirect;
+        bool hasIndirect;
+    };
+    struct FieldSlot {
+        double t = 0, mjd0 = 0;
+        unsigned long long epoch = 0;
+        int ref = -1, n = 0;
+        double refGM = 0;
+        std::size_t terms = 0;  // first of its n terms in sharedTerms
+    };
+    static constexpr std::size_t kMaxSharedFields = 4096;
+    mutable std::vector<FieldSlot> fieldSlots;
+    mutable std::vector<FieldTerm> sharedTerms;
+    mutable std::size_t sharedCount = 0;      // fields kept in this epoch
+    mutable unsigned long long fieldEpoch = 1;
+    void ForgetSharedFields() const {
+        ++fieldEpoch;
+        sharedCount = 0;
+    }
 
     // --- step.cpp ---
     void PhysicsStep(double dt);

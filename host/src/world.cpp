@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -225,6 +226,7 @@ ClassEntry* World::Impl::FindClass(const std::string& className) {
     entry->name = className;
     entry->init = init;
     entry->exit = exitf;
+    entry->frameLimits = reinterpret_cast<VesselFrameLimitsFunc>(dlsym(dl, kVesselFrameLimitsEntry));
     entry->dl = dl;
     std::string info = "Module " + className + " loaded from " + path;
     try {
@@ -339,18 +341,27 @@ void World::Impl::DestroyNow(VesselRec* v, bool dockEvents) {
 }
 
 void World::Impl::ProcessDeletions() {
-    bool again = true;
+    bool again = true, any = false;
     while (again) {
         again = false;
         for (size_t i = 0; i < vessels.size(); ++i) {
             VesselRec* v = vessels[i].get();
             if (v->alive && v->deletePending) {
                 DestroyNow(v, true);
-                again = true;
+                again = any = true;
             }
         }
     }
     pendingFocus = nullptr;
+    if (any) SweepDeparted();
+}
+
+void World::Impl::SweepDeparted() {
+    // The records stay (a handle of a deleted vessel must still be found to
+    // be one) but leave the list every frame walks.
+    auto live = std::stable_partition(vessels.begin(), vessels.end(), [](const auto& v) { return v->alive; });
+    std::move(live, vessels.end(), std::back_inserter(departed));
+    vessels.erase(live, vessels.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -403,6 +414,7 @@ void World::RegisterClass(const std::string& className, VesselClass cls) {
     e->name = className;
     e->init = cls.init;
     e->exit = cls.exit;
+    e->frameLimits = cls.frameLimits;
     auto& slot = impl_->classes[className];
     if (slot) impl_->retiredClasses.push_back(std::move(slot));
     slot = std::move(e);
@@ -491,6 +503,12 @@ void World::Frame(double dt) {
     Impl& w = *impl_;
     if (!(dt > 0) || !std::isfinite(dt)) throw HostError("a frame must last a positive time");
     dt = std::min(dt, w.step * w.accel);
+    // A limit a vessel will set in its pre-step holds for this frame already,
+    // and a moment it must be woken at ends the frame; neither shortens a
+    // frame below the base step, which stays fixed at 1x.
+    w.lastLimits = AskFrameLimits();
+    dt = std::min(dt, w.step * std::max(w.lastLimits.maxAcceleration, 1.0));
+    dt = std::min(dt, std::max(w.lastLimits.wakeIn, w.step));
     w.lastDt = dt;
     w.inFrame = true;
     // A run stopped by an error in the frame leaves a world that can still be
@@ -514,6 +532,25 @@ void World::Frame(double dt) {
     w.inFrame = false;
     w.ProcessDeletions();
 }
+
+World::FrameLimits World::AskFrameLimits() {
+    Impl& w = *impl_;
+    FrameLimits out;
+    for (auto& v : w.vessels) {
+        if (!v->alive || !v->iface || !v->cls || !v->cls->frameLimits) continue;
+        double accel = INFINITY, wake = INFINITY;
+        w.Guard(v.get(), kVesselFrameLimitsEntry, [&] { v->cls->frameLimits(v->iface, &accel, &wake); });
+        // A value that is not a positive time or factor limits nothing.
+        if (accel > 0.0 && accel < out.maxAcceleration) {
+            out.maxAcceleration = accel;
+            out.heldBy = v.get();
+        }
+        if (wake >= 0.0 && wake < out.wakeIn) out.wakeIn = wake;
+    }
+    return out;
+}
+
+const World::FrameLimits& World::LastFrameLimits() const { return impl_->lastLimits; }
 
 void World::RunFrames(int n) {
     for (int i = 0; i < n; ++i) Frame();

@@ -575,3 +575,25 @@ TEST_F(FlightTest, ProgressLineOnlyOnATerminal) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// A script's acceleration during a burn is flown at the burn's cap, and the
+// log says so once, naming the vessel that holds it.
+TEST_F(FlightTest, AnAccelerationAVesselHoldsLowerIsLoggedAsFlown) {
+    Write("a.mis", "0 focus Pelmarin-1\n1 generic Pelmarin-1 11604 0 BURN FOR DV 100\n100 accel 1000\n");
+    RunResult r = Hostsim("run '" + std::string(TEST_SOURCE_DIR) +
+                          "/scenarios/commanded-burn.scn' --script a.mis --until 600 --quiet --log l.log --modules '" +
+                          ProbeModules() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = ReadFile(Path("l.log"));
+    const std::string line = "hostsim: time acceleration 1000 asked, flown at 10 (held by Pelmarin-1)\n";
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once";
+    EXPECT_NE(log.find("Pelmarin-1: event: engines off, dV 99."), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace apptest

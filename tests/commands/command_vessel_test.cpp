@@ -71,6 +71,20 @@ TEST(CommandEffects, MemberWritesWithTheirFloors) {
              EXPECT_EQ(f.p->commandedRates.z, 0.3);
          }},
         {{"PDOT 1", "PDOTx"}, [](Fixture& f) { EXPECT_EQ(f.p->commandedRates.x, 0.0); }},
+        // Beyond 1e6 deg/s a rate is refused and the one in force kept.
+        {{"PDOT 0.1", "YDOT -0.2", "RDOT 1e6", "PDOT 1e308", "YDOT -1.000001e6", "RDOT 1e7"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->commandedRates.x, 0.1);
+             EXPECT_EQ(f.p->commandedRates.y, -0.2);
+             EXPECT_EQ(f.p->commandedRates.z, 1e6);
+             EXPECT_TRUE(f.world.LogContains("Pelmarin-1: command (box): PDOT 1e308: refused: a rate larger than 1e6 "
+                                             "deg/s in magnitude"));
+         }},
+        {{"STEADY RATE 0.7", "SLOW RATE 0.01", "STEADY RATE 1e308", "SLOW RATE 2e6"},
+         [](Fixture& f) {
+             EXPECT_EQ(f.p->steadyRate, 0.7);
+             EXPECT_EQ(f.p->slowRate, 0.01);
+         }},
         {{"DISCHARGE THRESHOLD 5"}, [](Fixture& f) { EXPECT_EQ(f.p->dischargeThreshold, 7.0); }},
         {{"DISCHARGE THRESHOLD 1800"}, [](Fixture& f) { EXPECT_EQ(f.p->dischargeThreshold, 1800.0); }},
         {{"RECOMPUTE RCS MANUAL"}, [](Fixture& f) { EXPECT_FALSE(f.p->rcsAutoRecompute); }},

@@ -238,3 +238,48 @@ TEST(Ephemeris, SixHourCoastEndsWhereTheEllipsesTakeIt) {
     EXPECT_LT(Norm(end[0] - end[1]), 1e-6);
     RecordProperty("end_difference_m", Fmt(Norm(end[0] - end[1])));
 }
+
+// Each instant's field is made once a frame and shared by every stack and
+// substep that asks for it: a vessel among others (about the Earth and about
+// the Moon, stepped before and after it) flies exactly as it flies alone,
+// with frames short enough for the bodies' cubic and with frames of 1000 s,
+// whose every substep's instants are taken from the ellipses.
+TEST(Ephemeris, AVesselAmongOthersFliesAsItDoesAloneWhateverTheFrame) {
+    for (double frame : {0.1, 10.0, 1000.0}) {
+        SCOPED_TRACE(frame);
+        VECTOR3 pos[2], vel[2];
+        for (int crowd = 0; crowd < 2; ++crowd) {
+            World w(Solar(frame));
+            auto spawn = [&](const char* name, const char* ref, const VECTOR3& rpos, const VECTOR3& rvel) {
+                VesselSpawn s;
+                s.name = name;
+                s.className = "Probe";
+                s.refBody = ref;
+                s.rpos = rpos;
+                s.rvel = rvel;
+                return w.CreateVessel(s);
+            };
+            VECTOR3 r, v;
+            if (crowd) {
+                spawn("AboutTheMoon", "Moon", {2.0e6, 0, 0}, {0, 0, 1500.0});
+                CircularOrbit(kEarthGM, kEarthR, 900000.0, r, v);
+                spawn("Before", "Earth", r, v);
+            }
+            CircularOrbit(kEarthGM, kEarthR, 400000.0, r, v);
+            OBJHANDLE h = spawn("Coaster", "Earth", r, v);
+            if (crowd) {
+                CircularOrbit(kEarthGM, kEarthR, 20000000.0, r, v);
+                spawn("After", "Earth", r, v);
+            }
+            w.RunUntil(6 * 3600.0);
+            w.Interface(h)->GetRelativePos(oapiGetGbodyByName("Earth"), pos[crowd]);
+            w.Interface(h)->GetRelativeVel(oapiGetGbodyByName("Earth"), vel[crowd]);
+        }
+        EXPECT_EQ(pos[0].x, pos[1].x);
+        EXPECT_EQ(pos[0].y, pos[1].y);
+        EXPECT_EQ(pos[0].z, pos[1].z);
+        EXPECT_EQ(vel[0].x, vel[1].x);
+        EXPECT_EQ(vel[0].y, vel[1].y);
+        EXPECT_EQ(vel[0].z, vel[1].z);
+    }
+}

@@ -2,6 +2,7 @@
 // through a planned 1000 m/s burn and through a burn to depletion, started by
 // the main throttle; expectations from the reactor ramps and the rocket
 // equation worked by hand.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -189,6 +190,38 @@ TEST(DepletionScenario, TheTwoTankDepletionMissionBurnsBothTanksDryAndLeavesTheE
     double apo = 0.0;
     p->GetApDist(apo);
     EXPECT_TRUE(std::isinf(apo));
+}
+
+}  // namespace
+
+namespace {
+
+// A main tank too small for the burn runs low during the start-up, when the
+// thrust, and with it the propellant the shutdown needs, rises every step:
+// at the default step the cut-off must still leave the tail-off its
+// propellant. One shutdown, engines off with the reserve in the tank, no meltdown.
+TEST(FuelLow, DuringTheStartUpTheTailOffKeepsItsPropellantAtTheDefaultStep) {
+    for (double mainTank : {1000.0, 2500.0, 2750.0, 3000.0, 3250.0, 3500.0}) {
+        SCOPED_TRACE(mainTank);
+        host::World world(flight::Config(0.1));
+        const OBJHANDLE h = world.CreateVessel(flight::Orbiting("Pelmarin-1", "Pelmarin", 400e3));
+        Pelmarin* p = flight::AsPelmarin(world, h);
+        p->SetPropellantMass(p->mainTank, mainTank);
+        char command[] = "BURN FOR DV 1000";
+        ASSERT_EQ(world.SendGeneric(h, 11604, 0, command), 1);
+        bool lit = false;
+        for (int i = 0; i < 20000 && !(lit && !EnginesThrusting(p->engineState)); ++i) {
+            world.Frame();
+            lit = lit || EnginesThrusting(p->engineState);
+        }
+        EXPECT_EQ(p->engineState, OFF);
+        EXPECT_TRUE(p->fuelLowShutdown);
+        EXPECT_GE(p->GetPropellantMass(p->mainTank), 1.0);
+        const auto& log = world.Log();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) { return l.find("shutdown begun") != std::string::npos; }),
+                  1);
+    }
 }
 
 }  // namespace

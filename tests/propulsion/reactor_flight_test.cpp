@@ -68,7 +68,9 @@ TEST(TimeAcceleration, HeldAtTenOnlyWhileTheEnginesThrust) {
     v.world.Frame();
     ASSERT_EQ(v.p->engineState, ULLAGE_BURN);
     EXPECT_EQ(v.world.TimeAcceleration(), 50.0);  // the ullage burn is not limited
-    ASSERT_TRUE(v.RunUntilState(STARTUP, 10));
+    // Its frames are flown at 10, though: the one it ends in runs the reactors.
+    EXPECT_DOUBLE_EQ(v.world.LastFrameLimits().maxAcceleration, 10.0);
+    ASSERT_TRUE(v.RunUntilState(STARTUP, 30));
     EXPECT_EQ(v.world.TimeAcceleration(), 10.0);
     v.world.SetTimeAcceleration(40.0);
     v.world.Frame();

@@ -48,6 +48,23 @@ TEST(PidController, ZeroStepKeepsTheOutputFinite) {
     EXPECT_DOUBLE_EQ(u, 2.0);
 }
 
+// An error near the largest double overflows the sums (inf - inf, 0 x inf):
+// the controller starts afresh rather than leave its memory not a number,
+// which would silence its channel for good.
+TEST(PidController, OverflowingErrorsNeverLeaveItNotANumber) {
+    for (double huge : {1e308, -1e308, double(INFINITY), double(NAN)}) {
+        SCOPED_TRACE(huge);
+        PidController c("RCS Pitch", 5.0, 1.0, 0.0, -1.0, 1.0);
+        c.Update(0.1, 0.1);
+        for (double e : {huge, huge, 0.1, 0.05}) {
+            EXPECT_TRUE(std::isfinite(c.Update(e, 0.1)));
+            EXPECT_TRUE(std::isfinite(c.previousError));
+            EXPECT_TRUE(std::isfinite(c.integral));
+        }
+        EXPECT_DOUBLE_EQ(c.Update(0.05, 0.1), 5.0 * 0.05) << "the channel answers again";
+    }
+}
+
 TEST(PidController, NameKeepsEighteenCharacters) {
     PidController c("a name that is far too long", 1, 0, 0);
     EXPECT_EQ(c.name, "a name that is far");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "pelmarin_fixture.h"
+#include "commands/timed_queue.h"
 #include "stack/rcs_format.h"
 
 namespace {
@@ -716,6 +717,98 @@ TEST(RcsText, FormatOfOneString) {
     // A name holding a conversion is text, not format.
     ASSERT_TRUE(stack::FormatRcsString(4, {{"%s%n%d", 1, 1, 0.5}}, text));
     EXPECT_EQ(text, "FW:%s%n%d:1:0.500");
+}
+
+}  // namespace
+
+namespace {
+
+// The keys beyond the original set are read as strictly as the commands that
+// set them: a line with a value that is not finite, out of the command's
+// range, short of a number or followed by more is ignored with its log line,
+// and the vessel then flies exactly as it would without the line.
+TEST(ScenarioLoad, BadNewKeysAreIgnoredWithALineAndTheFlightIsAsWithoutThem) {
+    struct Row {
+        const char* line;
+        const char* why;
+    };
+    const char* const kAngles = "three finite angles of at most 1e6 in magnitude expected; the burn's attitude is "
+                                "worked out again from the orbit";
+    const char* const kRates = "three finite rates of at most 1e6 deg/s in magnitude expected";
+    const Row rows[] = {
+        {"BURN STARTED nan nan nan", kAngles},
+        {"BURN STARTED 1e308 0 0", kAngles},
+        {"BURN STARTED 1", kAngles},
+        {"BURN STARTED 0x10 0 0", kAngles},
+        {"BURN AT 51982.03 FOR DV 9e9 PROGRADE", "a velocity change above 0 and at most 500000 m/s expected"},
+        {"BURN AT 51982.03 FOR DV nan PROGRADE", "a velocity change above 0 and at most 500000 m/s expected"},
+        {"BURN AT inf FOR DV 100 PROGRADE", "a finite date above 0 expected"},
+        {"COMMANDED_RATES nan 0 0", kRates},
+        {"COMMANDED_RATES abc 0.2 0.3", kRates},
+        {"COMMANDED_RATES 2e6 0 0", kRates},
+        {"COMMANDED_RATES 0.01 0.02", kRates},
+        {"COMMANDED_RATES 0.01 0.02 0.03 0.04", kRates},
+        {"QUEUED COMMAND 51982.03 1.5 PDOT 0.1", "a nesting of 1 to 8 expected"},
+    };
+    const std::vector<std::string> base = {"RATE_DAP", "COMMANDED_RATES 0.02 -0.01 0.005"};
+    struct End {
+        VECTOR3 pos, omega;
+        std::size_t queued;
+    };
+    auto fly = [](host::World& world, Pelmarin* p) {
+        world.RunFrames(300);
+        End e;
+        p->GetGlobalPos(e.pos);
+        p->GetAngularVel(e.omega);
+        e.queued = p->timedCommands.size();
+        return e;
+    };
+    host::World plain(spine::TestConfig());
+    const End expected = fly(plain, Load(plain, base));
+    ASSERT_GT(std::fabs(expected.omega.x), 1e-4) << "the base flight turns";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        host::World world(spine::TestConfig());
+        std::vector<std::string> lines = base;
+        lines.push_back(r.line);
+        Pelmarin* p = Load(world, lines);
+        EXPECT_TRUE(world.LogContains(std::string("Pelmarin-1: scenario line \"") + r.line + "\" ignored: " + r.why));
+        EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
+        const End e = fly(world, p);
+        EXPECT_EQ(e.pos.x, expected.pos.x);
+        EXPECT_EQ(e.pos.z, expected.pos.z);
+        EXPECT_EQ(e.omega.x, expected.omega.x);
+        EXPECT_EQ(e.omega.y, expected.omega.y);
+        EXPECT_EQ(e.omega.z, expected.omega.z);
+        EXPECT_EQ(e.queued, expected.queued);
+    }
+}
+
+// A queued command keeps every character through a save: a " #" would
+// otherwise start a comment, a trailing blank be dropped, a "%" misread.
+TEST(ScenarioRoundTrip, QueuedCommandTextsKeepEveryCharacter) {
+    const std::vector<std::string> texts = {"LOAD COMMANDS out/r3-hash #2.cmd", "AUTO RCS LEVEL 500 #x", "PDOT 0.1 ",
+                                            "LOAD COMMANDS 100%25.cmd", "BEACONS ON\ttab"};
+    host::World world(spine::TestConfig());
+    Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        commands::TimedCommand c;
+        c.time = 51983.0 + static_cast<double>(i);
+        c.text = texts[i];
+        commands::PushCommand(p->timedCommands, c);
+    }
+    const std::string saved = world.SaveScenarioText();
+    EXPECT_NE(saved.find("  QUEUED COMMAND 51983 1 LOAD COMMANDS out/r3-hash %232.cmd\n"), std::string::npos) << saved;
+    host::World again(spine::TestConfig());
+    again.LoadScenarioText(saved);
+    EXPECT_EQ(again.SaveScenarioText(), saved);
+    Pelmarin* q = AsPelmarin(again, again.VesselByName("Pelmarin-1"));
+    ASSERT_EQ(q->timedCommands.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        commands::TimedCommand c;
+        ASSERT_TRUE(commands::PopDueCommand(q->timedCommands, 1e9, c));
+        EXPECT_EQ(c.text, texts[i]);
+    }
 }
 
 }  // namespace
