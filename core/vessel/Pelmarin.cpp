@@ -78,6 +78,7 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         UpdateGlow();
         UpdateMassProperties();
         UpdateBurnExecutor(mjd);
+        UpdateTargetBurn(mjd, simdt);
         StartBurnIfRequested();
         UpdateUllage(simdt);
         UpdateAttitudeReference();
@@ -99,6 +100,7 @@ void Pelmarin::clbkPostStep(double, double simdt, double) {
             UpdateBurnMonitor(simdt);
             DrawDownPropellant(GetPropellantMass(mainTank), GetPropellantMaxMass(mainTank));
         }
+        MonitorTargetBurn(simdt);
     });
 }
 

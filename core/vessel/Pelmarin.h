@@ -20,6 +20,7 @@
 #include "attitude/stack_dap.h"
 #include "commands/timed_command.h"
 #include "enums.h"
+#include "guidance/guidance.h"
 #include "hostapi.h"
 #include "launch_safety.h"
 #include "math/rotations.h"
@@ -169,6 +170,30 @@ public:
     // at the given MJD. Refused (logged) when its ullage would have to begin
     // already, or while another burn is set or the engines run.
     void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
+    // Burns to an orbit ("BURN AT/IN ... TO APOAPSIS|PERIAPSIS <km>",
+    // "CIRCULARIZE AT ..."): the command (returns its log text, "refused:
+    // <why>" when it changed nothing), the pre-step stage (plan, turn,
+    // ullage), the post-step stage (closed loop, cut-off, "burn done").
+    std::string SetTargetBurn(const commands::Command& c);
+    void UpdateTargetBurn(double mjd, double dt);
+    void MonitorTargetBurn(double dt);
+    void EndTargetBurn();
+    void CancelTargetBurn(const std::string& why);
+    bool TargetBurnHolds() const;
+    // The burn attitude's frame and its turning rate [rad/s, global] for the
+    // stack at (r, v) at t seconds from the guidance's epoch.
+    MATRIX3 TargetBurnFrame(const VECTOR3& r, const VECTOR3& v, double t) const;
+    VECTOR3 TargetBurnRate(const VECTOR3& r, const VECTOR3& v, double t) const;
+    // "TO APOAPSIS 5349.4 km" and the like.
+    std::string TargetText() const;
+    // The orbit about the reference body: false without one.
+    bool TargetBurnOrbit(VECTOR3& r, VECTOR3& v, double& mu, double& bodyRadius) const;
+    // The turn [rad] from the attitude now to the burn's at t.
+    double TargetTurnAngle(const VECTOR3& r, const VECTOR3& v, double t) const;
+    // The burn's caps on the coming frame (see FrameLimits).
+    void TargetFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
+    // [kg] what the stack's main engines can still burn.
+    double StackPropellant();
     // Drops a burn set with "BURN AT" that has not yet begun its ullage.
     void CancelExecutorBurn(const char* why);
     void EndExecutorBurn();
@@ -344,6 +369,8 @@ public:
         double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
         bool retarget = false;   // begun, but the target is to be worked out again (a save lost it)
     } executorBurn;
+    // A burn to an orbit, from its command to engines off.
+    guidance::GuidanceState targetBurn;
 
     // --- host handles and storage kept beside the table ---
     THRUSTER_HANDLE dummyThruster = nullptr;   // the main group's only, thrustless member

@@ -184,13 +184,22 @@ void Pelmarin::UpdateAttitudeReference() {
     // off; the pilot's mode resumes after it.
     const bool burnHolds = executorBurn.direction != attitude::OrbitalDirection::NONE && executorBurn.turning;
     const bool orbital = orbitalHold != attitude::OrbitalDirection::NONE;
-    if (!trackSun && !trackPoint && !orbital && !burnHolds) return;
+    const bool targetHolds = TargetBurnHolds();
+    if (!trackSun && !trackPoint && !orbital && !burnHolds && !targetHolds) return;
     dapActive = true;
     // The attitude as the host keeps it, asked once; every target is a frame
     // compared with it.
     MATRIX3 R;
     GetRotationMatrix(R);
-    if (burnHolds) {
+    if (targetHolds) {
+        // The guidance's law: its direction and, fed forward, its rate.
+        VECTOR3 r, v;
+        double mu = 0.0, radius = 0.0;
+        if (!TargetBurnOrbit(r, v, mu, radius)) return;
+        const double t = (oapiGetSimMJD() - targetBurn.epochMjd) * 86400.0;
+        const VECTOR3 feedForward = pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, TargetBurnRate(r, v, t)));
+        HoldCommand(*this, R, TargetBurnFrame(r, v, t), feedForward);
+    } else if (burnHolds) {
         // Fixed in inertial space: nothing to feed forward.
         HoldCommand(*this, R, targetFrame.Of(executorBurn.target), {0.0, 0.0, 0.0});
     } else if (orbital) {

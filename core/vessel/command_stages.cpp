@@ -192,16 +192,22 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return std::string("holding ") + attitude::OrbitalDirectionName(d);
         }
         case Action::BURN_AT: {
+            if (!c.finite) return "refused: a number of the command is not finite";
+            if (targetBurn.stage != guidance::GuidanceStage::NONE) return "refused: another burn is set";
             // The burn's own event line says what was set or why not.
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
             const bool anotherSet = executorBurn.direction != attitude::OrbitalDirection::NONE;
-            SetExecutorBurn(c.value, c.deltaV, d);
+            const double mjd = c.relative ? oapiGetSimMJD() + c.value / 86400.0 : c.value;
+            SetExecutorBurn(mjd, c.deltaV, d);
             if (!anotherSet && executorBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
                 return std::string("burn set, ") + attitude::OrbitalDirectionName(d) + " " + Num(executorBurn.deltaV) +
-                       " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
+                       " m/s, half dV at MJD " + pelmarin::Fixed(mjd, 6);
             }
             return "refused: see the burn's event line";
         }
+        case Action::BURN_TO:
+        case Action::CIRCULARIZE:
+            return SetTargetBurn(c);
         case Action::DAP_STACK_ON:
             SetStackDap(true);
             if (!stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";

@@ -29,6 +29,7 @@ void Pelmarin::FrameLimits(double& maxAcceleration, double& wakeIn) const {
     // In these modes the pre-step ends before any stage that sets a cap.
     if (launchMode || checkoutMode) return;
     ExecutorFrameLimits(mjd, maxAcceleration, wakeIn);
+    TargetFrameLimits(mjd, maxAcceleration, wakeIn);
     // A tracking mode switches the autopilot on in the attitude stage, ahead of
     // the autopilot's own stage.
     const bool autopilot = dapActive || trackSun || trackPoint || orbitalHold != attitude::OrbitalDirection::NONE;

@@ -160,6 +160,7 @@ std::string Pelmarin::RequestShutdown(ShutdownCause cause) {
     // A burn set with "BURN AT" is cancelled before its engines light; a
     // running one shuts down as any burn does.
     if (!executorBurn.started || engineState == ULLAGE_BURN) CancelExecutorBurn("");
+    if (targetBurn.stage != guidance::GuidanceStage::BURNING || engineState == ULLAGE_BURN) CancelTargetBurn("");
     const EngineState stateBefore = engineState;
     propulsion::BurnState b = ReadBurn(*this);
     const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(b);

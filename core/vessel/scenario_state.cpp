@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "guidance/guidance_save.h"
 #include "attitude/references.h"
 #include "boundary.h"
 #include "commands/saved_command.h"
@@ -291,6 +292,10 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
                 oapiWriteLine(scn, "  BURN TURNING");
             }
         }
+        // A burn to an orbit, its plan and how far it has gone, exactly.
+        if (targetBurn.stage != guidance::GuidanceStage::NONE) {
+            WriteLine(scn, "  TARGET_BURN " + guidance::SaveText(targetBurn));
+        }
         if (dapStack) oapiWriteLine(scn, "  DAP STACK");
         // What a resumed flight needs beyond the lines above, each written only
         // when it differs from a new vessel's, so an ordinary save stays as it was.
@@ -476,6 +481,8 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 } else {
                     executorBurn = b;
                 }
+            } else if (MatchesScenarioKey(line, "TARGET_BURN ", 12)) {
+                if (!guidance::LoadText(after(12), targetBurn)) refuse("a burn to an orbit as the save writes it expected");
             } else if (MatchesScenarioKey(line, "BURN TURNING", 12)) {
                 executorBurn.turning = true;
             } else if (MatchesScenarioKey(line, "BURN STARTED", 12)) {
