@@ -28,9 +28,11 @@ if [ ${#missing[@]} -ne 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
-# The flight report embeds uPlot from the npm project in report/, pinned by its
+# The flight report embeds uPlot, d3-geo, d3-array, topojson-client and
+# world-atlas from the npm project in report/, pinned by its
 # package-lock.json; installed into report/node_modules only.
 cd "$(dirname "$0")/../report"
-if [ ! -f node_modules/uplot/dist/uPlot.iife.min.js ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+if [ ! -f node_modules/uplot/dist/uPlot.iife.min.js ] || [ ! -f node_modules/world-atlas/land-110m.json ] ||
+   [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi

@@ -23,6 +23,7 @@
 #include "hud_screen.h"
 #include "runner.h"
 #include "script_executor.h"
+#include "telemetry.h"
 #include "text_util.h"
 #include "vessel_state.h"
 #include "world.h"
@@ -292,6 +293,9 @@ private:
     void Draw() const;
     std::vector<std::string> HostView() const;
     void Say(const std::string& s) { message_ = s; }
+    // What the pilot did, in the log: a report of the flight lists it.
+    void Record(const std::string& s) { world_->WriteLog("hostsim fly: " + s); }
+    void SampleTelemetry();
     void Throttle(FlyCommand c);
     void NoteHeldAcceleration();
 
@@ -302,6 +306,8 @@ private:
     std::unique_ptr<host::World> world_;
     std::unique_ptr<ScriptExecutor> executor_;  // on world_
     std::unique_ptr<Screen> screen_;
+    std::unique_ptr<Telemetry> telemetry_;
+    double telemetryIndex_ = 0;  // the next row is due at this multiple of every
     FlyKeyDecoder keys_;
     std::deque<std::string> log_;
     std::string message_;
@@ -328,7 +334,10 @@ private:
 
 void Flight::Load() {
     if (!opt_.script.empty()) script_ = LoadScript(opt_.script);
-    CheckNoClash(FlightFiles(opt_.scenario, script_, savePath_, !opt_.save.empty(), logPath_, !opt_.log.empty()));
+    std::vector<FileUse> files =
+        FlightFiles(opt_.scenario, script_, savePath_, !opt_.save.empty(), logPath_, !opt_.log.empty());
+    if (!opt_.telemetry.empty()) files.push_back({FileUse::OUTPUT, "--telemetry", opt_.telemetry});
+    CheckNoClash(files);
     world_ = MakeWorld(opt_.dt, opt_.accel, modules_, logPath_);
     world_->SetLogListener([this](const std::string& line) {
         char t[32];
@@ -352,6 +361,18 @@ void Flight::Load() {
     // A mistake in the script stops the flight now, not halfway.
     executor_->Check();
     wanted_ = world_->TimeAcceleration();
+    if (!opt_.telemetry.empty())
+        telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, *world_, opt_.telemetryState, opt_.telemetryPointing);
+}
+
+// A row when one is due, on the same grid of times as hostsim run's.
+void Flight::SampleTelemetry() {
+    host::World& w = *world_;
+    const double tol = 1e-3 * w.Step();
+    if (!telemetry_ || w.SimTime() < telemetryIndex_ * opt_.every - tol) return;
+    telemetry_->Sample(w, executor_->PendingDeletes());
+    telemetryIndex_ = std::max(telemetryIndex_ + 1.0, std::floor((w.SimTime() + tol) / opt_.every));
+    while (w.SimTime() >= telemetryIndex_ * opt_.every - tol) telemetryIndex_ += 1.0;
 }
 
 // A vessel's module lowered the time acceleration in the last frame: the
@@ -405,6 +426,7 @@ void Flight::Throttle(FlyCommand c) {
     if (c == FlyCommand::THROTTLE_DOWN) level = std::max(0.0, std::round(now * 10.0 - 1.0) / 10.0);
     v->SetThrusterGroupLevel(THGROUP_MAIN, level);
     Say(Format("main engines %.0f %%", level * 100.0));
+    Record(Format("main engines %.0f %% on ", level * 100.0) + v->GetName());
 }
 
 // Frames for wall seconds of real time at the present acceleration, running
@@ -420,6 +442,7 @@ void Flight::Advance(double wall) {
             executor_->Execute(script_.actions[next_++]);
             wanted_ = w.TimeAcceleration();  // a script's accel is asked for as the pilot's is
         }
+        SampleTelemetry();
         const double frame = w.Step() * w.TimeAcceleration();
         if (owed_ < frame) break;
         const double before = w.SimTime();
@@ -448,6 +471,7 @@ void Flight::Command(const FlyEvent& e) {
             }
             const int r = w.PressKey(e.key.code, e.key.ctrl, e.key.alt, e.key.shift);
             Say(KeyName(e.key) + (r ? "" : ": not taken by " + TerminalSafe(v->GetName())));
+            Record("key " + KeyName(e.key) + " on " + v->GetName() + (r ? " (consumed)" : " (not consumed)"));
             if (w.InputBoxOpen()) boxText_.clear();
             break;
         }
@@ -457,6 +481,7 @@ void Flight::Command(const FlyEvent& e) {
         case FlyCommand::PAUSE:
             paused_ = !paused_;
             owed_ = 0.0;
+            Record(paused_ ? "paused" : "resumed");
             break;
         case FlyCommand::FASTER:
         case FlyCommand::SLOWER: {
@@ -465,6 +490,7 @@ void Flight::Command(const FlyEvent& e) {
             wanted_ = w.TimeAcceleration();
             held_.clear();
             owed_ = 0.0;
+            Record("time acceleration " + Format("%g", w.TimeAcceleration()));
             break;
         }
         case FlyCommand::THROTTLE_UP:
@@ -477,12 +503,14 @@ void Flight::Command(const FlyEvent& e) {
             if (vs.empty()) break;
             auto it = std::find(vs.begin(), vs.end(), w.Focus());
             executor_->SetFocus(it == vs.end() || it + 1 == vs.end() ? vs.front() : *(it + 1));
+            if (const VESSEL* f = w.Interface(w.Focus())) Record(std::string("focus ") + f->GetName());
             break;
         }
         case FlyCommand::SAVE:
             try {
                 WriteFileAtomic(savePath_, w.SaveScenarioText());
                 Say("saved the state to " + TerminalSafe(savePath_));
+                Record("saved the state to " + savePath_);
             } catch (const std::exception& ex) {
                 Say(std::string("save failed: ") + TerminalSafe(ex.what()));
             }
@@ -501,7 +529,10 @@ constexpr std::size_t kMaxEntry = 1023;
 void Flight::Enter() {
     const std::string text = boxText_;
     boxText_.clear();
+    const host::InputBox* box = world_->PendingInputBox();
+    const std::string title = box ? box->title : std::string();
     const bool closed = world_->AnswerInputBox(text);
+    Record("type '" + text + "' into \"" + title + "\"" + (closed ? "" : " (the box stays open)"));
     Say("entered '" + TerminalSafe(text) + "'" + (closed ? "" : " (the box stays open)"));
     entryEnded_ = true;
 }
@@ -759,6 +790,12 @@ int Flight::Run() {
         last = now;
     }
     screen_.reset();
+    if (telemetry_) {
+        telemetry_->Commit();
+        for (const std::string& k : telemetry_->UnseenStateKeys())
+            std::fputs(("hostsim: warning: --telemetry-state key '" + Printable(k) +
+                        "' is in no vessel's saved state; its column is empty\n").c_str(), stderr);
+    }
     return gFlySignal ? StatusOf(gFlySignal) : 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hostsim {
 
@@ -16,6 +17,10 @@ struct FlyOptions {
     std::string save;       // where w writes the state (default: fly-save.scn)
     std::string log;        // empty: beside the save, else hostsim.log
     std::string modules;    // empty: the default folders
+    std::string telemetry;  // empty: none; else as hostsim run writes it
+    double every = 10.0;    // telemetry interval [s]
+    std::vector<std::string> telemetryState;
+    bool telemetryPointing = false;
 };
 
 // Flies until the pilot quits (q or Ctrl-C) or a signal (SIGINT, SIGTERM,

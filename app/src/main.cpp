@@ -117,12 +117,27 @@ int main(int argc, char** argv) {
     fly->add_option("--save", flyOpt.save, "Where the save key writes the state (default fly-save.scn)");
     fly->add_option("--log", flyOpt.log, "Host log (default: beside --save, else hostsim.log)");
     fly->add_option("--modules", flyOpt.modules, "Folder of the vessel modules lib<Class>.so");
+    auto* flyTelOpt = fly->add_option("--telemetry", flyOpt.telemetry, "Telemetry CSV file (as run writes it)");
+    fly->add_option("--every", flyOpt.every, "Telemetry interval [s]")
+        ->capture_default_str()
+        ->check(Number(0.0, false))
+        ->needs(flyTelOpt);
+    std::string flyTelemetryState;
+    auto* flyStateOpt = fly->add_option("--telemetry-state", flyTelemetryState,
+                                        "Extra telemetry columns: keys of each vessel's saved-state lines, KEY,KEY,...")
+                            ->needs(flyTelOpt);
+    fly->add_flag("--telemetry-pointing", flyOpt.telemetryPointing,
+                  "Extra telemetry columns: the direction to the Sun and what each vessel tracks (for the report)")
+        ->needs(flyTelOpt);
 
     hostsim::ReportOptions rep;
     CLI::App* report = app.add_subcommand("report", "Write a flight report (an HTML page of plots) from telemetry");
     report->add_option("TELEMETRY", rep.telemetry, "Telemetry CSV written by hostsim run --telemetry")->required();
+    report->add_option("COMPARE", rep.compare, "A second flight's telemetry: drawn over the first, with a table of differences");
     report->add_option("-o,--output", rep.output, "The page to write (default: the telemetry's name with .html)");
-    report->add_option("--events", rep.events, "A run's printed output; its timed log lines become the events");
+    report->add_option("--events", rep.events, "A run's log (--log) or printed output; its timed lines become the events");
+    report->add_option("--compare-events", rep.compareEvents, "The second flight's log or printed output")
+        ->needs(report->get_option("COMPARE"));
     report->add_option("--vessel", rep.vessel, "The vessel to plot (default: the first in the telemetry)");
     report->add_option("--title", rep.title, "The page's title");
 
@@ -132,7 +147,13 @@ int main(int argc, char** argv) {
         return app.exit(e);
     }
     if (fly->parsed()) {
+        if (!flyOpt.telemetry.empty() && flyOpt.every < flyOpt.dt) {
+            std::fprintf(stderr, "hostsim: --every %g: expected an interval of at least the step --dt (%g s)\n",
+                         flyOpt.every, flyOpt.dt);
+            return 2;
+        }
         try {
+            if (flyStateOpt->count()) flyOpt.telemetryState = hostsim::ParseStateKeys(flyTelemetryState);
             return hostsim::Fly(flyOpt);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "hostsim: %s\n", e.what());
@@ -141,7 +162,10 @@ int main(int argc, char** argv) {
     }
     if (report->parsed()) {
         try {
-            std::printf("Report: %s\n", hostsim::WriteReport(rep).c_str());
+            std::vector<std::string> warnings;
+            std::printf("Report: %s\n", hostsim::WriteReport(rep, &warnings).c_str());
+            std::fflush(stdout);
+            for (const std::string& w : warnings) std::fprintf(stderr, "hostsim: warning: %s\n", w.c_str());
             return 0;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "hostsim: %s\n", e.what());

@@ -12,6 +12,7 @@
 #include "file_clash.h"
 #include "report_assets.h"
 #include "report_data.h"
+#include "report_geometry.h"
 #include "script.h"
 #include "telemetry.h"
 #include "text_util.h"
@@ -37,6 +38,7 @@ struct Series {
     std::vector<double> values;
     double hoverDivisor = 0;  // > 0: the hover also shows value / divisor ("per engine")
     std::string hoverText;
+    int like = -1;  // >= 0: the compared flight's line of that series (drawn dashed in its colour)
 };
 
 struct Axis {
@@ -99,18 +101,14 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// Angles in a row that wrap at +-180 deg become one continuous line.
-void Unwrap(std::vector<double>& deg) {
-    double offset = 0, last = kNaN;
-    for (double& x : deg) {
-        if (!std::isfinite(x)) continue;
-        if (std::isfinite(last)) {
-            const double raw = x + offset;
-            offset -= 360.0 * std::round((raw - last) / 360.0);
-        }
-        x += offset;
-        last = x;
-    }
+// The short label of a change of the held reference.
+std::string TrackLabel(const std::string& held) {
+    if (held.empty() || held == "FREE") return "no reference held";
+    if (held == "SUN") return "Sun tracking";
+    if (held.rfind("POINT", 0) == 0) return "point tracking";
+    if (held == "BURN TURNING") return "turn to burn attitude";
+    if (held.rfind("BURN", 0) == 0) return "burn attitude hold";
+    return "hold " + Lower(held);
 }
 
 class Builder {
@@ -155,9 +153,39 @@ public:
     const VesselRows& p_;
 };
 
-// The angle of +z from what the vessel points at: the Sun while it tracks
-// the Sun, its designated attitude while it tracks a point, and the velocity
-// while its engines thrust.
+// The Euler triple of "a b c" (rad), if the words are three numbers.
+bool Triple(const std::string& words, double out[3]) {
+    std::vector<std::string> w = SplitWords(words);
+    if (w.size() != 3) return false;
+    for (int k = 0; k < 3; ++k) {
+        auto n = ParseNumber(w[static_cast<std::size_t>(k)]);
+        if (!n) return false;
+        out[k] = *n;
+    }
+    return true;
+}
+
+// The direction an orbital hold points along, from the row's position and
+// velocity about the reference body (the orbit normal is v x r in these
+// left-handed axes).
+bool OrbitalDirection(const std::string& hold, const double r[3], const double v[3], double out[3]) {
+    const double n[3] = {v[1] * r[2] - v[2] * r[1], v[2] * r[0] - v[0] * r[2], v[0] * r[1] - v[1] * r[0]};
+    const double* d = nullptr;
+    double sign = 1.0;
+    if (hold == "PROGRADE") d = v;
+    else if (hold == "RETROGRADE") d = v, sign = -1.0;
+    else if (hold == "NORMAL") d = n;
+    else if (hold == "ANTINORMAL") d = n, sign = -1.0;
+    else if (hold == "RADIAL OUT") d = r;
+    else if (hold == "RADIAL IN") d = r, sign = -1.0;
+    if (!d) return false;
+    for (int k = 0; k < 3; ++k) out[k] = sign * d[k];
+    return std::isfinite(out[0] + out[1] + out[2]);
+}
+
+// The angle of +z from the reference the vessel held in each row, as the
+// telemetry's track column names it: one trace per reference. Rows where it
+// held none, with the engines running, show the angle from the velocity line.
 void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
     const Table& t = b.t_;
     const VesselRows& p = b.p_;
@@ -165,40 +193,68 @@ void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
     if (!al || !be || !ga) return;
     auto track = t.Col("track");
     auto sx = t.Col("sun_dx"), sy = t.Col("sun_dy"), sz = t.Col("sun_dz");
+    auto rx = t.Col("rx_m"), ry = t.Col("ry_m"), rz = t.Col("rz_m");
     auto vx = t.Col("vx_mps"), vy = t.Col("vy_mps"), vz = t.Col("vz_mps");
     std::vector<std::string> mode = track ? b.Words(*track) : std::vector<std::string>(p.Rows());
-    std::vector<double> sun(p.Rows(), kNaN), target(p.Rows(), kNaN), vel(p.Rows(), kNaN);
+    // While the executor turns, its target is the attitude it then holds
+    // fixed: the next "BURN a b c" row's.
+    std::vector<std::string> burnTarget(p.Rows());
+    for (std::size_t i = p.Rows(); i-- > 0;) {
+        if (mode[i].rfind("BURN ", 0) == 0 && mode[i] != "BURN TURNING") burnTarget[i] = mode[i].substr(5);
+        else if (mode[i] == "BURN TURNING" && i + 1 < p.Rows()) burnTarget[i] = burnTarget[i + 1];
+    }
+    struct Trace {
+        std::string label;
+        std::vector<double> values;
+    };
+    std::vector<Trace> traces;
+    auto put = [&](const std::string& label, std::size_t i, double deg) {
+        auto it = std::find_if(traces.begin(), traces.end(), [&](const Trace& x) { return x.label == label; });
+        if (it == traces.end()) {
+            traces.push_back({label, std::vector<double>(p.Rows(), kNaN)});
+            it = traces.end() - 1;
+        }
+        it->values[i] = deg;
+    };
     for (std::size_t i = 0; i < p.Rows(); ++i) {
         double z[3];
         report::ThrustAxis(t.At(p, i, al), t.At(p, i, be), t.At(p, i, ga), z);
         if (!std::isfinite(z[0] + z[1] + z[2])) continue;
         const std::string& m = mode[i];
+        const double r[3] = {t.At(p, i, rx), t.At(p, i, ry), t.At(p, i, rz)};
+        const double v[3] = {t.At(p, i, vx), t.At(p, i, vy), t.At(p, i, vz)};
+        double target[3];
         if (m == "SUN") {
             const double d[3] = {t.At(p, i, sx), t.At(p, i, sy), t.At(p, i, sz)};
-            if (std::isfinite(d[0] + d[1] + d[2])) sun[i] = report::Angle(z, d) * kDeg;
+            if (std::isfinite(d[0] + d[1] + d[2])) put("off the Sun (Sun tracking)", i, report::Angle(z, d) * kDeg);
         } else if (m.rfind("POINT ", 0) == 0) {
-            std::vector<std::string> w = SplitWords(m.substr(6));
-            if (w.size() == 3) {
-                auto a = ParseNumber(w[0]), c = ParseNumber(w[1]), g = ParseNumber(w[2]);
-                if (a && c && g) {
-                    double tz[3];
-                    report::ThrustAxis(*a, *c, *g, tz);
-                    target[i] = report::Angle(z, tz) * kDeg;
-                }
+            double e[3];
+            if (Triple(m.substr(6), e)) {
+                report::ThrustAxis(e[0], e[1], e[2], target);
+                put("off the designated attitude (point tracking)", i, report::Angle(z, target) * kDeg);
+            }
+        } else if (m.rfind("BURN", 0) == 0) {
+            double e[3];
+            if (Triple(burnTarget[i], e)) {
+                report::ThrustAxis(e[0], e[1], e[2], target);
+                put("off the burn attitude (burn executor)", i, report::Angle(z, target) * kDeg);
+            }
+        } else if (OrbitalDirection(m, r, v, target)) {
+            put("off " + Lower(m) + " (orbital hold)", i, report::Angle(z, target) * kDeg);
+        } else if (std::isfinite(v[0] + v[1] + v[2])) {
+            for (const Burn& burn : burns) {
+                const double from = std::isfinite(burn.ignition) ? burn.ignition : burn.ullage;
+                const double to = burn.complete ? burn.off : kNaN;
+                if (p.time[i] < from || (std::isfinite(to) && p.time[i] > to)) continue;
+                // Along or against the velocity, whichever is nearer: a free
+                // retrograde burn reads as well as a prograde one.
+                const double a = report::Angle(z, v) * kDeg;
+                put("off the velocity line (engines running, no reference held)", i, std::min(a, 180.0 - a));
+                break;
             }
         }
-        for (const Burn& burn : burns) {
-            const double from = std::isfinite(burn.ignition) ? burn.ignition : burn.ullage;
-            const double to = burn.complete ? burn.off : kNaN;
-            if (p.time[i] < from || (std::isfinite(to) && p.time[i] > to)) continue;
-            const double v[3] = {t.At(p, i, vx), t.At(p, i, vy), t.At(p, i, vz)};
-            if (std::isfinite(v[0] + v[1] + v[2])) vel[i] = report::Angle(z, v) * kDeg;
-        }
     }
-    if (AnyFinite(sun)) plot.series.push_back({"off the Sun (Sun tracking)", "deg", std::move(sun)});
-    if (AnyFinite(target))
-        plot.series.push_back({"off the designated attitude (point tracking)", "deg", std::move(target)});
-    if (AnyFinite(vel)) plot.series.push_back({"off the velocity (engines running)", "deg", std::move(vel)});
+    for (Trace& tr : traces) plot.series.push_back({tr.label, "deg", std::move(tr.values)});
     // A log axis where the angles span decades (a slew of tens of degrees
     // down to a hold inside hundredths).
     double lo = INFINITY, hi = 0;
@@ -214,6 +270,55 @@ void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
     }
 }
 
+// Periapsis and apoapsis from each row's state where the body is known
+// (the telemetry's own columns elsewhere); the axis turns logarithmic when
+// the flight goes far (an escape, or beyond 100000 km), where the orbit near
+// the body would be a flat line.
+void AddApsides(const Table& t, const VesselRows& p, Plot& alt) {
+    std::vector<double> pe(p.Rows(), kNaN), ap(p.Rows(), kNaN);
+    const char* names[] = {"rx_m", "ry_m", "rz_m", "vx_mps", "vy_mps", "vz_mps"};
+    std::optional<std::size_t> cols[6];
+    for (int k = 0; k < 6; ++k) cols[k] = t.Col(names[k]);
+    auto peCol = t.Col("pe_alt_m"), apCol = t.Col("ap_alt_m"), refCol = t.Col("ref");
+    std::vector<std::string> ref(p.Rows());
+    if (refCol)
+        for (const auto& w : p.words)
+            if (w.column == *refCol) ref[w.row] = w.text;
+    bool escape = false;
+    for (std::size_t i = 0; i < p.Rows(); ++i) {
+        double r[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            r[k] = t.At(p, i, cols[k]);
+            v[k] = t.At(p, i, cols[3 + k]);
+        }
+        const report::BodyInfo body = report::BodyOf(ref[i]);
+        if (std::isfinite(body.gm) && std::isfinite(r[0] + r[1] + r[2] + v[0] + v[1] + v[2])) {
+            const report::Orbit o = report::OrbitFromState(r, v, body.gm, body.radius);
+            pe[i] = o.pe * 1e-3;
+            ap[i] = o.ap * 1e-3;
+            escape = escape || o.c3 > 0;
+        } else {
+            pe[i] = t.At(p, i, peCol) * 1e-3;
+            ap[i] = t.At(p, i, apCol) * 1e-3;
+        }
+    }
+    if (AnyFinite(pe)) alt.series.push_back({"periapsis", "km", std::move(pe)});
+    if (AnyFinite(ap)) alt.series.push_back({"apoapsis", "km", std::move(ap)});
+    double hi = 0;
+    for (const Series& s : alt.series)
+        for (double x : s.values)
+            if (std::isfinite(x)) hi = std::max(hi, x);
+    if (escape || hi > 1e5) {
+        alt.axes[0].logScale = true;
+        alt.axes[0].label = "km (log scale)";
+        alt.title += escape ? " (an escape: log scale)" : " (log scale)";
+        // Below the surface (a periapsis inside the body) has no place on a log axis.
+        for (Series& s : alt.series)
+            for (double& x : s.values)
+                if (!(x > 0)) x = kNaN;
+    }
+}
+
 std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const std::vector<Burn>& burns,
                              std::vector<Event>& events) {
     Builder b(t, primary);
@@ -223,7 +328,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
     Plot prop{"prop", "Propellant per tank", {{"kg", "kg", 1e-6}}, {}};
     Plot point{"pointing", "Pointing: angle of +z from its target", {{"deg", "deg", 1e-6}}, {}};
     Plot att{"att", "Attitude errors and rates", {{"deg", "error (deg)", 1e-9}, {"degps", "rate (deg/s)", 1e-9}}, {}};
-    Plot euler{"euler", "Attitude (Euler angles, unwrapped)", {{"deg", "deg", 1e-9}}, {}};
+    Plot nose{"nose", "Attitude: the nose (+z) in the orbital frame, and the turn since the start", {{"deg", "deg", 1e-9}}, {}};
     Plot rcs{"rcs", "RCS group levels (+ one group of a pair, - the other)", {{"lvl", "level (-1 to 1)", 1e-6}}, {}};
     Plot alt{"alt", "Altitude", {{"km", "km", 1e-9}}, {}};
     Plot power{"power", "Power and battery", {{"W", "power (W)", 1e-6}, {"Wh", "battery charge (Wh)", 1e-6}}, {}};
@@ -239,10 +344,12 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
     b.Add(att, "wx_radps", "pitch rate wx", "degps", kDeg);
     b.Add(att, "wy_radps", "yaw rate wy", "degps", kDeg);
     b.Add(att, "wz_radps", "roll rate wz", "degps", kDeg);
-    b.Add(euler, "alpha_rad", "alpha", "deg", kDeg);
-    b.Add(euler, "beta_rad", "beta", "deg", kDeg);
-    b.Add(euler, "gamma_rad", "gamma", "deg", kDeg);
-    for (Series& s : euler.series) Unwrap(s.values);
+    // Angles with no gimbal lock: the Euler angles are in a table of their own.
+    report::NoseAngles na = report::MakeNoseAngles(t, primary);
+    if (AnyFinite(na.elevation)) nose.series.push_back({"nose above the local horizontal", "deg", std::move(na.elevation)});
+    if (AnyFinite(na.azimuth))
+        nose.series.push_back({"nose from prograde toward the orbit normal (unwrapped)", "deg", std::move(na.azimuth)});
+    if (AnyFinite(na.turned)) nose.series.push_back({"turned since the first row", "deg", std::move(na.turned)});
     // The RCS groups in their pairs: one line each, for the pairs that fired.
     struct Pair {
         const char *plus, *minus, *label;
@@ -264,8 +371,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
         if (AnyNonZero(v)) rcs.series.push_back({pr.label, "lvl", std::move(v)});
     }
     b.Add(alt, "alt_m", "altitude", "km", 1e-3);
-    b.Add(alt, "pe_alt_m", "periapsis", "km", 1e-3);
-    b.Add(alt, "ap_alt_m", "apoapsis", "km", 1e-3);
+    AddApsides(t, primary, alt);
 
     // Propellant of every tank of every vessel that has rows at the plotted
     // vessel's times (the vessels of its stack, among others).
@@ -291,6 +397,8 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
         if (standard.count(name) && !isTrack) continue;
         std::string lower = Lower(name);
         for (const VesselRows& v : t.vessels) {
+            // What the other vessels hold is theirs: only the plotted vessel's reference is an event.
+            if (isTrack && &v != &primary) continue;
             const std::string label = Printable(&v == &primary ? name : v.name + " " + name, 80);
             // A column of words (an engine state, a mode) tells events: one per change.
             bool words = std::any_of(v.words.begin(), v.words.end(), [&](const auto& w) { return w.column == c; });
@@ -309,8 +417,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
                         e.kind = EventKind::VESSEL;
                         e.vessel = v.name;
                         e.text = label + ": " + (now.empty() ? "(none)" : Printable(now, 80));
-                        if (isTrack)
-                            e.label = now.empty() ? "no tracking" : now == "SUN" ? "Sun tracking" : "point tracking";
+                        if (isTrack) e.label = TrackLabel(now);
                         else
                             e.label = Printable(now.empty() ? name + " off" : now, 24);
                         events.push_back(std::move(e));
@@ -366,7 +473,7 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
     // Without error columns the attitude plot shows the rates alone.
     if (std::none_of(att.series.begin(), att.series.end(), [](const Series& s) { return s.scale == "deg"; }))
         att.title = "Attitude rates";
-    for (Plot* p : {&thrust, &dv, &prop, &point, &att, &euler, &rcs, &alt, &power, &temp, &xenon, &other}) {
+    for (Plot* p : {&thrust, &dv, &prop, &point, &att, &nose, &rcs, &alt, &power, &temp, &xenon, &other}) {
         if (p->series.empty()) continue;
         // Keep only the axes that carry a series, the first on the left.
         std::vector<Axis> used;
@@ -498,6 +605,40 @@ std::pair<double, double> FirstLast(const Table& t, const VesselRows& v, const s
     return {t.At(v, 0, c), t.At(v, v.Rows() - 1, c)};
 }
 
+std::string OrbitText(const report::Orbit& o) {
+    std::string s = "Pe " + Fixed(o.pe / 1000, 1, "km") + ", Ap " + ApText(o.pe, o.ap) + ", inclination " +
+                    Fixed(o.inclination * kDeg, 3, "\u00b0") + " (to the ecliptic)";
+    if (std::isfinite(o.period)) s += ", period " + Clock(o.period) + " (" + Fixed(o.period, 1, "s") + ")";
+    if (std::isfinite(o.vInfinity))
+        s += ", C3 " + Fixed(o.c3 * 1e-6, 3, "km\u00b2/s\u00b2") + ", v\u221e " + Fixed(o.vInfinity / 1000, 3, "km/s");
+    if (std::isfinite(o.eccentricity)) s += ", eccentricity " + Fixed(o.eccentricity, 4, "");
+    return s;
+}
+
+// The orbit of the vessel's last row: from its state where the body is
+// known, else the telemetry's apsides.
+report::Orbit EndOrbit(const Table& t, const VesselRows& v) {
+    const std::size_t last = v.Rows() - 1;
+    double r[3], vel[3];
+    const char* names[] = {"rx_m", "ry_m", "rz_m", "vx_mps", "vy_mps", "vz_mps"};
+    for (int k = 0; k < 3; ++k) {
+        r[k] = t.At(v, last, t.Col(names[k]));
+        vel[k] = t.At(v, last, t.Col(names[3 + k]));
+    }
+    std::string ref;
+    if (auto c = t.Col("ref"))
+        for (const auto& w : v.words)
+            if (w.row == last && w.column == *c) ref = w.text;
+    const report::BodyInfo body = report::BodyOf(ref);
+    report::Orbit o;
+    if (std::isfinite(body.gm)) o = report::OrbitFromState(r, vel, body.gm, body.radius);
+    if (std::isnan(o.pe)) {
+        o.pe = FirstLast(t, v, "pe_alt_m").second;
+        o.ap = FirstLast(t, v, "ap_alt_m").second;
+    }
+    return o;
+}
+
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
 Rows Summary(const Table& t, const VesselRows& primary, const std::string& source, std::size_t nBurns) {
@@ -523,20 +664,11 @@ Rows Summary(const Table& t, const VesselRows& primary, const std::string& sourc
                                                   Fixed(p0 - p1, 1, "kg used") + ")"});
     auto mass = FirstLast(t, primary, "mass_kg");
     s.push_back({"Mass of " + Printable(primary.name, 200), Fixed(mass.first, 1, "kg") + " to " + Fixed(mass.second, 1, "kg")});
-    auto altv = FirstLast(t, primary, "alt_m"), pe = FirstLast(t, primary, "pe_alt_m"),
-         ap = FirstLast(t, primary, "ap_alt_m");
-    s.push_back({"Orbit at the end", "altitude " + Fixed(altv.second / 1000, 1, "km") + ", Pe " +
-                                         Fixed(pe.second / 1000, 1, "km") + ", Ap " +
-                                         ApText(pe.second, ap.second)});
+    auto altv = FirstLast(t, primary, "alt_m");
+    s.push_back({"Orbit at the end", "altitude " + Fixed(altv.second / 1000, 1, "km") + ", " + OrbitText(EndOrbit(t, primary))});
     return s;
 }
 
-std::string OrbitText(const report::Orbit& o) {
-    return "Pe " + Fixed(o.pe / 1000, 1, "km") + ", Ap " +
-           ApText(o.pe, o.ap) +
-           ", inclination " + Fixed(o.inclination * kDeg, 3, "\u00b0") + " (to the ecliptic), period " +
-           (std::isfinite(o.period) ? Clock(o.period) + " (" + Fixed(o.period, 1, "s") + ")" : "none");
-}
 
 std::string Moment(double t) { return std::isfinite(t) ? Clock(t, true) + " (" + Fixed(t, 1, "s") + ")" : "none"; }
 
@@ -547,30 +679,82 @@ std::string Error(double got, double want) {
     return buf;
 }
 
+std::string Degrees(double rad) { return Fixed(rad * kDeg, 3, "\u00b0"); }
+
+std::string Signed(double x, int digits, const char* unit) {
+    if (!std::isfinite(x)) return "none";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%+.*f %s", digits, x, unit);
+    return buf;
+}
+
 Rows BurnRows(const Burn& b) {
     Rows r;
-    r.push_back({"Commanded \u0394v", std::isfinite(b.commandedDv) ? Fixed(b.commandedDv, 2, "m/s") : "none given"});
+    const bool automatic = b.commandedDv > 0;
+    // What was asked when the engines were cut off, with each change.
+    std::string asked;
+    if (automatic) asked = Fixed(b.commandedDv, 2, "m/s");
+    else if (b.fromLog) asked = "no automatic cut-off (no commanded \u0394v in force)";
+    else asked = "not known: no commanded \u0394v in the telemetry or the log";
+    if (b.commanded.size() > 1) {
+        asked += "; set ";
+        for (std::size_t i = 0; i < b.commanded.size(); ++i) {
+            const report::DvChange& c = b.commanded[i];
+            asked += (i ? ", then " : "") + Fixed(c.dv, 2, "m/s") + " at " + Clock(c.time, true) + " (" + c.what + ")";
+        }
+    }
+    r.push_back({"Commanded \u0394v at the cut-off", asked});
+    const double want = automatic ? b.commandedDv : kNaN;
     r.push_back({"Achieved \u0394v from the motion",
-                 Fixed(b.motionDv, 2, "m/s") + Error(b.motionDv, b.commandedDv) +
+                 Fixed(b.motionDv, 2, "m/s") + Error(b.motionDv, want) +
                      ": |v\u2081 \u2212 v\u2080 \u2212 \u222bg dt| between the rows at " + Fixed(b.t0, 1, "s") +
                      " and " + Fixed(b.t1, 1, "s")});
-    r.push_back({"Achieved \u0394v by the accelerometer", Fixed(b.accelDv, 2, "m/s") + Error(b.accelDv, b.commandedDv)});
+    r.push_back({"Achieved \u0394v by the accelerometer", Fixed(b.accelDv, 2, "m/s") + Error(b.accelDv, want)});
     if (std::isfinite(b.vesselDv)) r.push_back({"The vessel's own count at engines off", Fixed(b.vesselDv, 2, "m/s")});
+    if (!b.executor.empty()) r.push_back({"Burn executor", Printable(b.executor, 80)});
+    if (b.target) {
+        const report::TargetBurn& tb = *b.target;
+        r.push_back({"Target", tb.target});
+        r.push_back({"Target against achieved",
+                     "predicted Ap " + Fixed(tb.predictedAp / 1000, 1, "km") + ", Pe " + Fixed(tb.predictedPe / 1000, 1, "km") +
+                         "; achieved (the vessel's count) Ap " + Fixed(tb.achievedAp / 1000, 1, "km") + ", Pe " +
+                         Fixed(tb.achievedPe / 1000, 1, "km") + "; from the telemetry after the burn Ap " +
+                         ApText(b.after.pe, b.after.ap) + ", Pe " + Fixed(b.after.pe / 1000, 1, "km")});
+        r.push_back({"Planned \u0394v", Fixed(tb.plannedDv, 2, "m/s") + " (impulsive " + Fixed(tb.impulsiveDv, 2, "m/s") +
+                                           "); flown by the accelerometer " + Fixed(b.accelDv, 2, "m/s") +
+                                           Error(b.accelDv, tb.plannedDv)});
+        r.push_back({"Planned ullage start", Moment(tb.ullage) + (std::isfinite(tb.ullage) && std::isfinite(b.ullage)
+                                                                     ? " (flown " + Signed(b.ullage - tb.ullage, 1, "s") + ")"
+                                                                     : "")});
+        if (std::isfinite(tb.steeringLoss)) r.push_back({"The vessel's steering loss", Fixed(tb.steeringLoss, 2, "m/s")});
+    }
+    if (!b.executor.empty() || b.target) {
+        std::string middle = "flown " + Moment(b.flownMiddle);
+        if (std::isfinite(b.plannedMiddle))
+            middle = "planned " + Moment(b.plannedMiddle) + ", " + middle + " (" +
+                     Signed(b.flownMiddle - b.plannedMiddle, 1, "s") + ")";
+        r.push_back({"Half the \u0394v delivered", middle});
+        r.push_back({"\u0394v direction off the planned attitude",
+                     b.haveAttitude ? Degrees(b.dvOffPlan) : "none: the planned attitude is not known"});
+    }
     r.push_back({"Ullage start", Moment(b.ullage)});
     r.push_back({"Ignition", Moment(b.ignition)});
-    r.push_back({"Full thrust", Moment(b.fullThrust)});
+    r.push_back({"Full thrust", std::isfinite(b.fullThrust) ? Moment(b.fullThrust) : "never reached"});
     r.push_back({"Cut-off", Moment(b.cutoff) + (b.cutoffReason.empty() ? "" : ": " + Printable(b.cutoffReason, 80))});
     r.push_back({"Engines off", b.complete ? Moment(b.off) : "not seen before the end of the flight"});
     std::string duration = "none";
     if (std::isfinite(b.ignition) && b.complete) {
         const double d = b.off - b.ignition;
         duration = Fixed(d, 1, "s");
-        if (std::isfinite(b.plannedTime)) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, ", planned %.1f s (%+.1f s, %+.2f %%)", b.plannedTime, d - b.plannedTime,
-                          100.0 * (d - b.plannedTime) / b.plannedTime);
-            duration += buf;
-        } else {
+        if (b.plannedTime > 0 && b.commanded.size() <= 1) {
+            duration += ", planned " + Fixed(b.plannedTime, 1, "s") + " (" + Signed(d - b.plannedTime, 1, "s") + ", " +
+                        Signed(100.0 * (d - b.plannedTime) / b.plannedTime, 2, "%") + ")";
+        } else if (b.plannedTime > 0) {
+            duration += ", planned " + Fixed(b.plannedTime, 1, "s") + " for the first commanded " +
+                        Fixed(b.commanded.front().dv, 2, "m/s") + " (the cut-off was moved since)";
+        } else if (b.fromLog && !automatic) {
+            duration += ", no planned time (no automatic cut-off)";
+        } else if (!b.fromLog) {
             duration += ", planned time not in the log";
         }
     }
@@ -588,8 +772,24 @@ Rows BurnRows(const Burn& b) {
                  Fixed(b.exhaustVelocity, 1, "m/s") + " (\u0394v from the motion \u00f7 ln(m\u2080 / m\u2081))"});
     r.push_back({"Orbit just before", OrbitText(b.before)});
     r.push_back({"Orbit just after", OrbitText(b.after)});
-    r.push_back({"Thrust axis off the burn's \u0394v, at most (full thrust)", Fixed(b.offDv * kDeg, 3, "\u00b0")});
-    r.push_back({"Thrust axis off the velocity, at most (full thrust)", Fixed(b.offVelocity * kDeg, 3, "\u00b0")});
+    r.push_back({"Impulsive \u0394v between the same two orbits",
+                 Fixed(b.impulsiveDv, 2, "m/s") +
+                     (std::isfinite(b.impulsiveDv) ? " (one impulse where they come closest: " +
+                                                         Fixed(b.impulseGap / 1000, 2, "km") + " apart at " +
+                                                         Clock(b.impulseTime, true) + ")"
+                                                   : "")});
+    r.push_back({"Steering loss", Fixed(b.steeringLoss, 2, "m/s") + " (accelerometer \u2212 \u0394v from the motion)"});
+    r.push_back({"Gravity loss", Fixed(b.gravityLoss, 2, "m/s") + " (\u0394v from the motion \u2212 impulsive)"});
+    const std::string line = b.retrograde ? "the velocity's opposite (a retrograde burn)" : "the velocity";
+    r.push_back({"Thrust axis off " + line + ", at most (ignition to engines off)", Degrees(b.offVelocityWhole)});
+    if (b.retrograde) {
+        r.push_back({"Thrust axis off the velocity, at most (full thrust)", Degrees(b.offVelocity)});
+    } else {
+        r.push_back({"Thrust axis off the velocity, at most (full thrust)",
+                     std::isfinite(b.fullThrust) ? Degrees(b.offVelocity) : "none: full thrust never reached"});
+    }
+    if (b.haveAttitude)
+        r.push_back({"Thrust axis off the planned attitude, at most (ignition to engines off)", Degrees(b.offPlanWhole)});
     return r;
 }
 
@@ -626,6 +826,91 @@ void JsonEvents(std::string& out, const std::vector<Event>& events, EventKind ki
     out += ']';
 }
 
+void JsonPairs(std::string& out, const std::vector<std::pair<double, double>>& v) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ',';
+        out += '[';
+        JsonNumber(out, v[i].first);
+        out += ',';
+        JsonNumber(out, v[i].second);
+        out += ']';
+    }
+    out += ']';
+}
+
+// The orbit view, the ground track and the shadow intervals.
+void JsonPictures(std::string& out, const Table& t, const VesselRows& p, const std::vector<Burn>& burns) {
+    report::OrbitView view = report::MakeOrbitView(t, p, burns);
+    out += "{\"orbit\":{\"body\":";
+    JsonString(out, view.body);
+    out += ",\"radius\":";
+    JsonNumber(out, view.radius);
+    out += ",\"orbits\":[";
+    for (std::size_t i = 0; i < view.orbits.size(); ++i) {
+        const report::PlaneOrbit& o = view.orbits[i];
+        if (i) out += ',';
+        out += "{\"label\":";
+        JsonString(out, o.label, true);
+        out += ",\"time\":";
+        JsonNumber(out, o.time);
+        out += ",\"p\":";
+        JsonNumber(out, o.p);
+        out += ",\"e\":";
+        JsonNumber(out, o.e);
+        out += ",\"omega\":";
+        JsonNumber(out, o.omega);
+        out += ",\"pe\":";
+        JsonNumber(out, o.orbit.pe);
+        out += ",\"ap\":";
+        JsonNumber(out, o.orbit.ap);
+        out += ",\"text\":";
+        JsonString(out, OrbitText(o.orbit), true);
+        out += '}';
+    }
+    out += "],\"time\":";
+    JsonNumbers(out, view.time);
+    out += ",\"x\":";
+    JsonNumbers(out, view.x);
+    out += ",\"y\":";
+    JsonNumbers(out, view.y);
+    out += ",\"burns\":";
+    JsonPairs(out, view.burns);
+    report::GroundTrack g = report::MakeGroundTrack(t, p);
+    out += "},\"ground\":{\"time\":";
+    JsonNumbers(out, g.time);
+    out += ",\"lat\":";
+    JsonNumbers(out, g.lat);
+    out += ",\"lon\":";
+    JsonNumbers(out, g.lon);
+    out += "},\"shadow\":";
+    JsonPairs(out, report::ShadowIntervals(t, p));
+    out += ",\"shadowKnown\":";
+    out += t.Col("sun_dx") ? "true" : "false";
+    out += '}';
+}
+
+// The Euler angles at the vessel's events (the last row at or before each),
+// and at the first and last rows.
+Rows EulerTable(const Table& t, const VesselRows& p, const std::vector<Event>& events) {
+    Rows rows;
+    auto al = t.Col("alpha_rad"), be = t.Col("beta_rad"), ga = t.Col("gamma_rad");
+    if (!al || !be || !ga || p.Rows() == 0) return rows;
+    auto add = [&](double time, const std::string& what) {
+        auto it = std::upper_bound(p.time.begin(), p.time.end(), time + 1e-6);
+        if (it == p.time.begin()) return;
+        const std::size_t i = static_cast<std::size_t>(it - p.time.begin()) - 1;
+        rows.push_back({Clock(time) + "  " + what,
+                        Format("\u03b1 %+.3f\u00b0", t.At(p, i, al) * kDeg) + Format(", \u03b2 %+.3f\u00b0", t.At(p, i, be) * kDeg) +
+                            Format(", \u03b3 %+.3f\u00b0", t.At(p, i, ga) * kDeg) + " (row at " + Clock(p.time[i]) + ")"});
+    };
+    add(p.time.front(), "first row");
+    for (const Event& e : events)
+        if (e.kind == EventKind::VESSEL && e.vessel == p.name && rows.size() < 500) add(e.time, e.label.empty() ? Printable(e.text, 60) : e.label);
+    add(p.time.back(), "last row");
+    return rows;
+}
+
 }  // namespace
 
 std::vector<ReportEvent> ReadEvents(const std::string& path) {
@@ -638,18 +923,177 @@ std::vector<ReportEvent> ReadEvents(const std::string& path) {
 
 namespace {
 
-std::string BuildPage(const Table& t, const std::string& source, const ReportOptions& opt,
-                      std::vector<Event> events) {
-    const std::string primaryName = opt.vessel.empty() ? t.vessels.front().name : opt.vessel;
-    const VesselRows* primary = t.Vessel(primaryName);
-    if (!primary) throw InputError(source + ": no vessel \"" + Printable(primaryName) + "\" in the telemetry");
-    const bool haveLog = !events.empty();
+// A second flight to compare with the first.
+struct Other {
+    const Table& t;
+    std::string source;
+    std::vector<Event> events;
+};
+
+// One flight's figures, worked out as the page shows them.
+struct Flown {
+    const VesselRows* primary = nullptr;
+    std::vector<Burn> burns;
+    std::vector<Plot> plots;
+    std::vector<Event> events;  // folded
+};
+
+Flown WorkOut(const Table& t, const std::string& source, const std::string& vessel, std::vector<Event> events) {
+    Flown f;
+    const std::string primaryName = vessel.empty() ? t.vessels.front().name : vessel;
+    f.primary = t.Vessel(primaryName);
+    if (!f.primary) throw InputError(source + ": no vessel \"" + Printable(primaryName) + "\" in the telemetry");
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
-    std::vector<Burn> burns = report::FindBurns(t, primary->name, events);
-    std::vector<Plot> plots = BuildPlots(t, *primary, burns, events);
-    events = report::FoldRepeats(std::move(events));
-    std::string title = opt.title.empty() ? "Flight report: " + std::filesystem::path(source).filename().string()
-                                          : opt.title;
+    f.burns = report::FindBurns(t, f.primary->name, events);
+    f.plots = BuildPlots(t, *f.primary, f.burns, events);
+    f.events = report::FoldRepeats(std::move(events));
+    return f;
+}
+
+// Values at times `at` from a series known at times `from`: linear between
+// rows, none outside them or across a gap.
+std::vector<double> Resample(const std::vector<double>& from, const std::vector<double>& values,
+                             const std::vector<double>& at) {
+    std::vector<double> out(at.size(), kNaN);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        auto it = std::lower_bound(from.begin(), from.end(), at[i]);
+        if (it == from.end()) continue;
+        const std::size_t j = static_cast<std::size_t>(it - from.begin());
+        if (*it == at[i]) {
+            out[i] = values[j];
+        } else if (j > 0 && std::isfinite(values[j]) && std::isfinite(values[j - 1])) {
+            const double w = (at[i] - from[j - 1]) / (from[j] - from[j - 1]);
+            out[i] = values[j - 1] + w * (values[j] - values[j - 1]);
+        }
+    }
+    return out;
+}
+
+// The second flight's lines over the first's, on the first's times.
+void Overlay(Flown& a, const Flown& b) {
+    for (Plot& p : a.plots) {
+        auto q = std::find_if(b.plots.begin(), b.plots.end(), [&](const Plot& x) { return x.id == p.id; });
+        if (q == b.plots.end()) continue;
+        const std::size_t own = p.series.size();
+        for (const Series& s : q->series) {
+            for (std::size_t i = 0; i < own; ++i) {
+                if (p.series[i].label != s.label) continue;
+                Series o("B: " + s.label, s.scale, Resample(b.primary->time, s.values, a.primary->time));
+                o.like = static_cast<int>(i);
+                if (AnyFinite(o.values)) p.series.push_back(std::move(o));
+                break;
+            }
+        }
+    }
+}
+
+// A vessel's figures for the table of differences: the flight's end, then each burn.
+struct Figures {
+    std::vector<std::pair<std::string, double>> values;
+    std::vector<std::string> units;
+    void Add(const std::string& name, double v, const char* unit) {
+        values.push_back({name, v});
+        units.push_back(unit);
+    }
+};
+
+Figures FiguresOf(const Table& t, const Flown& f) {
+    Figures g;
+    const VesselRows& p = *f.primary;
+    g.Add("Flight time", t.last - t.first, "s");
+    g.Add("Accelerometer \u0394v at the end", FirstLast(t, p, "nongrav_dv_mps").second, "m/s");
+    g.Add("Mass at the end", FirstLast(t, p, "mass_kg").second, "kg");
+    const report::Orbit end = EndOrbit(t, p);
+    g.Add("Periapsis at the end", end.pe / 1000, "km");
+    g.Add("Apoapsis at the end", end.ap / 1000, "km");
+    g.Add("Period at the end", end.period, "s");
+    g.Add("Burns", static_cast<double>(f.burns.size()), "");
+    for (std::size_t i = 0; i < f.burns.size(); ++i) {
+        const Burn& b = f.burns[i];
+        const std::string n = "Burn " + std::to_string(i + 1) + ": ";
+        g.Add(n + "\u0394v from the motion", b.motionDv, "m/s");
+        g.Add(n + "\u0394v by the accelerometer", b.accelDv, "m/s");
+        g.Add(n + "ignition", b.ignition, "s");
+        g.Add(n + "cut-off", b.cutoff, "s");
+        g.Add(n + "engines off", b.complete ? b.off : kNaN, "s");
+        g.Add(n + "half the \u0394v delivered", b.flownMiddle, "s");
+        g.Add(n + "gravity loss", b.gravityLoss, "m/s");
+        g.Add(n + "stack mass used", b.mass0 - b.mass1, "kg");
+        g.Add(n + "periapsis after", b.after.pe / 1000, "km");
+        g.Add(n + "apoapsis after", b.after.ap / 1000, "km");
+    }
+    return g;
+}
+
+// The figures of both flights side by side with B - A.
+void JsonCompare(std::string& out, const Figures& a, const Figures& b) {
+    out += '[';
+    bool first = true;
+    auto cell = [](double v, const std::string& unit, bool sign) {
+        if (!std::isfinite(v)) return std::string("none");
+        char buf[64];
+        // A count (no unit) as a whole number.
+        const char* fmt = unit.empty() ? (sign ? "%+.0f%s%s" : "%.0f%s%s") : sign ? "%+.3f%s%s" : "%.3f%s%s";
+        std::snprintf(buf, sizeof buf, fmt, v, unit.empty() ? "" : " ", unit.c_str());
+        return std::string(buf);
+    };
+    for (std::size_t i = 0; i < a.values.size(); ++i) {
+        const std::string& name = a.values[i].first;
+        double vb = kNaN;
+        for (const auto& x : b.values)
+            if (x.first == name) vb = x.second;
+        const double va = a.values[i].second;
+        if (!first) out += ',';
+        first = false;
+        out += '[';
+        JsonString(out, name, true);
+        for (const std::string& c : {cell(va, a.units[i], false), cell(vb, a.units[i], false),
+                                     cell(vb - va, a.units[i], true)}) {
+            out += ',';
+            JsonString(out, c, true);
+        }
+        out += ']';
+    }
+    for (const auto& x : b.values) {
+        if (std::any_of(a.values.begin(), a.values.end(), [&](const auto& y) { return y.first == x.first; })) continue;
+        out += first ? "" : ",";
+        first = false;
+        out += '[';
+        JsonString(out, x.first, true);
+        out += ",\"none\",";
+        JsonString(out, cell(x.second, "", false), true);
+        out += ",\"none\"]";
+    }
+    out += ']';
+}
+
+std::string BuildPage(const Table& t, const std::string& source, const ReportOptions& opt,
+                      std::vector<Event> inEvents, const Other* other = nullptr) {
+    const bool haveLog = !inEvents.empty();
+    Flown a = WorkOut(t, source, opt.vessel, std::move(inEvents));
+    std::optional<Flown> b;
+    if (other) {
+        // The same vessel in the second flight where it has one, else its first.
+        const std::string name = other->t.Vessel(a.primary->name) ? a.primary->name : std::string();
+        b = WorkOut(other->t, other->source, name, other->events);
+        Overlay(a, *b);
+    }
+    // A plot whose every line is zero (no burn: thrust, xenon) tells nothing.
+    a.plots.erase(std::remove_if(a.plots.begin(), a.plots.end(),
+                                 [](const Plot& p) {
+                                     return std::none_of(p.series.begin(), p.series.end(),
+                                                         [](const Series& x) { return AnyNonZero(x.values); });
+                                 }),
+                  a.plots.end());
+    const VesselRows* primary = a.primary;
+    std::vector<Burn>& burns = a.burns;
+    std::vector<Plot>& plots = a.plots;
+    std::vector<Event>& events = a.events;
+    const std::string nameA = std::filesystem::path(source).filename().string();
+    std::string title = !opt.title.empty() ? opt.title
+                        : other ? "Flight report: " + nameA + " (A) against " +
+                                      std::filesystem::path(other->source).filename().string() + " (B)"
+                                : "Flight report: " + nameA;
 
     std::string data = "{\"title\":";
     JsonString(data, title);
@@ -676,7 +1120,25 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
         JsonRows(data, BurnRows(b));
         data += '}';
     }
-    data += "],\"events\":";
+    data += "],\"compare\":";
+    if (b) {
+        data += "{\"a\":";
+        JsonString(data, Printable(source, 200));
+        data += ",\"b\":";
+        JsonString(data, Printable(other->source, 200));
+        data += ",\"vesselB\":";
+        JsonString(data, Printable(b->primary->name, 200));
+        data += ",\"rows\":";
+        JsonCompare(data, FiguresOf(t, a), FiguresOf(other->t, *b));
+        data += '}';
+    } else {
+        data += "null";
+    }
+    data += ",\"pictures\":";
+    JsonPictures(data, t, *primary, burns);
+    data += ",\"euler\":";
+    JsonRows(data, EulerTable(t, *primary, events));
+    data += ",\"events\":";
     JsonEvents(data, events, EventKind::VESSEL);
     data += ",\"commands\":";
     JsonEvents(data, events, EventKind::COMMAND);
@@ -711,6 +1173,7 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
             JsonString(data, se.label);
             data += ",\"scale\":";
             JsonString(data, se.scale);
+            if (se.like >= 0) data += ",\"like\":" + std::to_string(se.like);
             if (se.hoverDivisor > 0) {
                 data += ",\"hoverDivisor\":";
                 JsonNumber(data, se.hoverDivisor);
@@ -740,9 +1203,15 @@ std::string BuildPage(const Table& t, const std::string& source, const ReportOpt
     html += "</head>\n<body>\n";
     html += "<header><h1 id=\"title\">" + HtmlText(title) + "</h1>\n";
     html += "<p id=\"report-status\" data-state=\"loading\">The plots need JavaScript.</p></header>\n";
-    html += "<section id=\"summary\"></section>\n<section id=\"burns\"></section>\n<section id=\"plots\"></section>\n"
+    html += "<section id=\"summary\"></section>\n<section id=\"burns\"></section>\n<section id=\"pictures\"></section>\n"
+            "<section id=\"plots\"></section>\n"
             "<section id=\"events\"></section>\n";
     html += "<script>\n" + Embedded(report_assets::UplotJs(), "script") + "\n</script>\n";
+    html += "<script>\n" + Embedded(report_assets::D3ArrayJs(), "script") + "\n</script>\n";
+    html += "<script>\n" + Embedded(report_assets::D3GeoJs(), "script") + "\n</script>\n";
+    html += "<script>\n" + Embedded(report_assets::TopojsonJs(), "script") + "\n</script>\n";
+    html += "<script id=\"land-data\" type=\"application/json\">" + Embedded(report_assets::LandJson(), "script") +
+            "</script>\n";
     html += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
     html += "<script>\n" + Embedded(report_assets::PageJs(), "script") + "\n</script>\n";
     html += "</body>\n</html>\n";
@@ -765,22 +1234,47 @@ std::string DefaultReportPath(const std::string& telemetry) {
     return p.replace_extension(".html").string();
 }
 
-std::string WriteReport(const ReportOptions& opt) {
+namespace {
+
+Table ReadTelemetryFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError(path + ": cannot read the telemetry file");
+    // Read as it streams: the rows are kept once, per vessel.
+    return report::ReadTable(in, path);
+}
+
+std::vector<Event> ReadEventsFile(const std::string& path, const char* option, std::vector<std::string>* warnings) {
+    if (path.empty()) return {};
+    std::ifstream ev(path, std::ios::binary);
+    if (!ev) throw InputError(path + ": cannot read the events file");
+    std::vector<Event> events = report::ReadEventLines(ev);
+    if (events.empty() && warnings)
+        warnings->push_back(std::string(option) + " " + Printable(path) +
+                            ": no timed lines (\"[     t] text\") in it; the report has no events. Give the "
+                            "run's log (--log) or its printed output");
+    return events;
+}
+
+}  // namespace
+
+std::string WriteReport(const ReportOptions& opt, std::vector<std::string>* warnings) {
     const std::string out = opt.output.empty() ? DefaultReportPath(opt.telemetry) : opt.output;
     CheckNoClash({{FileUse::INPUT, "the telemetry", opt.telemetry},
                   {FileUse::INPUT, "--events", opt.events},
+                  {FileUse::INPUT, "the compared telemetry", opt.compare},
+                  {FileUse::INPUT, "--compare-events", opt.compareEvents},
                   {FileUse::OUTPUT, opt.output.empty() ? "the report" : "-o", out}});
-    std::ifstream in(opt.telemetry, std::ios::binary);
-    if (!in) throw InputError(opt.telemetry + ": cannot read the telemetry file");
-    // Read as it streams: the rows are kept once, per vessel.
-    Table t = report::ReadTable(in, opt.telemetry);
-    std::vector<Event> events;
-    if (!opt.events.empty()) {
-        std::ifstream ev(opt.events, std::ios::binary);
-        if (!ev) throw InputError(opt.events + ": cannot read the events file");
-        events = report::ReadEventLines(ev);
+    if (!opt.compareEvents.empty() && opt.compare.empty())
+        throw InputError("--compare-events " + opt.compareEvents + ": no second telemetry file to compare with");
+    Table t = ReadTelemetryFile(opt.telemetry);
+    std::vector<Event> events = ReadEventsFile(opt.events, "--events", warnings);
+    if (opt.compare.empty()) {
+        WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events)));
+        return out;
     }
-    WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events)));
+    Table t2 = ReadTelemetryFile(opt.compare);
+    Other other{t2, opt.compare, ReadEventsFile(opt.compareEvents, "--compare-events", warnings)};
+    WriteFileAtomic(out, BuildPage(t, opt.telemetry, opt, std::move(events), &other));
     return out;
 }
 

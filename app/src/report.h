@@ -11,9 +11,11 @@ namespace hostsim {
 struct ReportOptions {
     std::string telemetry;  // hostsim telemetry CSV
     std::string output;     // empty: the telemetry's name with .html
-    std::string events;     // optional: a run's printed output; its "[ t] text" lines become events
+    std::string events;     // optional: a run's log or printed output; its "[ t] text" lines become events
     std::string vessel;     // empty: the first vessel in the telemetry
     std::string title;      // empty: made from the telemetry's file name
+    std::string compare;        // optional: a second flight's telemetry, drawn over the first
+    std::string compareEvents;  // optional: the second flight's log or printed output
 };
 
 // One event of the flight: simulated time [s] and text.
@@ -33,9 +35,10 @@ std::vector<ReportEvent> ReadEvents(const std::string& path);
 std::string BuildReport(const std::string& csv, const std::string& source, const ReportOptions& opt,
                         const std::vector<ReportEvent>& events);
 
-// Reads the files, writes the page (whole or not at all) and returns its path.
-// Throws InputError or std::runtime_error.
-std::string WriteReport(const ReportOptions& opt);
+// Reads the files, writes the page (whole or not at all) and returns its path;
+// what the user should know of the inputs goes to warnings. Throws InputError
+// or std::runtime_error.
+std::string WriteReport(const ReportOptions& opt, std::vector<std::string>* warnings = nullptr);
 
 // Where the page goes when no -o is given: the telemetry's name with .html.
 std::string DefaultReportPath(const std::string& telemetry);

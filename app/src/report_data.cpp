@@ -239,11 +239,97 @@ std::vector<Event> FoldRepeats(std::vector<Event> events) {
 
 // --- burns --------------------------------------------------------------------
 
-double BodyGM(const std::string& body) {
-    static const std::map<std::string, double> kGM = {
-        {"Sun", 1.32712440018e20}, {"Earth", 3.986004418e14}, {"Moon", 4.9048695e12}};
-    auto it = kGM.find(body);
-    return it == kGM.end() ? kNaN : it->second;
+BodyInfo BodyOf(const std::string& body) {
+    // The host's default system.
+    static const std::map<std::string, BodyInfo> kBodies = {{"Sun", {1.32712440018e20, 6.96e8}},
+                                                            {"Earth", {3.986004418e14, 6371000.0}},
+                                                            {"Moon", {4.9048695e12, 1737400.0}}};
+    auto it = kBodies.find(body);
+    return it == kBodies.end() ? BodyInfo{} : it->second;
+}
+
+double BodyGM(const std::string& body) { return BodyOf(body).gm; }
+
+namespace {
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Length(const double a[3]) { return std::sqrt(Dot(a, a)); }
+void CrossOf(const double a[3], const double b[3], double c[3]) {
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// Stumpff functions C(z), S(z); series near 0, where the closed forms lose their digits.
+void Stumpff(double z, double& c, double& s) {
+    if (std::fabs(z) < 1e-6) {
+        c = 0.5 - z / 24.0 + z * z / 720.0;
+        s = 1.0 / 6.0 - z / 120.0 + z * z / 5040.0;
+    } else if (z > 0) {
+        const double q = std::sqrt(z);
+        c = (1 - std::cos(q)) / z;
+        s = (q - std::sin(q)) / (q * q * q);
+    } else {
+        const double q = std::sqrt(-z);
+        c = (std::cosh(q) - 1) / -z;
+        s = (std::sinh(q) - q) / (q * q * q);
+    }
+}
+
+}  // namespace
+
+Orbit OrbitFromState(const double r[3], const double v[3], double gm, double radius) {
+    Orbit o;
+    const double rn = Length(r), v2 = Dot(v, v);
+    if (!(rn > 0) || !(gm > 0) || !std::isfinite(rn + v2)) return o;
+    double h[3];
+    CrossOf(r, v, h);
+    const double hn = Length(h);
+    // The usual cross product in these left-handed axes points h to -y for a
+    // prograde orbit in the ecliptic plane.
+    if (hn > 0) o.inclination = std::acos(std::clamp(-h[1] / hn, -1.0, 1.0));
+    const double energy = v2 / 2 - gm / rn;
+    o.c3 = 2 * energy;
+    const double e = std::sqrt(std::max(0.0, 1 + 2 * energy * hn * hn / (gm * gm)));
+    o.eccentricity = e;
+    const double p = hn * hn / gm;  // semi-latus rectum
+    o.pe = p / (1 + e) - radius;
+    if (energy < 0) {
+        const double a = -gm / (2 * energy);
+        o.ap = a * (1 + e) - radius;
+        o.period = 2 * M_PI * std::sqrt(a * a * a / gm);
+    } else if (energy > 0) {
+        o.vInfinity = std::sqrt(o.c3);
+    }
+    return o;
+}
+
+bool Propagate(const double r0[3], const double v0[3], double gm, double dt, double r[3], double v[3]) {
+    const double rn = Length(r0), vr = Dot(r0, v0) / rn;
+    if (!(rn > 0) || !(gm > 0) || !std::isfinite(rn + vr + dt)) return false;
+    const double alpha = 2 / rn - Dot(v0, v0) / gm;  // 1 / a
+    const double sq = std::sqrt(gm);
+    // Universal anomaly by Newton's method from the usual first guess.
+    double x = std::fabs(alpha) > 1e-12 && alpha > 0 ? sq * dt * alpha : sq * dt / rn;
+    double c = 0, s = 0;
+    for (int i = 0; i < 60; ++i) {
+        const double z = alpha * x * x;
+        Stumpff(z, c, s);
+        const double f = rn * vr / sq * x * x * c + (1 - alpha * rn) * x * x * x * s + rn * x - sq * dt;
+        const double df = rn * vr / sq * x * (1 - z * s) + (1 - alpha * rn) * x * x * c + rn;
+        const double step = f / df;
+        x -= step;
+        if (!std::isfinite(x)) return false;
+        if (std::fabs(step) < 1e-10 * std::max(1.0, std::fabs(x))) break;
+    }
+    const double z = alpha * x * x;
+    Stumpff(z, c, s);
+    const double f = 1 - x * x / rn * c, g = dt - x * x * x / sq * s;
+    for (int k = 0; k < 3; ++k) r[k] = f * r0[k] + g * v0[k];
+    const double rr = Length(r);
+    const double fd = sq / (rr * rn) * (alpha * x * x * x * s - x), gd = 1 - x * x / rr * c;
+    for (int k = 0; k < 3; ++k) v[k] = fd * r0[k] + gd * v0[k];
+    return std::isfinite(r[0] + r[1] + r[2] + v[0] + v[1] + v[2]);
 }
 
 void ThrustAxis(double alpha, double beta, double gamma, double out[3]) {
@@ -280,8 +366,9 @@ public:
         return true;
     }
     double Num(const VesselRows& v, std::size_t row, const char* col) const { return t_.At(v, row, t_.Col(col)); }
-    std::string Ref(const VesselRows& v, std::size_t row) const {
-        auto c = t_.Col("ref");
+    std::string Ref(const VesselRows& v, std::size_t row) const { return Word(v, row, "ref"); }
+    std::string Word(const VesselRows& v, std::size_t row, const char* column) const {
+        auto c = t_.Col(column);
         if (!c) return "";
         auto it = std::lower_bound(v.words.begin(), v.words.end(), row,
                                    [](const VesselRows::Words& w, std::size_t r) { return w.row < r; });
@@ -302,22 +389,14 @@ void Gravity(const double r[3], double gm, double g[3]) {
     for (int i = 0; i < 3; ++i) g[i] = -gm * r[i] / (d * d * d);
 }
 
+// From the state where the body is known, else the telemetry's apsides.
 Orbit OrbitOf(const Reader& rd, const VesselRows& v, std::size_t row) {
+    StateVec s;
+    const BodyInfo body = BodyOf(rd.Ref(v, row));
+    if (rd.State(v, row, s) && std::isfinite(body.gm)) return OrbitFromState(s.r, s.v, body.gm, body.radius);
     Orbit o;
     o.pe = rd.Num(v, row, "pe_alt_m");
     o.ap = rd.Num(v, row, "ap_alt_m");
-    StateVec s;
-    const double gm = BodyGM(rd.Ref(v, row));
-    if (!rd.State(v, row, s) || !std::isfinite(gm)) return o;
-    // The usual cross product in these left-handed axes points h to -y for a
-    // prograde orbit in the ecliptic plane.
-    const double h[3] = {s.r[1] * s.v[2] - s.r[2] * s.v[1], s.r[2] * s.v[0] - s.r[0] * s.v[2],
-                         s.r[0] * s.v[1] - s.r[1] * s.v[0]};
-    const double hn = Norm(h);
-    if (hn > 0) o.inclination = std::acos(std::clamp(-h[1] / hn, -1.0, 1.0));
-    const double r = Norm(s.r), v2 = s.v[0] * s.v[0] + s.v[1] * s.v[1] + s.v[2] * s.v[2];
-    const double inv = 2.0 / r - v2 / gm;
-    if (inv > 0) o.period = 2.0 * M_PI * std::sqrt(std::pow(1.0 / inv, 3) / gm);
     return o;
 }
 
@@ -350,6 +429,123 @@ std::vector<Span> PoweredSpans(const Table& t, const VesselRows& v) {
     }
     if (open) spans.push_back({*open, v.Rows() - 1, false});
     return spans;
+}
+
+// The Euler triple of "a b c", if the words are three numbers.
+bool Triple(std::string_view words, double out[3]) {
+    std::vector<std::string> w = SplitWords(std::string(words));
+    if (w.size() != 3) return false;
+    for (int k = 0; k < 3; ++k) {
+        auto n = ParseNumber(w[static_cast<std::size_t>(k)]);
+        if (!n) return false;
+        out[k] = *n;
+    }
+    return true;
+}
+
+// The direction of an orbital hold's word ("PROGRADE", "RADIAL OUT", ...)
+// for a state; false for another word.
+bool HoldDirection(const std::string& hold, const double r[3], const double v[3], double out[3]) {
+    double n[3];
+    CrossOf(v, r, n);  // the orbit normal, v x r in these left-handed axes
+    const double* d = nullptr;
+    double sign = 1.0;
+    if (hold == "PROGRADE") d = v;
+    else if (hold == "RETROGRADE") d = v, sign = -1.0;
+    else if (hold == "NORMAL") d = n;
+    else if (hold == "ANTINORMAL") d = n, sign = -1.0;
+    else if (hold == "RADIAL OUT") d = r;
+    else if (hold == "RADIAL IN") d = r, sign = -1.0;
+    if (!d) return false;
+    for (int k = 0; k < 3; ++k) out[k] = sign * d[k];
+    return Length(out) > 0;
+}
+
+// The executor's direction word of "PROGRADE 1000 m/s".
+std::string ExecutorDirection(const std::string& what) {
+    std::vector<std::string> w = SplitWords(what);
+    std::string d;
+    for (std::size_t i = 0; i + 2 < w.size(); ++i) d += (d.empty() ? "" : " ") + w[i];
+    return d;
+}
+
+// The burn against its plan: when the flight had half its change, the
+// planned attitude and the pointing against it and the velocity over the
+// whole burn, and the impulse between the orbits before and after.
+void MeasurePlan(const Table& t, const Reader& rd, const VesselRows& v, std::size_t i0, std::size_t i1, Burn& b) {
+    auto dvCol = t.Col("nongrav_dv_mps");
+    const double a0 = t.At(v, i0, dvCol), half = b.accelDv / 2;
+    for (std::size_t i = i0; i < i1 && std::isfinite(half) && half > 0; ++i) {
+        const double x = t.At(v, i, dvCol) - a0, y = t.At(v, i + 1, dvCol) - a0;
+        if (x <= half && y >= half && y > x) {
+            b.flownMiddle = v.time[i] + (half - x) / (y - x) * (v.time[i + 1] - v.time[i]);
+            break;
+        }
+    }
+    // The planned attitude: the executor's fixed burn attitude when the
+    // telemetry holds it, else its direction at the planned middle.
+    const std::string direction = ExecutorDirection(b.executor);
+    for (std::size_t i = i0; i <= i1 && !b.haveAttitude; ++i) {
+        std::string held = rd.Word(v, i, "track");
+        double e[3];
+        if (held.rfind("BURN ", 0) == 0 && Triple(std::string_view(held).substr(5), e)) {
+            ThrustAxis(e[0], e[1], e[2], b.attitude);
+            b.haveAttitude = true;
+        }
+    }
+    if (!b.haveAttitude && !direction.empty()) {
+        const double when = std::isfinite(b.plannedMiddle) ? b.plannedMiddle : b.flownMiddle;
+        auto it = std::lower_bound(v.time.begin(), v.time.end(), when);
+        if (std::isfinite(when) && it != v.time.end()) {
+            StateVec s;
+            if (rd.State(v, static_cast<std::size_t>(it - v.time.begin()), s))
+                b.haveAttitude = HoldDirection(direction, s.r, s.v, b.attitude);
+        }
+    }
+    if (b.haveAttitude && Length(b.motion) > 0) b.dvOffPlan = Angle(b.motion, b.attitude);
+    // Pointing from ignition (or the first row) to engines off.
+    const double from = std::isfinite(b.ignition) ? b.ignition : b.t0;
+    auto al = t.Col("alpha_rad"), be = t.Col("beta_rad"), ga = t.Col("gamma_rad");
+    b.retrograde = direction == "RETROGRADE";
+    StateVec s0;
+    if (direction.empty() && std::isfinite(b.motion[0]) && rd.State(v, i0, s0)) b.retrograde = Dot(b.motion, s0.v) < 0;
+    for (std::size_t i = i0; i <= i1; ++i) {
+        if (v.time[i] < from - 1e-6) continue;
+        double z[3];
+        ThrustAxis(t.At(v, i, al), t.At(v, i, be), t.At(v, i, ga), z);
+        StateVec s;
+        if (!std::isfinite(z[0] + z[1] + z[2]) || !rd.State(v, i, s)) continue;
+        if (b.retrograde)
+            for (double& c : s.v) c = -c;
+        if (Length(s.v) > 0) b.offVelocityWhole = std::max(std::isnan(b.offVelocityWhole) ? 0.0 : b.offVelocityWhole, Angle(z, s.v));
+        if (b.haveAttitude) b.offPlanWhole = std::max(std::isnan(b.offPlanWhole) ? 0.0 : b.offPlanWhole, Angle(z, b.attitude));
+    }
+    // The single impulse that joins the orbit before to the orbit after: at
+    // the moment within the burn where the two come closest.
+    StateVec s1;
+    const double gm = BodyGM(rd.Ref(v, i0));
+    if (rd.State(v, i0, s0) && rd.State(v, i1, s1) && std::isfinite(gm) && rd.Ref(v, i1) == rd.Ref(v, i0)) {
+        double best = INFINITY;
+        constexpr int kSteps = 400;
+        for (int k = 0; k <= kSteps; ++k) {
+            const double tm = b.t0 + (b.t1 - b.t0) * k / kSteps;
+            double ra[3], va[3], rb[3], vb[3];
+            if (!Propagate(s0.r, s0.v, gm, tm - b.t0, ra, va) || !Propagate(s1.r, s1.v, gm, tm - b.t1, rb, vb)) continue;
+            double dr[3], dvv[3];
+            for (int c = 0; c < 3; ++c) {
+                dr[c] = rb[c] - ra[c];
+                dvv[c] = vb[c] - va[c];
+            }
+            if (Length(dr) < best) {
+                best = Length(dr);
+                b.impulsiveDv = Length(dvv);
+                b.impulseTime = tm;
+            }
+        }
+        b.impulseGap = best;
+    }
+    if (std::isfinite(b.accelDv) && std::isfinite(b.motionDv)) b.steeringLoss = b.accelDv - b.motionDv;
+    if (std::isfinite(b.motionDv) && std::isfinite(b.impulsiveDv)) b.gravityLoss = b.motionDv - b.impulsiveDv;
 }
 
 // The figures of one burn between its rows.
@@ -440,6 +636,9 @@ void Measure(const Table& t, const VesselRows& v, Burn& b) {
         if (m1 < m0 && std::isfinite(b.motionDv)) b.exhaustVelocity = b.motionDv / std::log(m0 / m1);
     }
 
+    for (int k = 0; k < 3; ++k) b.motion[k] = motion ? dv[k] : kNaN;
+    MeasurePlan(t, rd, v, i0, i1, b);
+
     // Pointing at full thrust: +z against the burn's velocity change and the velocity.
     const double fullFrom = std::isfinite(b.fullThrust) ? b.fullThrust : kNaN;
     const double fullTo = std::isfinite(b.cutoff) ? b.cutoff : b.t1;
@@ -481,16 +680,81 @@ std::vector<Burn> FindBurns(const Table& t, const std::string& vessel, const std
         burns.push_back(*open);
         open.reset();
     };
+    // What the burn executor set up, waiting for its ullage.
+    std::string pendingExecutor;
+    double pendingMiddle = kNaN;
+    std::optional<TargetBurn> pendingTarget;
+    const std::string prefix = vessel + ": ";
     for (const Event& e : events) {
+        // The commands that move a running burn's cut-off: "SHUTDOWN AT DV",
+        // "BURN FOR DV" and the dV box while the engines run.
+        if (open && e.kind != EventKind::VESSEL && e.text.compare(0, prefix.size(), prefix) == 0) {
+            const std::string rest = e.text.substr(prefix.size());
+            double dv = kNaN;
+            if (rest.find("SHUTDOWN AT DV") != std::string::npos) dv = NumberAfter(rest, "cut-off at ");
+            else if (rest.find("only the cut-off changes") != std::string::npos || StartsWith(rest, "dV box: ")) {
+                std::size_t p = rest.rfind(" m/s planned");
+                std::size_t q = p == std::string::npos ? p : rest.rfind(' ', p - 1);
+                if (q != std::string::npos) dv = NumberAfter(rest.substr(q), " ");
+            }
+            if (std::isfinite(dv)) open->commanded.push_back({e.time, dv, Printable(rest, 80)});
+            continue;
+        }
         if (e.kind != EventKind::VESSEL || e.vessel != vessel) continue;
+        if (e.words == "burn pending") {
+            // "burn pending, PROGRADE 1000 m/s, half dV at MJD 51982.037731, ullage in ..."
+            std::string rest = e.text.substr(e.text.find("burn pending, ") + 14);
+            pendingExecutor = rest.substr(0, rest.find(", "));
+            const double mjd = NumberAfter(rest, "half dV at MJD ");
+            pendingMiddle = std::isfinite(t.mjd0) ? (mjd - t.mjd0) * 86400.0 : kNaN;
+            continue;
+        }
+        if (e.words == "burn planned") {
+            // "burn planned, TO APOAPSIS 5349.4 km, dV 979.3 m/s, impulsive 966.0 m/s, ullage at MJD ..."
+            std::string rest = e.text.substr(e.text.find("burn planned, ") + 14);
+            TargetBurn tb;
+            tb.target = Printable(rest.substr(0, rest.find(", dV ")), 80);
+            tb.plannedDv = NumberAfter(rest, ", dV ");
+            tb.impulsiveDv = NumberAfter(rest, "impulsive ");
+            const double mjd = NumberAfter(rest, "ullage at MJD ");
+            tb.ullage = std::isfinite(t.mjd0) ? (mjd - t.mjd0) * 86400.0 : kNaN;
+            tb.burnTime = NumberAfter(rest, ", burn ");
+            tb.predictedAp = NumberAfter(rest, "predicted apoapsis ") * 1000.0;
+            tb.predictedPe = NumberAfter(rest.substr(rest.find("predicted apoapsis ") + 1), "periapsis ") * 1000.0;
+            pendingTarget = tb;
+            continue;
+        }
+        if (e.words == "burn cancelled") {
+            pendingExecutor.clear();
+            pendingTarget.reset();
+            continue;
+        }
+        if (e.words == "burn done" && e.text.find(", achieved apoapsis ") != std::string::npos) {
+            // The target burn's own account, once its engines are off.
+            Burn* b = open ? &*open : burns.empty() ? nullptr : &burns.back();
+            if (b && b->target) {
+                std::string rest = e.text.substr(e.text.find(", achieved apoapsis "));
+                b->target->achievedAp = NumberAfter(rest, "achieved apoapsis ") * 1000.0;
+                b->target->achievedPe = NumberAfter(rest, " km periapsis ") * 1000.0;
+                b->target->vesselDv = NumberAfter(rest, ", dV ");
+                b->target->steeringLoss = NumberAfter(rest, "steering loss ");
+            }
+            continue;
+        }
         if (e.words == "ullage start") {
             if (open) close(false);
             open = Burn{};
             open->vessel = vessel;
             open->fromLog = true;
             open->ullage = e.time;
-            open->commandedDv = NumberAfter(e.text, "commanded dV ");
+            const double dv = NumberAfter(e.text, "commanded dV ");
+            open->commanded.push_back({e.time, dv, "ullage start"});
             open->plannedTime = NumberAfter(e.text, "planned burn ");
+            open->executor = pendingExecutor;
+            open->plannedMiddle = pendingExecutor.empty() ? kNaN : pendingMiddle;
+            open->target = pendingTarget;
+            pendingExecutor.clear();
+            pendingTarget.reset();
             continue;
         }
         if (!open && (e.words == "ignition" || StartsWith(e.words, "shutdown begun"))) {
@@ -515,6 +779,12 @@ std::vector<Burn> FindBurns(const Table& t, const std::string& vessel, const std
         }
     }
     if (open) close(false);
+    // The commanded dV in force when the engines were cut off.
+    for (Burn& b : burns) {
+        const double at = std::isfinite(b.cutoff) ? b.cutoff : b.complete ? b.off : INFINITY;
+        for (const DvChange& c : b.commanded)
+            if (c.time <= at + 1e-9) b.commandedDv = c.dv;
+    }
 
     if (burns.empty()) {
         // From the telemetry alone: to the row.

@@ -81,6 +81,41 @@ struct Orbit {
     double pe = kNaN, ap = kNaN;  // periapsis and apoapsis altitude [m]; ap NaN for an open orbit
     double inclination = kNaN;    // to the ecliptic [rad]
     double period = kNaN;         // [s]; NaN for an open orbit
+    double eccentricity = kNaN;
+    double c3 = kNaN;             // [m^2/s^2] twice the orbital energy: above zero an escape
+    double vInfinity = kNaN;      // [m/s] speed left far away, for an escape
+};
+
+// A body the report knows: GM [m^3/s^2] and mean radius [m].
+struct BodyInfo {
+    double gm = kNaN, radius = kNaN;
+};
+BodyInfo BodyOf(const std::string& body);
+
+// The orbit of a state about a body of gravitational parameter gm and mean
+// radius R (altitudes above it); NaN figures where they do not exist.
+Orbit OrbitFromState(const double r[3], const double v[3], double gm, double radius);
+
+// The state a Kepler orbit reaches from (r, v) after dt seconds (dt may be
+// negative). False when it cannot be propagated (no GM, a state of zero).
+bool Propagate(const double r0[3], const double v0[3], double gm, double dt, double r[3], double v[3]);
+
+// One value of the commanded dV and where it came from.
+struct DvChange {
+    double time = 0.0;  // [s]
+    double dv = kNaN;   // [m/s]; 0: no automatic cut-off
+    std::string what;   // the line that set it, shortened
+};
+
+// What an orbit-target burn aimed at and what its vessel says it reached.
+struct TargetBurn {
+    std::string target;                      // "TO APOAPSIS 5349.4 km"
+    double plannedDv = kNaN, impulsiveDv = kNaN;  // [m/s]
+    double ullage = kNaN;                    // [s] planned ullage start
+    double burnTime = kNaN;                  // [s] planned, ignition to engines off
+    double predictedAp = kNaN, predictedPe = kNaN;  // [m] altitudes
+    double achievedAp = kNaN, achievedPe = kNaN;    // [m] altitudes, the vessel's own
+    double vesselDv = kNaN, steeringLoss = kNaN;    // [m/s], the vessel's own
 };
 
 struct TankUse {
@@ -95,7 +130,8 @@ struct Burn {
     bool complete = false; // the engines were seen off again
     double ullage = kNaN, ignition = kNaN, fullThrust = kNaN, cutoff = kNaN, off = kNaN;  // [s]
     std::string cutoffReason;
-    double commandedDv = kNaN;   // [m/s]
+    double commandedDv = kNaN;   // [m/s] in force at the cut-off (at the end when none); 0: no automatic cut-off
+    std::vector<DvChange> commanded;  // each value it had, in time order
     double plannedTime = kNaN;   // [s] from ignition to engines off, as the vessel planned it
     double vesselDv = kNaN;      // [m/s] the vessel's own count when the engines were off
     double t0 = kNaN, t1 = kNaN; // rows the figures are taken between [s]
@@ -108,6 +144,27 @@ struct Burn {
     Orbit before, after;
     double offDv = kNaN;        // [rad] largest angle of +z from the burn's velocity change, full thrust
     double offVelocity = kNaN;  // [rad] largest angle of +z from the velocity, full thrust
+    double offVelocityWhole = kNaN;  // [rad] the same from ignition to engines off
+    bool retrograde = false;    // the velocity line is taken against the velocity (the burn pointed back)
+
+    // A burn the burn executor ran ("BURN AT ... FOR DV ... <direction>").
+    std::string executor;       // "PROGRADE 1000 m/s"; empty for other burns
+    double plannedMiddle = kNaN;  // [s] when the plan puts half the velocity change
+    std::optional<TargetBurn> target;  // an orbit-target burn
+    double flownMiddle = kNaN;  // [s] when the accelerometer had half of the burn's change
+    bool haveAttitude = false;  // the planned burn attitude is known (attitude below)
+    double attitude[3] = {kNaN, kNaN, kNaN};  // its +z, global axes
+    double dvOffPlan = kNaN;    // [rad] the velocity change's direction from the planned attitude
+    double offPlanWhole = kNaN; // [rad] largest angle of +z from the planned attitude, ignition to engines off
+    double motion[3] = {kNaN, kNaN, kNaN};  // the velocity change from the motion [m/s], global axes
+
+    // The impulse that joins the orbits before and after at their closest
+    // approach within the burn, and what the burn lost against it.
+    double impulsiveDv = kNaN;     // [m/s]
+    double impulseTime = kNaN;     // [s]
+    double impulseGap = kNaN;      // [m] how far apart the two orbits are there
+    double steeringLoss = kNaN;    // [m/s] accelerometer minus the motion's change
+    double gravityLoss = kNaN;     // [m/s] the motion's change minus the impulse
 };
 
 // GM of a body by its name [m^3/s^2]; NaN for a body the report does not know.

@@ -486,6 +486,8 @@ std::unique_ptr<host::World> MakeWorld(double dt, double accel, const std::strin
     cfg.timeAcceleration = accel;
     cfg.modulesDir = modulesDir;
     cfg.logPath = logPath;
+    // Times as the printed run shows them: the log alone gives a report its events.
+    cfg.logFileTimes = true;
     return std::make_unique<host::World>(cfg);
 }
 

@@ -63,6 +63,17 @@ bool SameLetters(std::string_view a, std::string_view b) { return Upper(a) == Up
 
 }  // namespace
 
+std::string HeldReference(const std::vector<std::string>& lines) {
+    // The executor's burn attitude owns the attitude from its turn to engines
+    // off, whatever the pilot's mode; the save writes one of the others.
+    if (auto b = StateValue(lines, "BURN STARTED")) return "BURN " + *b;
+    if (StateValue(lines, "BURN TURNING")) return "BURN TURNING";
+    if (auto p = StateValue(lines, "TRACK POINT")) return "POINT " + *p;
+    if (StateValue(lines, "TRACK SUN")) return "SUN";
+    if (auto o = StateValue(lines, "TRACK"); o && !o->empty()) return *o;
+    return "FREE";
+}
+
 std::optional<std::string> StateValue(const std::vector<std::string>& lines, const std::string& key) {
     const std::string_view k = Trim(key);
     if (k.empty()) return std::nullopt;
@@ -171,9 +182,7 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
             if (n > 0) Vec(row, {-d.x / n, -d.y / n, -d.z / n}, "%.12g");
             else row += ",,,";
             row += ',';
-            // Point tracking wins over the Sun, as the vessel's save writes only one of them.
-            if (auto p = StateValue(lines, "TRACK POINT")) row += CsvField("POINT " + *p);
-            else if (StateValue(lines, "TRACK SUN")) row += "SUN";
+            row += CsvField(HeldReference(lines));
         }
         if (!stateKeys_.empty()) {
             for (std::size_t i = 0; i < stateKeys_.size(); ++i) {

@@ -42,10 +42,16 @@ private:
 };
 
 // Columns of --telemetry-pointing, after the standard ones: the unit vector
-// from the vessel to the Sun (global axes; empty without a star) and what the
-// vessel's saved lines say it tracks: "SUN", "POINT a b c" (its TRACK POINT
-// triple, rad) or nothing.
+// from the vessel to the Sun (global axes; empty without a star) and the
+// reference its attitude holds (HeldReference).
 inline constexpr const char* kPointingColumns[] = {"sun_dx", "sun_dy", "sun_dz", "track"};
+
+// The reference a vessel's saved lines say its attitude holds: "BURN a b c"
+// (the burn executor's fixed burn attitude, Euler angles in rad), "BURN
+// TURNING" (the executor turning to it), "POINT a b c" (its TRACK POINT
+// triple, rad), "SUN", an orbital hold ("PROGRADE", "RADIAL OUT", ...) or
+// "FREE".
+std::string HeldReference(const std::vector<std::string>& lines);
 
 // The CSV header line (without the newline) for a given number of tanks and
 // saved-state keys.

@@ -72,6 +72,7 @@ struct WorldConfig {
     std::string modulesDir;         // where lib<Class>.so is looked for
     std::string logPath;            // empty: the log is kept in memory only
     bool echoLog = false;           // also print log lines to stderr
+    bool logFileTimes = false;      // each line of the log file begins with "[     t.t] ", the simulated time [s]
 };
 
 // The default bodies: Sun (star, index 0), Earth (atmosphere), Moon.

@@ -167,6 +167,11 @@ void CircularOrbit(double GM, double radius, double altitude, VECTOR3& rpos, VEC
 void World::Impl::WriteLog(const std::string& line) {
     log.push_back(line);
     if (logFile.is_open()) {
+        if (cfg.logFileTimes) {
+            char t[32];
+            std::snprintf(t, sizeof t, "[%9.1f] ", simt);
+            logFile << t;
+        }
         logFile << line << '\n';
         logFile.flush();
     }

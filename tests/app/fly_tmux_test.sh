@@ -139,6 +139,31 @@ grep -q "TRACK SUN" "$work/saved.scn" || fail "the saved state does not track th
 t send-keys -t fly q
 expect_exit 0
 
+# A hand-flown flight records itself: telemetry as hostsim run writes it,
+# and the pilot's keys and commands in the log at their simulated times, so
+# it gets a report.
+start pelmarin-orbit --telemetry $work/fly.csv --every 1 --telemetry-pointing
+t send-keys -t fly M-c
+wait_for "Enter configuration parameter: _"
+t send-keys -t fly -l "TRACK SUN ON"
+t send-keys -t fly Enter
+wait_for "{TRACKING SUN}"
+t send-keys -t fly +
+wait_for "| x10 |"
+wait_for "t = 3"
+t send-keys -t fly q
+expect_exit 0
+grep -Eq '^\[ *[0-9.]+\] hostsim fly: key Alt-C on Pelmarin-1 \(consumed\)$' "$work/fly.log" ||
+    fail "no timed Alt-C in the log: $(cat "$work/fly.log")"
+grep -Eq "^\[ *[0-9.]+\] hostsim fly: type 'TRACK SUN ON' into " "$work/fly.log" || fail "no typed command in the log"
+grep -Eq '^\[ *[0-9.]+\] hostsim fly: time acceleration 10$' "$work/fly.log" || fail "no time acceleration in the log"
+head -1 "$work/fly.csv" | grep -q '^time_s,mjd,vessel,.*,track$' || fail "no telemetry header: $(head -1 "$work/fly.csv")"
+[ "$(grep -c ',Pelmarin-1,' "$work/fly.csv")" -ge 3 ] || fail "fewer than 3 telemetry rows of Pelmarin-1"
+grep -q ',SUN$' "$work/fly.csv" || fail "the telemetry never says the Sun is tracked"
+"$hostsim" report "$work/fly.csv" --events "$work/fly.log" -o "$work/fly.html" > "$work/report.out" 2>&1 ||
+    fail "no report: $(cat "$work/report.out")"
+grep -q "hostsim fly: type 'TRACK SUN ON'" "$work/fly.html" || fail "the report does not list the typed command"
+
 # The throttle starts a burn whose dV was set with Alt-M: ] raises the main
 # engines, the ullage burn begins; once the engines run, the burn monitor
 # holds the time acceleration at 10 and the status line says so.

@@ -321,5 +321,20 @@ TEST(TelemetryStateTest, KeysPickTheRestOfTheirLine) {
     EXPECT_THROW(ParseStateKeys("XE135,"), InputError);
 }
 
+// The executor's burn attitude owns the attitude over the pilot's mode, which
+// the save writes one of.
+TEST(TelemetryStateTest, HeldReferenceOfEachMode) {
+    using L = std::vector<std::string>;
+    EXPECT_EQ(HeldReference(L{"  RATE_DAP", "  TRACK SUN"}), "SUN");
+    EXPECT_EQ(HeldReference(L{"  TRACK POINT 0.1 -0.2 3"}), "POINT 0.1 -0.2 3");
+    EXPECT_EQ(HeldReference(L{"  TRACK RADIAL OUT"}), "RADIAL OUT");
+    EXPECT_EQ(HeldReference(L{"  TRACK SUN", "  BURN AT 51982.1 FOR DV 100 PROGRADE", "  BURN TURNING"}),
+              "BURN TURNING");
+    EXPECT_EQ(HeldReference(L{"  TRACK PROGRADE", "  BURN AT 51982.1 FOR DV 100 PROGRADE", "  BURN STARTED 1 2 3"}),
+              "BURN 1 2 3");
+    EXPECT_EQ(HeldReference(L{"  BURN AT 51982.1 FOR DV 100 PROGRADE"}), "FREE") << "a burn not yet turning holds nothing";
+    EXPECT_EQ(HeldReference(L{"  RATE_DAP"}), "FREE");
+}
+
 }  // namespace
 }  // namespace hostsim

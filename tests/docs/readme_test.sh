@@ -121,7 +121,8 @@ run_command() {
     [ -s "$out" ] || fail "'$cmd' left no '$out'"
     # A module that lets an error out of a callback is a broken example.
     case $out in
-      *.log) if grep -q '^Exception in ' "$out"; then fail "'$cmd': $(grep -m1 '^Exception in ' "$out")"; fi ;;
+      *.log) if grep -Eq '^(\[ *[-0-9.]+\] )?Exception in ' "$out"; then
+               fail "'$cmd': $(grep -Em1 '^(\[ *[-0-9.]+\] )?Exception in ' "$out")"; fi ;;
     esac
   done < <(outputs_of "$cmd")
   local prev="" w

@@ -49,6 +49,7 @@ struct Flown {
     State end;
     double nongrav = 0;       // what the accelerometer integrates [m/s]
     double velocityTurn = 0;  // angle of +z from the velocity at cut-off [rad]
+    double turnAt220 = 0;     // angle of +z from the velocity at 220 s [rad]
 };
 
 // Flies 0..600 s at 0.01 s steps (RK4), a row every 10 s for the stack's
@@ -86,6 +87,7 @@ Flown Fly(bool thrustColumn) {
         }
         if (t >= 600 - 1e-9) break;
         if (std::fabs(t - (kCutoff - h)) < 1e-9) f.velocityTurn = std::atan2(std::hypot(s.v[0], s.v[1]), s.v[2]);
+        if (std::fabs(t - 220.0) < 1e-9) f.turnAt220 = std::atan2(std::hypot(s.v[0], s.v[1]), s.v[2]);
         State k1, k2, k3, k4, tmp;
         auto add = [&](const State& d, double c) {
             for (int k = 0; k < 3; ++k) {
@@ -210,6 +212,113 @@ TEST(ReportBurn, WithoutTheLogTheTelemetryTellsTheBurnToTheRow) {
     std::istringstream coast(f.csv.substr(0, f.csv.find("\n120.0000")));
     Table c = ReadTable(coast, "coast.csv");
     EXPECT_TRUE(FindBurns(c, "Core", {}).empty());
+}
+
+// Each burn scored against what was asked when it ended: the same flown
+// burn under the log lines of four ways to fly it.
+TEST(ReportBurn, ScoredAgainstWhatWasAskedAtTheCutoff) {
+    Flown f = Fly(false);
+    const double m0 = kCoreMass + kTankMass;
+    const double dv = kVe * std::log(m0 / (CoreMass(kCutoff) + kTankMass));
+    // Half of it when ve ln(m0 / m) = dv / 2, with the mass falling at F / ve from the ignition.
+    const double middle = kIgnition + (m0 - m0 * std::exp(-dv / 2 / kVe)) / (kForce / kVe);
+    const std::string ignition =
+        "[    120.0] Core: event: ignition\n"
+        "[    120.0] Core: event: full thrust\n";
+    const std::string off = "[    320.0] Core: event: engines off, dV 623.6 m/s, Xe-135 0.99\n";
+    struct Case {
+        const char* name;
+        std::string log;
+        double commanded;           // in force at the cut-off; 0: no automatic cut-off
+        std::size_t changes;
+        bool complete;
+        bool executor;
+    } cases[] = {
+        {"moved cut-off",
+         "[    100.0] Core: event: ullage start, commanded dV 700 m/s, planned burn 230.0 s\n" + ignition +
+             "[    200.0] Core: command (file): SHUTDOWN AT DV 650: cut-off at 650 m/s\n"
+             "[    250.0] Core: dV box: 620: 620 m/s planned, 205.0 s\n"
+             "[    320.0] Core: event: shutdown begun: commanded dV reached\n" + off +
+             "[    400.0] Core: command (file): SHUTDOWN AT DV 10: refused: the engines are not running\n",
+         620, 3, true, false},
+        {"throttle",
+         "[    100.0] Core: event: ullage start, commanded dV 0 m/s, planned burn 0.0 s\n" + ignition +
+             "[    320.0] Core: event: shutdown begun: pilot, dV 600.0 m/s\n" + off,
+         0, 1, true, false},
+        {"open", "[    100.0] Core: event: ullage start, commanded dV 0 m/s, planned burn 0.0 s\n" + ignition, 0, 1,
+         false, false},
+        {"executor",
+         "[     20.0] Core: event: burn pending, PROGRADE 620 m/s, half dV at MJD 51982.0025, ullage in 80.0 s\n"
+         "[    100.0] Core: event: burn ullage begun, half dV in 116.0 s\n"
+         "[    100.0] Core: event: ullage start, commanded dV 620 m/s, planned burn 205.0 s\n" + ignition +
+             "[    320.0] Core: event: shutdown begun: commanded dV reached\n" + off +
+             "[    320.0] Core: event: burn done, 623.60 m/s\n",
+         620, 1, true, true},
+    };
+    std::istringstream csv(f.csv);
+    Table t = ReadTable(csv, "burn.csv");
+    for (const Case& c : cases) {
+        std::istringstream log(c.log);
+        std::vector<Burn> burns = FindBurns(t, "Core", ReadEventLines(log));
+        ASSERT_EQ(burns.size(), 1u) << c.name;
+        const Burn& b = burns[0];
+        EXPECT_DOUBLE_EQ(b.commandedDv, c.commanded) << c.name;
+        EXPECT_EQ(b.commanded.size(), c.changes) << c.name;
+        EXPECT_EQ(b.complete, c.complete) << c.name;
+        EXPECT_EQ(!b.executor.empty(), c.executor) << c.name;
+        // The middle of the burn by the accelerometer, to the rows' 10 s and the
+        // interpolation between them.
+        // A fixed thrust axis: nothing lost to steering.
+        if (c.complete) {
+            EXPECT_NEAR(b.flownMiddle, middle, 1.0) << c.name;
+            EXPECT_NEAR(b.steeringLoss, 0.0, 0.05) << c.name;
+        }
+        if (c.executor) {
+            EXPECT_NEAR(b.plannedMiddle, 0.0025 * 86400.0, 1e-3);
+            EXPECT_EQ(b.executor, "PROGRADE 620 m/s");
+            // Planned prograde at the row of the planned middle (220 s); the
+            // change went along +z, where the velocity pointed at the start.
+            ASSERT_TRUE(b.haveAttitude);
+            EXPECT_NEAR(b.dvOffPlan, f.turnAt220, 1e-3);
+            EXPECT_NEAR(b.offPlanWhole, f.turnAt220, 1e-3);
+            // The whole burn against the velocity: the largest angle is at the cut-off.
+            EXPECT_NEAR(b.offVelocityWhole, f.velocityTurn, 2e-3);
+            // A tangential push along a fixed axis: the single impulse that joins the two
+            // orbits is a little less than the change flown.
+            EXPECT_GT(b.gravityLoss, 0.0);
+            EXPECT_LT(b.gravityLoss, 0.02 * dv);
+            EXPECT_NEAR(b.impulsiveDv + b.gravityLoss, b.motionDv, 1e-9);
+        }
+    }
+    // The moved cut-off keeps each value it had before the cut-off; the refused one after it is not a change.
+    std::istringstream moved(cases[0].log);
+    Burn b = FindBurns(t, "Core", ReadEventLines(moved))[0];
+    ASSERT_EQ(b.commanded.size(), 3u);
+    EXPECT_DOUBLE_EQ(b.commanded[1].time, 200.0);
+    EXPECT_DOUBLE_EQ(b.commanded[1].dv, 650.0);
+    EXPECT_DOUBLE_EQ(b.commanded[2].dv, 620.0);
+}
+
+// An escape: the energy left as C3 and the speed far away, the periapsis from the state.
+TEST(ReportBurn, EscapeOrbitHasC3AndVInfinity) {
+    const double r[3] = {7000e3, 0, 0}, v[3] = {0, 0, 12000};
+    Orbit o = OrbitFromState(r, v, kGM, 6371000.0);
+    EXPECT_NEAR(o.c3, 12000.0 * 12000.0 - 2 * kGM / 7000e3, 1e-3);
+    EXPECT_NEAR(o.vInfinity, std::sqrt(12000.0 * 12000.0 - 2 * kGM / 7000e3), 1e-6);
+    EXPECT_NEAR(o.pe, 7000e3 - 6371000.0, 1e-3);  // at periapsis now: v is perpendicular to r
+    EXPECT_TRUE(std::isnan(o.ap));
+    EXPECT_TRUE(std::isnan(o.period));
+    EXPECT_GT(o.eccentricity, 1.0);
+    // A Kepler step there and back returns the state.
+    double r1[3], v1[3], r2[3], v2[3];
+    ASSERT_TRUE(Propagate(r, v, kGM, 5000, r1, v1));
+    ASSERT_TRUE(Propagate(r1, v1, kGM, -5000, r2, v2));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(r2[k], r[k], 1e-3);
+        EXPECT_NEAR(v2[k], v[k], 1e-6);
+    }
+    // Energy kept along the way.
+    EXPECT_NEAR((v1[0] * v1[0] + v1[1] * v1[1] + v1[2] * v1[2]) - 2 * kGM / Norm(r1), o.c3, 1e-3);
 }
 
 }  // namespace

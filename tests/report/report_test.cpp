@@ -41,7 +41,7 @@ std::string FindChromium() {
 }
 
 struct PageStatus {
-    std::string state, plots, drawn, errors, text;
+    std::string state, plots, drawn, errors, pictures, text;
 };
 
 // The value of name="..." inside text, or "".
@@ -81,6 +81,53 @@ std::vector<std::vector<std::string>> TickLabels(const std::string& dom, const s
     return axes;
 }
 
+// The numbers of a JSON array of arrays ("[[1,2,3,4],[5,6,7,8]]", with
+// &quot; or not), one inner array each.
+std::vector<std::vector<double>> NumberArrays(std::string json) {
+    std::vector<std::vector<double>> out;
+    for (std::size_t a = json.find('[', 1); a != std::string::npos; a = json.find('[', a + 1)) {
+        std::size_t e = json.find(']', a);
+        std::vector<double> v;
+        std::istringstream in(json.substr(a + 1, e - a - 1));
+        for (std::string n; std::getline(in, n, ',');) v.push_back(std::atof(n.c_str()));
+        out.push_back(v);
+        a = e;
+    }
+    return out;
+}
+
+bool Overlap(const std::vector<double>& a, const std::vector<double>& b) {
+    return a[0] < b[2] && a[2] > b[0] && a[1] < b[3] && a[3] > b[1];
+}
+
+// Every event label of every plot inside its plotting area and clear of the
+// others; the pictures' labels clear of each other. Returns the labels seen.
+int CheckLabels(const std::string& dom) {
+    int seen = 0;
+    for (std::size_t p = dom.find("<figure class=\""); p != std::string::npos; p = dom.find("<figure class=\"", p + 1)) {
+        std::string tag = dom.substr(p, dom.find('>', p) - p);
+        std::string id = Attribute(tag, "id");
+        std::vector<std::vector<double>> boxes = NumberArrays(Attribute(tag, "data-labels"));
+        seen += static_cast<int>(boxes.size());
+        if (tag.find("class=\"plot\"") != std::string::npos) {
+            std::string area = Attribute(tag, "data-area");
+            std::vector<std::vector<double>> a = NumberArrays("[" + area + "]");
+            EXPECT_EQ(a.size(), 1u) << id;
+            if (a.size() != 1 || a[0].size() != 4) continue;
+            for (const auto& b : boxes) {
+                EXPECT_GE(b[0], a[0][0]) << id << ": a label leaves the plot on the left, over the ticks";
+                EXPECT_LE(b[2], a[0][2]) << id << ": a label leaves the plot on the right, over the ticks";
+                EXPECT_GE(b[1], a[0][1]) << id;
+                EXPECT_LE(b[3], a[0][3]) << id;
+            }
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << id << ": labels " << i << " and " << j << " overlap";
+    }
+    return seen;
+}
+
 PageStatus StatusOf(const std::string& dom) {
     PageStatus s;
     std::size_t p = dom.find("<p id=\"report-status\"");
@@ -93,6 +140,7 @@ PageStatus StatusOf(const std::string& dom) {
     s.plots = Attribute(attrs, "data-plots");
     s.drawn = Attribute(attrs, "data-drawn");
     s.errors = Attribute(attrs, "data-errors");
+    s.pictures = Attribute(attrs, "data-pictures");
     return s;
 }
 
@@ -164,9 +212,9 @@ TEST_F(ReportTest, FlownTelemetryDrawsEveryPlotOffline) {
     EXPECT_EQ(s.state, "done") << s.text;
     EXPECT_EQ(s.errors, "0") << s.text;
     EXPECT_EQ(s.drawn, s.plots) << s.text;
-    for (const char* id : {"thrust", "dv", "prop", "pointing", "att", "euler", "rcs", "alt"})
+    for (const char* id : {"thrust", "dv", "prop", "pointing", "nose", "rcs", "alt"})
         EXPECT_NE(dom.find(std::string("id=\"plot-") + id + "\""), std::string::npos) << id;
-    EXPECT_EQ(s.plots, "8");
+    EXPECT_EQ(s.plots, "7");  // no attitude rates: the flight never turns
     // The script's actions are the pilot's, in their own folded list, at their times.
     std::size_t commands = dom.find("id=\"events-commands\"");
     ASSERT_NE(commands, std::string::npos);
@@ -174,6 +222,100 @@ TEST_F(ReportTest, FlownTelemetryDrawsEveryPlotOffline) {
     EXPECT_NE(dom.find("0:10", commands), std::string::npos);
     // Nothing but the page's own text: the test's checks stay out of sight.
     EXPECT_TRUE(s.text.empty()) << s.text;
+}
+
+TEST_F(ReportTest, TheLogFileCarriesTheTimesAndGivesTheEvents) {
+    // A burn of the Pelmarin by throttle: its event lines come at the frames
+    // they happen in, and the script's keys at their script times.
+    Write("flight.scn", ReadFile(TEST_SOURCE_DIR "/scenarios/pelmarin-orbit.scn"));
+    Write("flight.mis",
+          "0 focus Pelmarin-1\n"
+          "10 throttle main 1\n"
+          "+1 throttle main 0\n"
+          "90 hud\n");
+    auto run = Hostsim("run flight.scn --script flight.mis --telemetry f.csv --every 2 --log f.log --modules '" +
+                       apptest::ProbeModules() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Every line of the log as the run printed it, its time first.
+    std::vector<std::string> printed;
+    for (const std::string& l : apptest::Lines(run.out))
+        if (l.rfind("[", 0) == 0) printed.push_back(l);
+    std::vector<std::string> logged = apptest::Lines(ReadFile(Path("f.log")));
+    while (!logged.empty() && logged.back().empty()) logged.pop_back();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged, printed);
+    bool throttle = false;
+    for (const std::string& l : logged) {
+        if (l.find("hostsim: throttle main 1") == std::string::npos) continue;
+        throttle = true;
+        EXPECT_EQ(l.substr(0, 12), "[     10.0] ") << l;
+    }
+    EXPECT_TRUE(throttle);
+
+    // The report takes its events from the log as from the printed run.
+    Write("printed.txt", run.out);
+    ASSERT_EQ(Hostsim("report f.csv --events printed.txt -o from-run.html").status, 0);
+    auto fromLog = Hostsim("report f.csv --events f.log -o from-log.html");
+    ASSERT_EQ(fromLog.status, 0) << fromLog.err;
+    EXPECT_EQ(fromLog.err, "");
+    const std::string a = ReadFile(Path("from-run.html")), b = ReadFile(Path("from-log.html"));
+    EXPECT_NE(b.find("event: ignition"), std::string::npos);
+    EXPECT_EQ(a.substr(a.find("\"events\":")), b.substr(b.find("\"events\":")));
+
+    // A file without timed lines (a log written before they carried times) is said to give nothing.
+    Write("old.log", "Pelmarin-1: event: ignition\nhostsim: throttle main 1 on Pelmarin-1\n");
+    auto old = Hostsim("report f.csv --events old.log -o old.html");
+    EXPECT_EQ(old.status, 0);
+    EXPECT_NE(old.err.find("hostsim: warning: --events old.log: no timed lines"), std::string::npos) << old.err;
+}
+
+TEST_F(ReportTest, TwoFlightsAreOverlaidWithATableOfTheirDifferences) {
+    // A coast, and the same start with the main-engine level raised: its ullage burn on the forward RCS.
+    Write("flight.scn", ReadFile(TEST_SOURCE_DIR "/scenarios/pelmarin-orbit.scn"));
+    double end[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string n = k ? "b" : "a";
+        Write(n + ".mis", std::string("0 focus Pelmarin-1\n") + (k ? "10 throttle main 1\n+1 throttle main 0\n" : "") +
+                              "60 hud\n");
+        auto run = Hostsim("run flight.scn --script " + n + ".mis -q --telemetry " + n + ".csv --every 2 --log " + n +
+                           ".log --modules '" + apptest::ProbeModules() + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The accelerometer at the end, from the telemetry's last row.
+        std::vector<std::string> rows = apptest::Lines(ReadFile(Path(n + ".csv")));
+        while (rows.back().empty()) rows.pop_back();
+        const std::size_t col = [&] {
+            std::istringstream head(rows.front());
+            std::size_t i = 0;
+            for (std::string c; std::getline(head, c, ','); ++i)
+                if (c == "nongrav_dv_mps") return i;
+            return i;
+        }();
+        std::istringstream last(rows.back());
+        std::string f;
+        for (std::size_t i = 0; i <= col; ++i) std::getline(last, f, ',');
+        end[k] = std::atof(f.c_str());
+    }
+    ASSERT_GT(end[1], end[0] + 0.5) << "the ullage burn gains more than a coast";
+    auto rep = Hostsim("report a.csv b.csv --events a.log --compare-events b.log -o ab.html");
+    ASSERT_EQ(rep.status, 0) << rep.err;
+    std::string dom = OpenInBrowser("ab.html", "two-flights-report.png");
+    PageStatus s = StatusOf(dom);
+    EXPECT_EQ(s.state, "done") << s.text;
+    EXPECT_NE(dom.find("<h1 id=\"title\">Flight report: a.csv (A) against b.csv (B)</h1>"), std::string::npos);
+    std::size_t row = dom.find("<th>Accelerometer \u0394v at the end</th>", dom.find("id=\"compare\""));
+    ASSERT_NE(row, std::string::npos);
+    std::vector<double> cells;
+    for (std::size_t p = dom.find("<td>", row); cells.size() < 3 && p != std::string::npos; p = dom.find("<td>", p + 1))
+        cells.push_back(std::atof(dom.c_str() + p + 4));
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_NEAR(cells[0], end[0], 1e-3);
+    EXPECT_NEAR(cells[1], end[1], 1e-3);
+    EXPECT_NEAR(cells[2], end[1] - end[0], 2e-3);
+    // B's lines over A's.
+    EXPECT_NE(ReadFile(Path("ab.html")).find("\"label\":\"B: accelerometer dV\""), std::string::npos);
+    // A second events file needs a second flight.
+    auto lone = Hostsim("report a.csv --compare-events b.log -o lone.html");
+    EXPECT_NE(lone.status, 0);
 }
 
 TEST_F(ReportTest, VesselStateColumnsGetPlotsAndEventsAndNamesStayText) {
@@ -259,6 +401,47 @@ TEST_F(ReportTest, DefaultMissionShowsItsBurnAndPointing) {
     EXPECT_NE(dom.find("id=\"plot-pointing\""), std::string::npos);
     ASSERT_NE(dom.find("id=\"burn-1\""), std::string::npos);
     EXPECT_EQ(dom.find("id=\"burn-2\""), std::string::npos);
+    // Every section and picture drawn, every label clear of the others and of the ticks.
+    EXPECT_EQ(s.pictures, "2");
+    for (const char* id : {"summary", "burns", "pictures", "picture-orbit", "picture-ground", "plots", "plot-nose",
+                           "euler-table", "vessel-events", "events-commands"})
+        EXPECT_NE(dom.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
+    EXPECT_GT(CheckLabels(dom), 20);
+    // The pointing plot has a line for each reference held: the Sun, the executor's burn attitude.
+    for (const char* trace : {"off the Sun (Sun tracking)", "off the burn attitude (burn executor)"})
+        EXPECT_NE(ReadFile(Path("m.html")).find(trace), std::string::npos) << trace;
+    EXPECT_NE(dom.find("class=\"track\" data-points=\""), std::string::npos) << "no ground track drawn";
+
+    // The orbit view's ellipse after the burn, read back from the curve drawn,
+    // against the apsides the host wrote in the telemetry's last row.
+    std::vector<std::string> rows = apptest::Lines(ReadFile(Path("m.csv")));
+    std::size_t peCol = 0, apCol = 0, vesselCol = 0;
+    {
+        std::istringstream head(rows.front());
+        std::size_t i = 0;
+        for (std::string c; std::getline(head, c, ','); ++i) {
+            if (c == "pe_alt_m") peCol = i;
+            if (c == "ap_alt_m") apCol = i;
+            if (c == "vessel") vesselCol = i;
+        }
+    }
+    double pe = NAN, ap = NAN;
+    for (const std::string& r : rows) {
+        std::vector<std::string> f;
+        std::istringstream in(r);
+        for (std::string c; std::getline(in, c, ',');) f.push_back(c);
+        if (f.size() > apCol && f[vesselCol] == "Pelmarin-1") {
+            pe = std::atof(f[peCol].c_str());
+            ap = std::atof(f[apCol].c_str());
+        }
+    }
+    std::size_t after = dom.find("data-label=\"after burn 1\"");
+    ASSERT_NE(after, std::string::npos);
+    std::size_t open = dom.rfind('<', after);
+    std::string path = dom.substr(open, dom.find('>', after) - open);
+    EXPECT_NEAR(std::atof(Attribute(path, "data-pe-km").c_str()), pe / 1000, 5.0) << path.substr(0, 200);
+    EXPECT_NEAR(std::atof(Attribute(path, "data-ap-km").c_str()), ap / 1000, 5.0);
+    EXPECT_GT(ap, 5000e3);  // the burn raised it to about 5350 km
 
     // The burn by its motion: the accelerometer's path length lies above the
     // impulse of vis-viva (r = 6771 km to an apoapsis of 11720.4 km: 966.0
@@ -304,8 +487,21 @@ TEST_F(ReportTest, TickLabelsOfTheEclipseOrbitAreDistinct) {
     std::string dom = OpenInBrowser("e.html", "eclipse-orbit-report.png");
     PageStatus s = StatusOf(dom);
     EXPECT_EQ(s.state, "done") << s.text;
+    CheckLabels(dom);
+    // The shadows shaded: the Earth's, two orbits, at the times its mission
+    // script gives (the umbra from 1595 s to 3749 s and from 7139 s to 9299 s;
+    // a cylinder's edge falls inside the penumbra's 8 s, the rows 10 s apart).
+    std::string html = ReadFile(Path("e.html"));
+    std::size_t sh = html.find("\"shadow\":");
+    ASSERT_NE(sh, std::string::npos);
+    std::vector<std::vector<double>> shadow = NumberArrays(html.substr(sh + 9, html.find("]]", sh) - sh - 7));
+    ASSERT_EQ(shadow.size(), 2u);
+    EXPECT_NEAR(shadow[0][0], 1591, 15);
+    EXPECT_NEAR(shadow[0][1], 3753, 15);
+    EXPECT_NEAR(shadow[1][0], 7139, 15);
+    EXPECT_NEAR(shadow[1][1], 9299, 15);
     int plots = 0;
-    for (const char* id : {"dv", "prop", "pointing", "att", "euler", "rcs", "alt", "power"}) {
+    for (const char* id : {"prop", "pointing", "att", "nose", "rcs", "alt", "power"}) {
         auto axes = TickLabels(dom, id);
         EXPECT_GE(axes.size(), 2u) << id;
         plots += !axes.empty();
@@ -317,7 +513,7 @@ TEST_F(ReportTest, TickLabelsOfTheEclipseOrbitAreDistinct) {
             for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_NE(drawn[i], drawn[i - 1]) << id << " axis labels";
         }
     }
-    EXPECT_EQ(plots, 8);
+    EXPECT_EQ(plots, 7);
 }
 
 TEST_F(ReportTest, HudSvgKeepsTheEngineTableColumns) {
