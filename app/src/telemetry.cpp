@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 
 #include "script.h"
 #include "text_util.h"
@@ -68,6 +69,16 @@ std::string HeldReference(const std::vector<std::string>& lines) {
     // off, whatever the pilot's mode; the save writes one of the others.
     if (auto b = StateValue(lines, "BURN STARTED")) return "BURN " + *b;
     if (StateValue(lines, "BURN TURNING")) return "BURN TURNING";
+    // A burn to an orbit owns it from its turn on too, along a law that turns
+    // with the orbit: no fixed attitude to compare with. Its line holds the
+    // stage, the target's kind, then numbers of which the 23rd is the turn's flag.
+    if (auto t = StateValue(lines, "TARGET_BURN")) {
+        std::istringstream in(*t);
+        std::string stage, kind, number;
+        in >> stage >> kind;
+        for (int i = 0; i < 23 && in >> number; ++i) {}
+        if (stage == "BURNING" || (in && number != "0")) return "BURN GUIDED";
+    }
     if (auto p = StateValue(lines, "TRACK POINT")) return "POINT " + *p;
     if (StateValue(lines, "TRACK SUN")) return "SUN";
     if (auto o = StateValue(lines, "TRACK"); o && !o->empty()) return *o;

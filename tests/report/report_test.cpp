@@ -407,9 +407,9 @@ TEST_F(ReportTest, DefaultMissionShowsItsBurnAndPointing) {
                            "euler-table", "vessel-events", "events-commands"})
         EXPECT_NE(dom.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
     EXPECT_GT(CheckLabels(dom), 20);
-    // The pointing plot has a line for each reference held: the Sun, the executor's burn attitude.
-    for (const char* trace : {"off the Sun (Sun tracking)", "off the burn attitude (burn executor)"})
-        EXPECT_NE(ReadFile(Path("m.html")).find(trace), std::string::npos) << trace;
+    // The pointing plot has a line for each fixed reference held: the Sun. The
+    // guided burn's attitude follows its law, with no fixed one to compare.
+    EXPECT_NE(ReadFile(Path("m.html")).find("off the Sun (Sun tracking)"), std::string::npos);
     EXPECT_NE(dom.find("class=\"track\" data-points=\""), std::string::npos) << "no ground track drawn";
 
     // The orbit view's ellipse after the burn, read back from the curve drawn,
