@@ -3,9 +3,17 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
 
+#include "commands/interpreter.h"
+#include "commands/saved_command.h"
+#include "commands/timed_command.h"
+#include "commands/timed_queue.h"
 #include "script.h"
 #include "text_util.h"
 
@@ -51,6 +59,58 @@ bool MayShare(const FileUse& a, const FileUse& b) {
 
 std::string Named(const FileUse& u) { return u.what + " " + Printable(u.path, 200); }
 
+// The file a command line loads, as the vessel parses it; "" for any other line.
+std::string LoadedBy(const std::string& command) {
+    const commands::Command c = commands::ParseCommand(command.c_str());
+    return c.action == commands::Action::LOAD_COMMANDS && c.text != nullptr ? std::string(c.text) : std::string();
+}
+
+// Adds the commands files that file loads through its own "LOAD COMMANDS"
+// lines, and theirs, as deep as the vessel follows them: file is read at
+// nesting, and what it loads one deeper. Each file is read once.
+void AddLoadedFiles(const std::string& file, int nesting, std::vector<FileUse>& uses, std::set<std::string>& read) {
+    if (nesting >= commands::kMaxLoadNesting) return;
+    struct stat st {};
+    // Only regular files: a FIFO would wait for a writer.
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!read.insert(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)).second) return;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > commands::kMaxCommandLength) continue;  // the vessel skips it too
+        commands::TimedCommand c;
+        if (!commands::ParseCommandLine(line.c_str(), c)) continue;
+        const std::string loaded = LoadedBy(c.text);
+        if (loaded.empty()) continue;
+        uses.push_back({FileUse::INPUT, "the commands file (loaded by " + Printable(file, 200) + ")", loaded});
+        AddLoadedFiles(loaded, nesting + 1, uses, read);
+    }
+}
+
+// The commands files a scenario's saved queue will load ("QUEUED COMMAND
+// <MJD> <nesting> LOAD COMMANDS <file>"), and what they load in turn.
+void AddQueuedFiles(const std::string& scenario, std::vector<FileUse>& uses, std::set<std::string>& read) {
+    struct stat st {};
+    if (stat(scenario.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    std::ifstream in(scenario, std::ios::binary);
+    std::string line;
+    constexpr char kKey[] = "QUEUED COMMAND ";
+    constexpr std::size_t n = sizeof kKey - 1;
+    while (std::getline(in, line)) {
+        std::string_view t = Trim(line);
+        if (t.size() <= n || strncasecmp(t.data(), kKey, n) != 0) continue;
+        const std::string rest(t.substr(n));
+        char* p = nullptr;
+        std::strtod(rest.c_str(), &p);
+        const long nesting = std::strtol(p, &p, 10);
+        if (*p == ' ') ++p;
+        const std::string loaded = LoadedBy(commands::DecodeSavedCommand(p));
+        if (loaded.empty() || nesting < 1) continue;
+        uses.push_back({FileUse::INPUT, "the commands file (queued in the scenario)", loaded});
+        AddLoadedFiles(loaded, static_cast<int>(nesting) + 1, uses, read);
+    }
+}
+
 }  // namespace
 
 void CheckNoClash(const std::vector<FileUse>& uses) {
@@ -72,13 +132,17 @@ void CheckNoClash(const std::vector<FileUse>& uses) {
 std::vector<FileUse> FlightFiles(const std::string& scenario, const Script& script, const std::string& save,
                                  bool saveGiven, const std::string& log, bool logGiven) {
     std::vector<FileUse> uses{{FileUse::SCENARIO, "the scenario", scenario}};
+    std::set<std::string> read;  // commands files followed, by device and inode
+    AddQueuedFiles(scenario, uses, read);
     if (!script.path.empty()) uses.push_back({FileUse::INPUT, "the script", script.path});
     for (const Action& a : script.actions) {
         const std::string line = " (" + Where(script, a) + ")";
         if (a.kind == ActionKind::SAVE) uses.push_back({FileUse::SCRIPT_SAVE, "the script's save" + line, a.text});
         if (a.kind == ActionKind::TYPE || a.kind == ActionKind::GENERIC) {
-            if (std::string f = CommandsFileOf(a.text); !f.empty())
+            if (std::string f = CommandsFileOf(a.text); !f.empty()) {
                 uses.push_back({FileUse::INPUT, "the commands file" + line, f});
+                AddLoadedFiles(f, 1, uses, read);
+            }
         }
     }
     if (!save.empty()) uses.push_back({FileUse::SAVE, saveGiven ? "--save" : "the save", save});

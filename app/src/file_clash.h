@@ -32,7 +32,9 @@ void CheckNoClash(const std::vector<FileUse>& uses);
 struct Script;
 
 // The files every flight reads and writes: the scenario, the script, the
-// commands files its typed or sent "LOAD COMMANDS" lines name, the script's
+// commands files its typed or sent "LOAD COMMANDS" lines name and those the
+// scenario's saved "QUEUED COMMAND" lines name, with every commands file they
+// load in turn (read now, as deep as a vessel follows them), the script's
 // saves, the end state (save, unless empty) and the log. The given flags say
 // whether the save and the log were named by --save and --log, for messages.
 std::vector<FileUse> FlightFiles(const std::string& scenario, const Script& script, const std::string& save,

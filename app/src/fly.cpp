@@ -303,6 +303,7 @@ private:
     std::string modules_, logPath_, savePath_;
     Script script_;
     std::size_t next_ = 0;
+    std::unique_ptr<LogLock> logLock_;  // held while the world writes the log
     std::unique_ptr<host::World> world_;
     std::unique_ptr<ScriptExecutor> executor_;  // on world_
     std::unique_ptr<Screen> screen_;
@@ -338,6 +339,7 @@ void Flight::Load() {
         FlightFiles(opt_.scenario, script_, savePath_, !opt_.save.empty(), logPath_, !opt_.log.empty());
     if (!opt_.telemetry.empty()) files.push_back({FileUse::OUTPUT, "--telemetry", opt_.telemetry});
     CheckNoClash(files);
+    logLock_ = std::make_unique<LogLock>(logPath_);
     world_ = MakeWorld(opt_.dt, opt_.accel, modules_, logPath_);
     world_->SetLogListener([this](const std::string& line) {
         char t[32];
@@ -804,7 +806,8 @@ int Flight::Run() {
 int Fly(const FlyOptions& opt) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw InputError("hostsim fly needs a terminal; use 'hostsim run' to fly a scenario headless");
-    Flight flight(opt, CheckInputs(opt.modules, opt.scenario), opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
+    Flight flight(opt, CheckInputs(opt.modules, opt.scenario),
+                  opt.log.empty() ? DefaultLogPath(opt.save, opt.scenario) : opt.log);
     return flight.Run();
 }
 

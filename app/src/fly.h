@@ -15,7 +15,7 @@ struct FlyOptions {
     double dt = 0.1;        // base step [s]
     double accel = 1.0;     // time acceleration at the start
     std::string save;       // where w writes the state (default: fly-save.scn)
-    std::string log;        // empty: beside the save, else hostsim.log
+    std::string log;        // empty: beside the save, else named after the scenario
     std::string modules;    // empty: the default folders
     std::string telemetry;  // empty: none; else as hostsim run writes it
     double every = 10.0;    // telemetry interval [s]

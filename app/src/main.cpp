@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         ->check(Number(hostsim::kMinAccel, true, hostsim::kMaxAccel));
     run->add_option("--script", opt.script, "Mission script");
     run->add_option("--save", opt.save, "Write the end state to this scenario file");
-    run->add_option("--log", opt.log, "Host log (default: beside --save, else hostsim.log)");
+    run->add_option("--log", opt.log, "Host log (default: beside --save, else named after the scenario)");
     auto* telOpt = run->add_option("--telemetry", opt.telemetry, "Telemetry CSV file");
     run->add_option("--every", opt.every, "Telemetry interval [s]")
         ->capture_default_str()
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(Number(hostsim::kMinAccel, true, hostsim::kMaxAccel));
     fly->add_option("--save", flyOpt.save, "Where the save key writes the state (default fly-save.scn)");
-    fly->add_option("--log", flyOpt.log, "Host log (default: beside --save, else hostsim.log)");
+    fly->add_option("--log", flyOpt.log, "Host log (default: beside --save, else named after the scenario)");
     fly->add_option("--modules", flyOpt.modules, "Folder of the vessel modules lib<Class>.so");
     auto* flyTelOpt = fly->add_option("--telemetry", flyOpt.telemetry, "Telemetry CSV file (as run writes it)");
     fly->add_option("--every", flyOpt.every, "Telemetry interval [s]")

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +203,7 @@ private:
     bool colour_;
     Progress progress_;
     Script script_;
+    std::unique_ptr<LogLock> logLock_;  // held while the world writes the log
     std::unique_ptr<host::World> world_;
     host::World* clock_ = nullptr;  // world_ while it is whole
     double endTime_ = 0.0;
@@ -306,6 +309,7 @@ int Runner::Fly() {
     // Outputs that cannot be written fail now, not after the flight.
     if (!opt_.save.empty()) AtomicFile::CheckWritable(opt_.save);
     if (!opt_.hudSvg.empty()) AtomicFile::CheckWritable(opt_.hudSvg);
+    logLock_ = std::make_unique<LogLock>(logPath_);
     world_ = MakeWorld(opt_.dt, opt_.accel, modulesDir_, logPath_);
     host::World& w = *world_;
     clock_ = world_.get();
@@ -424,8 +428,14 @@ int Runner::Fly() {
 
 }  // namespace
 
-std::string DefaultLogPath(const std::string& save) {
-    if (save.empty()) return "hostsim.log";
+std::string DefaultLogPath(const std::string& save, const std::string& scenario) {
+    if (save.empty() && scenario.empty()) return "hostsim.log";
+    if (save.empty()) {
+        fs::path p = fs::path(scenario).filename();
+        if (p.empty() || p == "." || p == "..") return "hostsim.log";
+        if (p.extension() == ".scn") return p.replace_extension(".log").string();
+        return p.string() + ".log";
+    }
     fs::path p(save);
     if (p.extension() == ".scn") return p.replace_extension(".log").string();
     return save + ".log";
@@ -486,13 +496,35 @@ std::unique_ptr<host::World> MakeWorld(double dt, double accel, const std::strin
     cfg.timeAcceleration = accel;
     cfg.modulesDir = modulesDir;
     cfg.logPath = logPath;
+    cfg.keepLog = false;  // streamed to its file: a long run keeps no lines
     // Times as the printed run shows them: the log alone gives a report its events.
     cfg.logFileTimes = true;
     return std::make_unique<host::World>(cfg);
 }
 
+LogLock::LogLock(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw InputError(path + ": cannot write the log: " + std::strerror(errno));
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        close(fd_);
+        fd_ = -1;
+        if (e == EWOULDBLOCK) {
+            throw InputError(path + ": another run is writing this log; expected --log naming a file of this run's own");
+        }
+        throw InputError(path + ": cannot lock the log: " + std::strerror(e));
+    }
+}
+
+LogLock::~LogLock() {
+    if (fd_ >= 0) close(fd_);  // the lock goes with it
+}
+
 int Run(const RunOptions& opt) {
-    Runner runner(opt, CheckInputs(opt.modules, opt.scenario), opt.log.empty() ? DefaultLogPath(opt.save) : opt.log);
+    Runner runner(opt, CheckInputs(opt.modules, opt.scenario),
+                  opt.log.empty() ? DefaultLogPath(opt.save, opt.scenario) : opt.log);
     return runner.Fly();
 }
 

@@ -30,7 +30,7 @@ struct RunOptions {
     double accel = 1.0;               // time acceleration at the start
     std::string script;
     std::string save;
-    std::string log;                  // empty: beside the save, else hostsim.log
+    std::string log;                  // empty: beside the save, else named after the scenario
     std::string telemetry;
     double every = 10.0;              // telemetry interval [s]
     std::vector<std::string> telemetryState;  // extra columns: keys of the vessels' saved-state lines
@@ -46,8 +46,24 @@ struct RunOptions {
 };
 
 // Where the log goes when --log is not given: beside the saved state (its
-// name with .log for .scn), else hostsim.log in the working folder.
-std::string DefaultLogPath(const std::string& save);
+// name with .log for .scn), else in the working folder, named after the
+// scenario (default.scn -> default.log), so that runs of different
+// scenarios side by side write logs of their own; hostsim.log with neither.
+std::string DefaultLogPath(const std::string& save, const std::string& scenario = "");
+
+// The run's log file held for the whole run: locked, so that two runs given
+// the same file never write into it together. A device or FIFO is not locked.
+class LogLock {
+public:
+    // Throws InputError when another run holds the file or it cannot be opened.
+    explicit LogLock(const std::string& path);
+    ~LogLock();
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // The modules folder: dir when given (it must be a folder), else the first of
 // exeDir/../modules and the build's modules folder that exists. Throws

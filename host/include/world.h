@@ -71,6 +71,9 @@ struct WorldConfig {
     double timeAcceleration = 1.0;
     std::string modulesDir;         // where lib<Class>.so is looked for
     std::string logPath;            // empty: the log is kept in memory only
+    // Every line also kept in memory (Log(), LogContains): for tests; a long
+    // run that writes its log to a file keeps none.
+    bool keepLog = true;
     bool echoLog = false;           // also print log lines to stderr
     bool logFileTimes = false;      // each line of the log file begins with "[     t.t] ", the simulated time [s]
 };
@@ -336,7 +339,7 @@ public:
     std::vector<HudText> DrawHUD(OBJHANDLE h, int width = 1024, int height = 768, int mode = 1);
 
     // --- log ---
-    const std::vector<std::string>& Log() const;
+    const std::vector<std::string>& Log() const;  // empty unless WorldConfig::keepLog
     void WriteLog(const std::string& line);
     bool LogContains(const std::string& fragment) const;
     void SetLogListener(std::function<void(const std::string&)> f);

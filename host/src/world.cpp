@@ -165,7 +165,7 @@ void CircularOrbit(double GM, double radius, double altitude, VECTOR3& rpos, VEC
 // ---------------------------------------------------------------------------
 
 void World::Impl::WriteLog(const std::string& line) {
-    log.push_back(line);
+    if (cfg.keepLog) log.push_back(line);
     if (logFile.is_open()) {
         if (cfg.logFileTimes) {
             char t[32];

@@ -34,6 +34,14 @@ protected:
         Write("orbit.scn", Scenario(ProbeInOrbit("P1")));
         Write("m.mis", "0 focus P1\n+1 type LOAD COMMANDS c.cmd\n+1 save mid.scn\n");
         Write("c.cmd", "; nothing to do\n");
+        // A commands file loaded only by another, and one only a saved queue loads.
+        Write("outer.cmd", "51982.001 LOAD COMMANDS inner.cmd\n");
+        Write("inner.cmd", "51982.002 PDOT 0.1\n");
+        Write("nest.mis", "0 focus P1\n+1 type LOAD COMMANDS outer.cmd\n");
+        Write("nest-save.mis", "0 focus P1\n+1 type LOAD COMMANDS outer.cmd\n+1 save inner.cmd\n");
+        std::string queued = Scenario(ProbeInOrbit("P1"));
+        queued.insert(queued.find("END\n"), "  QUEUED COMMAND 51982.001 1 LOAD COMMANDS inner.cmd\n");
+        Write("queued.scn", queued);
         Write("tel.csv", "time_s,vessel\n0,P1\n");
         Write("events.txt", "[      0.0] hello\n");
         Write("orbit.log", Scenario(ProbeInOrbit("P1")));  // a scenario named like a log
@@ -74,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
               {"the script's save (m.mis:3) mid.scn", "the scenario mid.scn"}},
         Clash{"log_is_commands_file", "run orbit.scn --script m.mis --log c.cmd PROBE",
               {"--log c.cmd", "the commands file (m.mis:2) c.cmd"}},
+        Clash{"log_is_nested_commands_file", "run orbit.scn --script nest.mis --log inner.cmd PROBE",
+              {"--log inner.cmd", "the commands file (loaded by outer.cmd) inner.cmd"}},
+        Clash{"script_save_is_nested_commands_file", "run orbit.scn --script nest-save.mis PROBE",
+              {"the script's save (nest-save.mis:3) inner.cmd", "the commands file (loaded by outer.cmd) inner.cmd"}},
+        Clash{"log_is_commands_file_of_saved_queue", "run queued.scn --until 1 --log inner.cmd PROBE",
+              {"--log inner.cmd", "the commands file (queued in the scenario) inner.cmd"}},
         Clash{"report_over_telemetry_by_absolute_path", "report tel.csv -o ABS/tel.csv",
               {"the telemetry tel.csv"}},
         Clash{"report_over_telemetry_by_link", "report tel.csv -o tel-link.csv", {"-o tel-link.csv", "the telemetry tel.csv"}},

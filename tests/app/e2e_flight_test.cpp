@@ -2,6 +2,9 @@
 // loading back, the script's keys and texts, and saves that are never
 // half-written.
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -299,7 +302,7 @@ TEST_F(FlightTest, DockUndockSaveAndLoadBack) {
     EXPECT_NE(docked.substr(0, p2).find("DOCK 0:P2:1"), std::string::npos) << docked;
     EXPECT_NE(docked.substr(p2).find("DOCK 1:P1:0"), std::string::npos) << docked;
     EXPECT_EQ(ReadFile(Path("undocked.scn")).find("DOCK"), std::string::npos);
-    std::string log = ReadFile(Path("hostsim.log"));
+    std::string log = ReadFile(Path("s.log"));  // named after the scenario
     EXPECT_NE(log.find("hostsim: dock P1 port 0 to P2 port 1"), std::string::npos) << log;
     EXPECT_NE(log.find("hostsim: undock P1 port 0"), std::string::npos) << log;
 
@@ -593,6 +596,28 @@ TEST_F(FlightTest, AnAccelerationAVesselHoldsLowerIsLoggedAsFlown) {
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once";
     EXPECT_NE(log.find("Pelmarin-1: event: engines off, dV 99."), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// Two runs never write one log: a log another run holds is refused before
+// the flight, and left as it was.
+TEST_F(FlightTest, ALogAnotherRunWritesIsRefused) {
+    Write("s.scn", Scenario(ProbeInOrbit("P1")));
+    Write("busy.log", "the other run's lines\n");
+    const int fd = open(Path("busy.log").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    RunResult r = Hostsim("run s.scn --until 1 --log busy.log " + Probes());
+    close(fd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("busy.log: another run is writing this log"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Path("busy.log")), "the other run's lines\n");
+    EXPECT_EQ(Hostsim("run s.scn --until 1 --log busy.log " + Probes()).status, 0) << "free again";
 }
 
 }  // namespace

@@ -273,8 +273,12 @@ TEST_F(AtomicFileTest, FailuresAreReportedAndLeaveNothing) {
     EXPECT_EQ(Content(), "old");
 }
 
-TEST(RunnerPathsTest, DefaultLogGoesBesideTheSave) {
+TEST(RunnerPathsTest, DefaultLogGoesBesideTheSaveElseIsNamedAfterTheScenario) {
     EXPECT_EQ(DefaultLogPath(""), "hostsim.log");
+    EXPECT_EQ(DefaultLogPath("", "scenarios/default.scn"), "default.log") << "in the working folder";
+    EXPECT_EQ(DefaultLogPath("", "/abs/orbit"), "orbit.log");
+    EXPECT_EQ(DefaultLogPath("", "orbit.log"), "orbit.log.log") << "never the scenario itself";
+    EXPECT_EQ(DefaultLogPath("out/end.scn", "scenarios/default.scn"), "out/end.log");
     EXPECT_EQ(DefaultLogPath("out/end.scn"), "out/end.log");
     EXPECT_EQ(DefaultLogPath("end"), "end.log");
     EXPECT_EQ(DefaultLogPath("end.log"), "end.log.log") << "never the save itself";
