@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <limits>
 #include <string>
 
 #include "hostapi.h"
@@ -117,6 +118,16 @@ public:
 private:
     bool written_ = false;
     std::string last_;
+};
+
+// A vessel's launch and checkout modes and the counts of the launch checks.
+struct LaunchState {
+    bool launchMode = false;
+    bool checkoutMode = false;
+    int pressureRiseCount = 0;
+    int gLimitCount = 0;
+    double lastStaticPressure = std::numeric_limits<double>::infinity();  // [Pa]
+    ErrorLogOnce launchErrorLog;  // a lasting configuration error is logged once
 };
 
 // Everything of a launch-mode step after the vessel held its deployables, in

@@ -103,15 +103,18 @@ Command AutoRcs(const Line& l) {
     return Command{};
 }
 
-// A direction word of kOrbitalDirectionWords at the start of text, with its
-// length; 0 for none.
+// A direction word of kOrbitalDirectionWords, the whole rest of text
+// (trailing blanks aside), with its length; 0 for none ("PROGRADEX",
+// "RADIAL OUTWARD" and "NORMAL 2" are none).
 int OrbitalWord(const char* text, std::size_t& length) {
     for (int d = 1; d < 7; ++d) {
         const std::size_t n = std::strlen(kOrbitalDirectionWords[d]);
-        if (Starts(text, kOrbitalDirectionWords[d], n)) {
-            length = n;
-            return d;
-        }
+        if (!Starts(text, kOrbitalDirectionWords[d], n)) continue;
+        const char* rest = text + n;
+        while (*rest == ' ' || *rest == '\t') ++rest;
+        if (*rest != '\0') return 0;
+        length = n;
+        return d;
     }
     return 0;
 }

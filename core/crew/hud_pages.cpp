@@ -41,6 +41,14 @@ int Whole(double x) {
     return static_cast<int>(x);
 }
 
+// x in the format fmt (one conversion of a double), or "-" when x is no number.
+std::string OrDash(const char* fmt, double x) {
+    if (!std::isfinite(x)) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, x);
+    return text;
+}
+
 // The rate channel's mark: "*" when the channel is enabled.
 const char* ChannelMark(bool on) { return on ? "*" : "~"; }
 
@@ -140,8 +148,8 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
 
     char wings[5];
     shared::DeploymentText(v.deployState[0], v.deployState[1], wings);
-    out.Print(10, kYellow, "Solar array: %s %.1fW Battery: %.1f Wh Beta: %g" DEG " Eclipse: ~%d min", wings,
-              v.solarArrayPower, v.batteryCharge, v.betaAngleDeg, Whole(v.eclipseSeconds / 60.0));
+    out.Print(10, kYellow, "Solar array: %s %.1fW Battery: %.1f Wh Beta: %s" DEG " Eclipse: ~%d min", wings,
+              v.solarArrayPower, v.batteryCharge, OrDash("%g", v.betaAngleDeg).c_str(), Whole(v.eclipseSeconds / 60.0));
     out.Put(11, kYellow, "Shear at dock: [TBI] Vibration spectrum: [TBI]");
     out.Put(12, kYellow, "FWD gamma: [TBI] beta: [TBI] neutron flux: [TBI]");
     out.Print(14, kGreen, "Torque X: %+10.9f Y: %+10.9f Z: %+10.9f", v.torque.x, v.torque.y, v.torque.z);
@@ -178,26 +186,30 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
         }
     }
 
+    // At rest the orbit has no plane and the errors are no numbers: a dash.
+    const struct {
+        std::string pitch, yaw;
+    } e{OrDash("%+3.2f", v.pitchErrorDeg), OrDash("%+3.2f", v.yawErrorDeg)};
     if (v.starExists && v.burnHolds) {
-        out.Print(16, kYellow, "Burn attitude errors P:%+3.2f Y:%+3.2f {BURN %s}", v.pitchErrorDeg, v.yawErrorDeg,
+        out.Print(16, kYellow, "Burn attitude errors P:%s Y:%s {BURN %s}", e.pitch.c_str(), e.yaw.c_str(),
                   v.burnDirection);
     } else if (v.starExists && v.orbitalHold != nullptr && !v.trackSun && !v.trackPoint) {
-        out.Print(16, kYellow, "Orbital hold errors P:%+3.2f Y:%+3.2f [Alt-S]-Sun track {TRACKING %s} [Alt-P]-no hold",
-                  v.pitchErrorDeg, v.yawErrorDeg, v.orbitalHold);
+        out.Print(16, kYellow, "Orbital hold errors P:%s Y:%s [Alt-S]-Sun track {TRACKING %s} [Alt-P]-no hold",
+                  e.pitch.c_str(), e.yaw.c_str(), v.orbitalHold);
     } else if (v.starExists) {
         if (v.trackSun)
             out.Print(16, kYellow,
-                      "Sunward attitude errors P:%+3.2f Y:%+3.2f [Alt-S]-no Sun track {TRACKING SUN} [Alt-P]-track "
+                      "Sunward attitude errors P:%s Y:%s [Alt-S]-no Sun track {TRACKING SUN} [Alt-P]-track "
                       "point",
-                      v.pitchErrorDeg, v.yawErrorDeg);
+                      e.pitch.c_str(), e.yaw.c_str());
         else if (v.trackPoint)
             out.Print(16, kYellow,
-                      "Designated point errors P:%+3.2f Y:%+3.2f [Alt-S]-Sun track {POINT TRACKING} [Alt-P]-no "
+                      "Designated point errors P:%s Y:%s [Alt-S]-Sun track {POINT TRACKING} [Alt-P]-no "
                       "track point",
-                      v.pitchErrorDeg, v.yawErrorDeg);
+                      e.pitch.c_str(), e.yaw.c_str());
         else
-            out.Print(16, kYellow, "Sunward attitude errors P:%+3.2f Y:%+3.2f [Alt-S]-Sun track [Alt-P]-track point",
-                      v.pitchErrorDeg, v.yawErrorDeg);
+            out.Print(16, kYellow, "Sunward attitude errors P:%s Y:%s [Alt-S]-Sun track [Alt-P]-track point",
+                      e.pitch.c_str(), e.yaw.c_str());
     }
 
     if (v.nextCommand != nullptr && v.commandCount > 0) {

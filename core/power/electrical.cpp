@@ -5,7 +5,7 @@
 
 namespace power {
 
-void StepPower(PowerState& s, bool arraysDeployed, double dt) {
+void StepPower(PowerSystem& s, bool arraysDeployed, double dt) {
     if (!arraysDeployed) s.solarArrayPower = 0.0;
     const double available = kConditioningEfficiency * s.solarArrayPower;
     s.netPower = available;

@@ -3,6 +3,8 @@
 // cryocooler that keeps the hydrogen cold).
 #pragma once
 
+#include "sunlight.h"
+
 namespace power {
 
 constexpr double kConditioningEfficiency = 0.95;
@@ -25,8 +27,9 @@ constexpr int kCryocoolerUnit = 16;
 
 enum BatteryState { IDLE = 0, DISCHARGING = 1, CHARGING = 2 };
 
-// The members of the vessel the power update reads and writes.
-struct PowerState {
+// The electrical system: the array's output, the bus, the battery and the
+// two switched units, with the cryocooler's switch as last logged.
+struct PowerSystem {
     double solarArrayPower = 0.0;     // [W] array output, in: raw, out: after the gate
     double netPower = 0.0;            // [W] left on the bus after battery and units
     int batteryState = IDLE;
@@ -35,9 +38,14 @@ struct PowerState {
     double dischargeThreshold = 2600.0;          // [W]
     int batteryCycles = 0;            // charging periods begun; stops at INT_MAX
     double heatLoad = 0.0;            // [W] the step's heat load, added to here
-    double cryocoolerPower = 0.0;     // [W]
-    bool cdhOn = false;               // unit 0
-    bool cryocoolerOn = false;        // unit 16
+    double cryocoolerPower = kCryocoolerMin;     // [W]
+    // The unit switches: command and data handling (unit 0) and the cryocooler (unit 16).
+    bool cdhOn = false;
+    bool cryocoolerOn = false;
+    // The cryocooler's switch after the last power step (-1 before the first),
+    // so that its switching is logged once, when it happens.
+    int cryocoolerWasOn = -1;
+    SunlightBodies sunlightBodies;    // the star and reference body, as last seen
 };
 
 // One power step of dt seconds: gates the array (arraysDeployed false gives
@@ -45,7 +53,7 @@ struct PowerState {
 // two units and adds the losses and the cryocooler power to the heat load.
 // The charger draws at most the available power, and the battery gives at
 // most what it holds over the step.
-void StepPower(PowerState& s, bool arraysDeployed, double dt);
+void StepPower(PowerSystem& s, bool arraysDeployed, double dt);
 
 // A requested discharge threshold [W] limited to kMaximumThreshold; the
 // caller says so when it differs.

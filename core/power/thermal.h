@@ -14,6 +14,14 @@ constexpr double kCryocoolerLift = 1.0 / 275.0;   // [W of heat per W electrical
 constexpr double kLatentHeat = 497.0e3;           // [J/kg] at the tank temperature
 constexpr double kSecondsPerDay = 86400.0;
 
+// The cryogenic state: the body's surface, the liquid in the main tank and
+// what boils off it.
+struct Thermal {
+    double surfaceTemperature = 273.15;  // [K]
+    double tankTemperature = 13.8;       // [K]
+    double boiloffRate = 0.0;            // [kg/day]
+};
+
 // Geometry of the body and the tank, computed once at start-up.
 extern const double kRadiatingArea;   // [m^2] the body cylinder's whole surface, 599.05
 extern const double kTankArea;        // [m^2] heat-leak area of the tank, 640.14

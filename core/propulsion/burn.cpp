@@ -20,7 +20,7 @@ bool BurnRequested(double mainGroupLevel, EngineState state, double xenonLevel) 
     return mainGroupLevel > 0.0 && state == OFF && xenonLevel <= kXenonRestartLimit;
 }
 
-void BeginBurn(BurnState& b, double stackMass) {
+void BeginBurn(Engines& b, double stackMass) {
     b.engineState = ULLAGE_BURN;
     b.ullageTimer = kUllageDuration;
     b.reactorThrust = 0.0;
@@ -29,7 +29,7 @@ void BeginBurn(BurnState& b, double stackMass) {
     b.fuelLowShutdown = false;
 }
 
-UllageAction StepUllage(BurnState& b, double dt) {
+UllageAction StepUllage(Engines& b, double dt) {
     if (b.engineState != ULLAGE_BURN) return UllageAction::NONE;
     b.ullageTimer = std::max(0.0, b.ullageTimer - dt);
     if (b.ullageTimer > 0.0) return UllageAction::FIRE;
@@ -37,7 +37,7 @@ UllageAction StepUllage(BurnState& b, double dt) {
     return UllageAction::IGNITE;
 }
 
-ShutdownEffect ApplyShutdownRequest(BurnState& b) {
+ShutdownEffect ApplyShutdownRequest(Engines& b) {
     switch (b.engineState) {
     case ULLAGE_BURN:
         b.engineState = OFF;
@@ -91,9 +91,9 @@ double PredictFinalDeltaV(double startMass, double mass, double T) {
     return ve * std::log(startMass / remaining);
 }
 
-double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stackMass, double mainTankMass) {
+double MonitorBurn(Engines& b, double dt, double stackMass, double mainTankMass) {
     if (!EnginesThrusting(b.engineState)) return 0.0;
-    UseLifetime(b.engineState, engineLifetime, b.reactorThrust, b.reactorPeriod, dt);
+    UseLifetime(b.engineState, b.engineLifetime, b.reactorThrust, b.reactorPeriod, dt);
     // A vessel loaded in a running state has no start mass: the burn counts from now.
     if (!(b.burnStartMass > 0.0)) b.burnStartMass = stackMass;
     b.burnDeltaV = BurnVelocityChange(b.burnStartMass, stackMass);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "enums.h"
+#include "engines.h"
 #include "reactor.h"
 
 namespace propulsion {
@@ -16,17 +17,6 @@ constexpr double kShutdownReserve = 1.0;             // [kg] above the shutdown'
 // Propellant flow of the three engines at full thrust [kg/s], about 41.447.
 constexpr double kFullThrustFlow = kEngineCount * kFullThrust / kMainExhaustVelocity;
 
-// The members of the vessel that a burn reads and writes.
-struct BurnState {
-    EngineState engineState = OFF;
-    double ullageTimer = 0.0;      // [s] remaining ullage time
-    double reactorThrust = 0.0;    // [N] per engine
-    double reactorPeriod = 0.0;    // [s], set with a meltdown by lifetime
-    double burnDeltaV = 0.0;       // [m/s] since burn start
-    double burnStartMass = 0.0;    // [kg] stack mass at burn start; <= 0 means not recorded
-    double commandedDeltaV = 0.0;  // [m/s]; 0: no automatic cut-off
-    bool fuelLowShutdown = false;  // the last shutdown was forced by low propellant
-};
 
 // True when the pilot's main-engine level asks for a burn that may begin now:
 // level above 0, engines OFF and xenon at or below the restart limit.
@@ -34,7 +24,7 @@ bool BurnRequested(double mainGroupLevel, EngineState state, double xenonLevel);
 
 // Begins a burn with the ullage burn, from a stack of stackMass kg. Clears the
 // fuel-low latch, so that the coming shutdown shows its own cause.
-void BeginBurn(BurnState& b, double stackMass);
+void BeginBurn(Engines& b, double stackMass);
 
 enum class UllageAction {
     NONE,    // not in the ullage burn
@@ -44,7 +34,7 @@ enum class UllageAction {
 
 // One ullage step of dt seconds: the timer runs down (never below 0); at 0
 // the engines pass to STARTUP.
-UllageAction StepUllage(BurnState& b, double dt);
+UllageAction StepUllage(Engines& b, double dt);
 
 enum class ShutdownEffect {
     NONE,            // OFF or MELTDOWN: nothing to shut down
@@ -53,7 +43,7 @@ enum class ShutdownEffect {
 };
 
 // Applies a shutdown request (key or command) to the burn.
-ShutdownEffect ApplyShutdownRequest(BurnState& b);
+ShutdownEffect ApplyShutdownRequest(Engines& b);
 
 // What a shutdown begun at a thrust of T newtons per engine would still cost.
 struct ShutdownPrediction {
@@ -89,7 +79,7 @@ double PredictFinalDeltaV(double startMass, double mass, double T);
 // Low propellant means the main tank holds less than the shutdown's own burn,
 // the 1 kg reserve and one more step of dt, all at the thrust of the next
 // step (during the start-up, the present thrust raised by that step).
-double MonitorBurn(BurnState& b, double& engineLifetime, double dt, double stackMass, double mainTankMass);
+double MonitorBurn(Engines& b, double dt, double stackMass, double mainTankMass);
 
 // Reads the number at the start of text: leading blanks skipped, then a plain
 // decimal number with optional sign, fraction and exponent (never hexadecimal,

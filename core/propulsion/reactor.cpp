@@ -11,7 +11,7 @@ double DecayXenon(double xenonLevel, double dt) {
     return xenonLevel * std::exp(-kLn2 * dt / kXenonHalfLife);
 }
 
-ReactorOutput StepReactor(ReactorState& s, double mainTankMass, double dt) {
+ReactorOutput StepReactor(Engines& s, double mainTankMass, double dt) {
     ReactorOutput out;
     if (!EnginesThrusting(s.engineState)) {
         // Cold (or destroyed) reactors: engines held at 0, the poison decays.

@@ -3,6 +3,7 @@
 // arithmetic on a small record; the vessel drives the host from the results.
 #pragma once
 
+#include "engines.h"
 #include "enums.h"
 
 namespace propulsion {
@@ -18,13 +19,6 @@ constexpr double kDefaultLifetime = 5.0 * 3600.0;  // [s] of full-thrust running
 constexpr int kEngineCount = 3;               // ALICE, BETTY, CLARA
 constexpr double kMainExhaustVelocity = 9.81 * 819.0;  // [m/s], 8034.39
 
-// The members of the vessel that the reactor step reads and writes.
-struct ReactorState {
-    EngineState engineState = OFF;
-    double reactorThrust = 0.0;  // [N] per engine
-    double reactorPeriod = 0.0;  // [s] e-folding time of the power
-    double xenonLevel = 0.0;     // fraction 0..1
-};
 
 // What the vessel must do with the host after a reactor step.
 struct ReactorOutput {
@@ -40,7 +34,7 @@ double DecayXenon(double xenonLevel, double dt);
 // tank holding mainTankMass kg: decay while cold, meltdown on coolant loss,
 // start-up growth, full power or shutdown decay while running. A completed
 // shutdown poisons the reactors (xenon 1.0) and leaves the engines OFF.
-ReactorOutput StepReactor(ReactorState& s, double mainTankMass, double dt);
+ReactorOutput StepReactor(Engines& s, double mainTankMass, double dt);
 
 // Runs the engine lifetime down by (thrust / full thrust) x dt while the
 // engines thrust; a spent lifetime is stored as 0 and melts the reactors down,

@@ -34,44 +34,25 @@ Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel) : VESSEL3(hVessel, flight
         deployAnimations[i] = CreateAnimation(1.0);
         AddAnimationComponent(deployAnimations[i], 0.0, 1.0, DeployRotation(i));
     }
+    body.cogFull = GetCOG_elev();
 }
 
-Pelmarin::~Pelmarin() {
-    celestialBodies.reset();
-    timedCommands.clear();
-    unitSwitches.clear();
-    rcsStringTable.clear();
-    stackThrusters.clear();
-    stackTanks.clear();
-    pidControllers.clear();
-    drawdownSequence.clear();
-    stackList.clear();
-}
-
-std::vector<attitude::PidController> Pelmarin::DefaultControllers() {
-    return {
-        attitude::PidController("TVC Pitch", 5.0, 0.0, 0.0, -5.0, 5.0),
-        attitude::PidController("TVC Yaw", 5.0, 0.0, 0.0, -5.0, 5.0),
-        attitude::PidController("RCS Pitch", 5.0, 0.0, 0.0, -1.0, 1.0),
-        attitude::PidController("RCS Yaw", 5.0, 0.0, 0.0, -1.0, 1.0),
-        attitude::PidController("RCS Roll", 5.0, 0.0, 0.0, -1.0, 1.0),
-    };
-}
+Pelmarin::~Pelmarin() = default;
 
 void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
     AtBoundary([&] {
         RunDueTimedCommand(mjd);
         UpdateDeployables(simdt);
-        if (launchMode) {
+        if (safety.launchMode) {
             UpdateLaunchMode(simdt);
             return;
         }
-        if (checkoutMode) {
+        if (safety.checkoutMode) {
             UpdateCheckoutMode();
             return;
         }
-        if (stackChanged || StackMembershipChanged()) {
-            stackChanged = false;
+        if (stackState.stackChanged || StackMembershipChanged()) {
+            stackState.stackChanged = false;
             RecomputeStack();
         }
         if (CheckDynamicPressure()) return;
@@ -89,16 +70,16 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
 
 void Pelmarin::clbkPostStep(double, double simdt, double) {
     AtBoundary([&] {
-        if (launchMode || checkoutMode) return;
-        missionTime += simdt;
+        if (safety.launchMode || safety.checkoutMode) return;
+        body.missionTime += simdt;
         UpdateSolarInput();
         UpdatePower(simdt);
         UpdateThermal(simdt);
         // Gated once: a state change inside the burn monitor (a shutdown, a
         // meltdown) still lets this step's drawdown run.
-        if (EnginesThrusting(engineState)) {
+        if (EnginesThrusting(engines.engineState)) {
             UpdateBurnMonitor(simdt);
-            DrawDownPropellant(GetPropellantMass(mainTank), GetPropellantMaxMass(mainTank));
+            DrawDownPropellant(GetPropellantMass(body.mainTank), GetPropellantMaxMass(body.mainTank));
         }
         MonitorTargetBurn(simdt);
     });

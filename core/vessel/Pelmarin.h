@@ -14,23 +14,22 @@
 #include <unordered_map>
 #include <vector>
 
+#include "attitude/autopilot.h"
 #include "attitude/orbital_frame.h"
-#include "attitude/pid.h"
+#include "body.h"
 #include "commands/interpreter.h"
-#include "attitude/stack_dap.h"
-#include "commands/timed_command.h"
+#include "commands/timed_queue.h"
 #include "enums.h"
 #include "guidance/guidance.h"
 #include "hostapi.h"
 #include "launch_safety.h"
-#include "math/rotations.h"
 #include "power/celestial_bodies.h"
-#include "power/sunlight.h"
-#include "propulsion/glow.h"
-#include "stack/drawdown.h"
-#include "stack/rcs_allocation.h"
-#include "stack/rcs_types.h"
-#include "stack/stack_model.h"
+#include "power/electrical.h"
+#include "power/thermal.h"
+#include "propulsion/engines.h"
+#include "executor_burn.h"
+#include "stack/rcs_state.h"
+#include "stack/stack_state.h"
 
 // Exported from the module (whose other symbols are hidden) so that tests can
 // drive the vessel's operations on a vessel the host created.
@@ -120,9 +119,6 @@ public:
     // logged as "rs1".."rs5" and leave the table as it was.
     // Returns 0 when taken, else the refusal number.
     int ParseRcsString(const char* text);
-    // A scenario "AUTORCS SET" line: kept until the first RecomputeStack,
-    // which applies it once the stack exists.
-    void LoadRcsString(const char* text);
     // Applies the kept scenario strings to the stack just rebuilt.
     void ApplyPendingRcsStrings();
     // ParseRcsString's work; requireStrings false lets a saved string in
@@ -170,6 +166,8 @@ public:
     // at the given MJD. Refused (logged) when its ullage would have to begin
     // already, or while another burn is set or the engines run.
     void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
+    // Drops a burn set with "BURN AT" that has not yet begun its ullage.
+    void CancelExecutorBurn(const char* why);
     // Burns to an orbit ("BURN AT/IN ... TO APOAPSIS|PERIAPSIS <km>",
     // "CIRCULARIZE AT ..."): the command (returns its log text, "refused:
     // <why>" when it changed nothing), the pre-step stage (plan, turn,
@@ -194,8 +192,9 @@ public:
     void TargetFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
     // [kg] what the stack's main engines can still burn.
     double StackPropellant();
-    // Drops a burn set with "BURN AT" that has not yet begun its ullage.
-    void CancelExecutorBurn(const char* why);
+    // Its save line ("TARGET_BURN", only while one is set) and the reading of it.
+    void SaveTargetBurn(FILEHANDLE scn) const;
+    bool LoadTargetBurnLine(const shared::ScenarioLine& line);
     void EndExecutorBurn();
     // Off -> on (then the stack is rebuilt), on -> off (commanded rates zeroed).
     void SwitchAutopilot();
@@ -251,147 +250,25 @@ public:
 
     // Switches the active flag of all four beacons.
     void SetBeaconsActive(bool active);
-    // The five rate controllers with their gains and limits at construction.
-    static std::vector<attitude::PidController> DefaultControllers();
-
-    // --- propulsion and safety (engine sequencing, reactors, launch modes) ---
-    // Launch-mode configuration error written last: a lasting error is logged once.
-    shared::ErrorLogOnce launchErrorLog;
-
-    // --- end of propulsion and safety ---
 
     // Module-wide identifiers of the three deployable animations; every
     // constructor rewrites them with what the host returns.
     static UINT deployAnimations[3];
 
-    // --- the vessel object, members in order with their initial values ---
-    double reactorThrust = 0.0;                // 1  [N] each main engine, 0..111000
-    double reactorPeriod = 0.0;                // 2  [s]
-    EngineState engineState = OFF;             // 3
-    bool dapActive = false;                    // 4
-    double burnDeltaV = 0.0;                   // 5  [m/s] since burn start
-    double burnStartMass = 0.0;                // 6  [kg] stack mass at burn start
-    double xenonLevel = 0.0;                   // 7  0..1
-    std::vector<stack::VesselInfo> stackList;  // 8  the core first
-    std::vector<stack::DrawdownSource> drawdownSequence;  // 9
-    THRUSTER_HANDLE engineThrusters[3] = {nullptr, nullptr, nullptr};  // 10 ALICE, BETTY, CLARA
-    PROPELLANT_HANDLE mainTank = nullptr;      // 11
-    PROPELLANT_HANDLE secondTank = nullptr;    // 11
-    double commandedDeltaV = 0.0;              // 12 [m/s]
-    double plannedBurnTime = 0.0;              // 13 [s]
-    double tvcPitch[3] = {0.0, 0.0, 0.0};      // 14 [deg] per engine
-    double tvcYaw[3] = {0.0, 0.0, 0.0};        // 14 [deg]
-    // The gimbal angles each engine's thruster direction was last set from
-    // (valid false: set otherwise since), and the direction of the last pair
-    // worked out.
-    struct GimbalApplied {
-        bool valid = false;
-        double pitch = 0.0, yaw = 0.0;  // [deg]
-    } gimbalApplied[3];
-    double gimbalDirectionPitch = std::numeric_limits<double>::quiet_NaN();  // [deg]
-    double gimbalDirectionYaw = std::numeric_limits<double>::quiet_NaN();    // [deg]
-    VECTOR3 gimbalDirection{0, 0, 1};
-    bool tvcSelected[3] = {false, false, false};  // 15
-    // 16: "TVC Pitch", "TVC Yaw" (output -5..5 deg), "RCS Pitch", "RCS Yaw", "RCS Roll" (-1..1)
-    std::vector<attitude::PidController> pidControllers = DefaultControllers();
-    bool fuelLowShutdown = false;              // 17
-    bool rcsStringsEnabled = false;            // 18
-    bool rcsAutoRecompute = true;              // 19
-    double rcsLevel = 1000.0;                  // 20 [N m] rotation, [N] translation
-    bool launchMode = false;                   // 21
-    bool checkoutMode = false;                 // 22
-    int pressureRiseCount = 0;                 // 23
-    int gLimitCount = 0;                       // 24
-    double lastStaticPressure = std::numeric_limits<double>::infinity();  // 25 [Pa]
-    double engineLifetime = 5.0 * 3600.0;      // 26 [s] of full-thrust running
-    double missionTime = 0.0;                  // 27 [s]
-    DeployState deployState[3] = {DEPLOYED, DEPLOYED, DEPLOYED};  // 28
-    double deployPosition[3] = {1.0, 1.0, 1.0};                   // 29 0..1
-    VECTOR3 commandedRates{0, 0, 0};           // 30 [deg/s] pitch, yaw, roll
-    double attDeadband[3] = {0.05, 0.05, 0.05};   // 31 [deg]
-    double rateDeadband[3] = {1e-7, 1e-7, 1e-7};  // 32 [deg/s]
-    double steadyRate = 0.2;                   // 33 [deg/s]
-    double slowRate = 0.05;                    // 34 [deg/s]
-    bool dapChannels[3] = {true, true, true};  // 35 pitch, yaw, roll
-    bool trackSun = false;                     // 36
-    bool trackPoint = false;                   // 37
-    VECTOR3 trackTarget{0, 0, 0};              // 38 Euler triple [rad]
-    pmath::EulerMatrixCache targetFrame;       // the matrix of the tracked point's or burn's triple
-    double ullageTimer = 0.0;                  // 39 [s]
-    HudPage hudPage = ENGINE_CONTROL;          // 40
-    stack::RcsStringTable rcsStringTable;      // 41 with the tables it was solved from:
-    std::vector<stack::StackThruster> stackThrusters;  // 41
-    std::vector<stack::StackTank> stackTanks;          // 41
-    VECTOR3 stackCentreOfMass{0, 0, 0};                // 41 [m] core frame
-    // lp_solve's status of each role's last program, by role - 4
-    // (stack::kRcsNotSolved before the first); text by stack::RcsStatusText.
-    int rcsSolveStatus[12] = {stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
-                              stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
-                              stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved,
-                              stack::kRcsNotSolved, stack::kRcsNotSolved, stack::kRcsNotSolved};
-    stack::RcsPrograms rcsPrograms;            // the roles' programs, kept between recomputations
-    // Scenario "AUTORCS SET" texts waiting for the first RecomputeStack.
-    std::vector<std::string> pendingRcsStrings;
+    // --- the vessel's state, one member per subsystem (the numbers of the
+    // vessel object's member list in the comments) ---
+    pelmarin::Body body;                   // 10, 11, 27-29, 43, 58-60, 62: handles, deployables, beacons, glow
+    shared::LaunchState safety;            // 21-25: launch and checkout modes
+    propulsion::Engines engines;           // 1-3, 5-7, 12-15, 17, 26, 39: reactors, burn, TVC
+    attitude::Autopilot autopilot;         // 4, 16, 30-38: the DAP, its controllers and tracking
+    stack::StackState stackState;          // 8, 9, 61: the stack list and drawdown sequence
+    stack::Rcs rcs;                        // 18-20, 41: the stack's RCS strings and the core's thrusters
+    power::PowerSystem electrical;         // 44-50, 56: array, bus, battery, switched units
+    power::Thermal thermal;                // 51-55 with the heat load: surface, tank, boil-off
     // 42, owned; raises "first body is not a star" when body 0 is not a star
     std::unique_ptr<power::CelestialBodySet> celestialBodies = std::make_unique<power::CelestialBodySet>();
-    BEACONLIGHTSPEC beacons[4];                // 43 filled by clbkSetClassCaps
-    double solarArrayPower = 0.0;              // 44 [W]
-    power::SunlightBodies sunlightBodies;      // the star and reference body, as last seen
-    double netPower = 0.0;                     // 45 [W]
-    int batteryState = 0;                      // 46 0 idle, 1 discharging, 2 charging
-    double batteryCharge = 3200.0;             // 47 [W h]
-    double batteryCapacity = 3200.0;           // 48 [W h]
-    double dischargeThreshold = 2600.0;        // 49 [W]
-    int batteryCycles = 0;                     // 50
-    double heatLoad = 0.0;                     // 51 [W]
-    double surfaceTemperature = 273.15;        // 52 [K]
-    double tankTemperature = 13.8;             // 53 [K]
-    double cryocoolerPower = 2600.0;           // 54 [W]
-    double boiloffRate = 0.0;                  // 55 [kg/day]
-    std::unordered_map<int, bool> unitSwitches;        // 56 unit number -> on
-    std::vector<commands::TimedCommand> timedCommands;  // 57 min-heap by time
-    VISHANDLE visualHandle = nullptr;          // 58
-    double cogFull = GetCOG_elev();            // 59 [m] as the host reports it at construction
-    double cogEmpty = 2.0;                     // 60 [m]
-    bool stackChanged = false;                 // 61
-    float coldGlowColour[3] = {0.0f, 0.0f, 0.0f};  // 62 set by clbkPostCreation
-
-    // --- orbital-frame holds and the burn executor ---
-    attitude::OrbitalDirection orbitalHold = attitude::OrbitalDirection::NONE;  // NONE: no hold
-    // A burn set with "BURN AT", from its command to engines off.
-    struct ExecutorBurn {
-        attitude::OrbitalDirection direction = attitude::OrbitalDirection::NONE;  // NONE: none set
-        double mjd = 0.0;        // [MJD] moment of half the velocity change
-        double deltaV = 0.0;     // [m/s]
-        bool turning = false;    // the executor holds the burn attitude
-        bool started = false;    // ullage begun: the target is frozen
-        VECTOR3 target{0, 0, 0};  // Euler triple of the burn attitude, global frame [rad]
-        double ullageMjd = 0.0;  // [MJD] start of the ullage, from the latest plan
-        bool retarget = false;   // begun, but the target is to be worked out again (a save lost it)
-    } executorBurn;
-    // A burn to an orbit, from its command to engines off.
-    guidance::GuidanceState targetBurn;
-
-    // --- host handles and storage kept beside the table ---
-    THRUSTER_HANDLE dummyThruster = nullptr;   // the main group's only, thrustless member
-    THRUSTER_HANDLE rcsThrusters[18] = {};     // R1..R18
-    DOCKHANDLE dockHandle = nullptr;
-    std::vector<OBJHANDLE> stackMembers;       // joined vessels at the last rebuild, sorted
-    std::vector<OBJHANDLE> joinedNow;          // this frame's joined vessels, kept for its capacity
-    // oapiStackGeneration when stackMembers were last found to be the joined vessels; 0: never
-    unsigned long long stackGeneration = 0;
-    double stackMassAtChange = 0.0;            // [kg] live stack mass at the first dock event since the
-                                               // last rebuild, taken while the old list resolves; 0: none
-    propulsion::BlackbodyColourCache glowColour;  // a steady burn computes its colour once
-    MATERIAL* glowMaterial = nullptr;          // the glow group's material in the visual; null: not found yet
-    VECTOR3 beaconPos[4] = {};                 // storage the beacon descriptions point at
-    VECTOR3 beaconCol[4] = {};
-    // The cryocooler's switch after the last power step (-1 before the first),
-    // so that its switching is logged once, when it happens.
-    int cryocoolerWasOn = -1;
-
-    // --- the autopilot's stack mode (saved as "DAP STACK" while on) ---
-    bool dapStack = false;
-    attitude::StackAuthority stackAuthority;   // read when the stack or its strings change
-    bool stackAuthorityAfterBurn = false;      // a burn ran since it was read
+    commands::CommandQueue timedCommands;  // 57 min-heap by time
+    pelmarin::ExecutorBurn executorBurn;  // a burn set with "BURN AT"
+    guidance::GuidanceState targetBurn;   // a burn to an orbit, from its command to engines off
+    HudPage hudPage = ENGINE_CONTROL;      // 40
 };

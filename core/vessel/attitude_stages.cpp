@@ -18,7 +18,7 @@
 namespace {
 
 
-// Indices into pidControllers, in the order the HUD lists them.
+// Indices into autopilot.pidControllers, in the order the HUD lists them.
 enum Controller { TVC_PITCH = 0, TVC_YAW = 1, RCS_PITCH = 2, RCS_YAW = 3, RCS_ROLL = 4 };
 
 VECTOR3 MeasuredRates(const VESSEL& v) {
@@ -27,24 +27,16 @@ VECTOR3 MeasuredRates(const VESSEL& v) {
     return pmath::Scale(pmath::kDegPerRad, w);  // [deg/s]
 }
 
-attitude::SlewSettings Settings(const Pelmarin& p) {
-    attitude::SlewSettings s;
-    s.steadyRate = p.steadyRate;
-    s.slowRate = p.slowRate;
-    for (int i = 0; i < 3; ++i) s.attDeadband[i] = p.attDeadband[i];
-    return s;
-}
-
 // The attitude layer's rates toward the target frame T from the present
 // attitude R: the stack mode's when it flies with a model of the stack, else
 // the plain law's.
 void RateCommand(Pelmarin& p, const MATRIX3& R, const MATRIX3& T, const VECTOR3& errors) {
     const VECTOR3 omega = MeasuredRates(p);
-    if (p.dapStack && p.stackAuthority.valid) {
-        p.commandedRates = attitude::StackRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad, omega.z,
-                                                Settings(p), p.stackAuthority);
+    if (p.autopilot.dapStack && p.autopilot.stackAuthority.valid) {
+        p.autopilot.commandedRates = attitude::StackRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad, omega.z,
+                                                p.autopilot.slew, p.autopilot.stackAuthority);
     } else {
-        attitude::AttitudeRateCommand(R, T, errors, omega, Settings(p), p.commandedRates);
+        attitude::AttitudeRateCommand(R, T, errors, omega, p.autopilot.slew, p.autopilot.commandedRates);
     }
 }
 
@@ -52,12 +44,12 @@ void RateCommand(Pelmarin& p, const MATRIX3& R, const MATRIX3& T, const VECTOR3&
 // [deg/s, body axes]: the stack mode's when it flies with a model of the stack.
 void HoldCommand(Pelmarin& p, const MATRIX3& R, const MATRIX3& T, const VECTOR3& feedForward) {
     const VECTOR3 errors = attitude::FrameErrors(R, T);
-    if (p.dapStack && p.stackAuthority.valid) {
-        p.commandedRates = attitude::StackHoldRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad,
-                                                    errors.z * pmath::kDegPerRad, feedForward, Settings(p),
-                                                    p.stackAuthority);
+    if (p.autopilot.dapStack && p.autopilot.stackAuthority.valid) {
+        p.autopilot.commandedRates = attitude::StackHoldRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad,
+                                                    errors.z * pmath::kDegPerRad, feedForward, p.autopilot.slew,
+                                                    p.autopilot.stackAuthority);
     } else {
-        attitude::HoldRateCommand(R, T, errors, feedForward, Settings(p), p.commandedRates);
+        attitude::HoldRateCommand(R, T, errors, feedForward, p.autopilot.slew, p.autopilot.commandedRates);
     }
 }
 
@@ -77,26 +69,26 @@ void FireChannel(Pelmarin& p, bool enabled, double error, double deadband, doubl
 // --- tracking selection ---
 
 void Pelmarin::SetSunTracking(bool on) {
-    trackSun = on;
+    autopilot.trackSun = on;
     if (on) {
-        trackPoint = false;
-        orbitalHold = attitude::OrbitalDirection::NONE;
+        autopilot.trackPoint = false;
+        autopilot.orbitalHold = attitude::OrbitalDirection::NONE;
     }
-    commandedRates = {0.0, 0.0, 0.0};
+    autopilot.commandedRates = {0.0, 0.0, 0.0};
 }
 
-void Pelmarin::ToggleSunTracking() { SetSunTracking(!trackSun); }
+void Pelmarin::ToggleSunTracking() { SetSunTracking(!autopilot.trackSun); }
 
 // An orbital-frame hold is a designated direction too: the same key ends it.
 void Pelmarin::ClearPointTracking() {
-    trackPoint = false;
-    orbitalHold = attitude::OrbitalDirection::NONE;
+    autopilot.trackPoint = false;
+    autopilot.orbitalHold = attitude::OrbitalDirection::NONE;
 }
 
 void Pelmarin::SetOrbitalHold(attitude::OrbitalDirection d) {
-    orbitalHold = d;
-    trackSun = false;
-    trackPoint = false;
+    autopilot.orbitalHold = d;
+    autopilot.trackSun = false;
+    autopilot.trackPoint = false;
 }
 
 namespace {
@@ -113,10 +105,10 @@ std::string TrackResult(const VECTOR3& target, attitude::TargetRefusal r) {
 // one leaves the target and the flags as they were.
 std::string TakeTrackTarget(Pelmarin& v, const VECTOR3& target, attitude::TargetRefusal r) {
     if (r == attitude::TargetRefusal::NONE) {
-        v.trackSun = false;
-        v.trackTarget = target;
-        v.trackPoint = true;
-        v.orbitalHold = attitude::OrbitalDirection::NONE;
+        v.autopilot.trackSun = false;
+        v.autopilot.trackTarget = target;
+        v.autopilot.trackPoint = true;
+        v.autopilot.orbitalHold = attitude::OrbitalDirection::NONE;
     }
     return TrackResult(target, r);
 }
@@ -163,17 +155,17 @@ bool Pelmarin::TrackRaDecBox(void*, char* text, void* vessel) {
 // --- autopilot ---
 
 void Pelmarin::SwitchAutopilot() {
-    if (!dapActive) {
-        dapActive = true;
+    if (!autopilot.dapActive) {
+        autopilot.dapActive = true;
         // The controllers' memory carries over, unless it is no longer a
         // number: then only switching again can bring that channel back.
-        for (attitude::PidController& c : pidControllers) {
+        for (attitude::PidController& c : autopilot.pidControllers) {
             if (!std::isfinite(c.previousError) || !std::isfinite(c.integral)) c.Reset();
         }
         RecomputeStack();
     } else {
-        dapActive = false;
-        commandedRates = {0.0, 0.0, 0.0};
+        autopilot.dapActive = false;
+        autopilot.commandedRates = {0.0, 0.0, 0.0};
     }
 }
 
@@ -183,10 +175,10 @@ void Pelmarin::UpdateAttitudeReference() {
     // A burn set with "BURN AT" owns the attitude from its turn to engines
     // off; the pilot's mode resumes after it.
     const bool burnHolds = executorBurn.direction != attitude::OrbitalDirection::NONE && executorBurn.turning;
-    const bool orbital = orbitalHold != attitude::OrbitalDirection::NONE;
+    const bool orbital = autopilot.orbitalHold != attitude::OrbitalDirection::NONE;
     const bool targetHolds = TargetBurnHolds();
-    if (!trackSun && !trackPoint && !orbital && !burnHolds && !targetHolds) return;
-    dapActive = true;
+    if (!autopilot.trackSun && !autopilot.trackPoint && !orbital && !burnHolds && !targetHolds) return;
+    autopilot.dapActive = true;
     // The attitude as the host keeps it, asked once; every target is a frame
     // compared with it.
     MATRIX3 R;
@@ -201,7 +193,7 @@ void Pelmarin::UpdateAttitudeReference() {
         HoldCommand(*this, R, TargetBurnFrame(r, v, t), feedForward);
     } else if (burnHolds) {
         // Fixed in inertial space: nothing to feed forward.
-        HoldCommand(*this, R, targetFrame.Of(executorBurn.target), {0.0, 0.0, 0.0});
+        HoldCommand(*this, R, autopilot.targetFrame.Of(executorBurn.target), {0.0, 0.0, 0.0});
     } else if (orbital) {
         // The orbit about the reference body, without the Euler angles a
         // status would work out too.
@@ -212,73 +204,73 @@ void Pelmarin::UpdateAttitudeReference() {
         // The frame turns at the orbital rate; fed forward in body axes.
         const VECTOR3 feedForward =
             pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(rpos, rvel)));
-        HoldCommand(*this, R, attitude::OrbitalFrame(orbitalHold, rpos, rvel), feedForward);
-    } else if (trackSun) {
+        HoldCommand(*this, R, attitude::OrbitalFrame(autopilot.orbitalHold, rpos, rvel), feedForward);
+    } else if (autopilot.trackSun) {
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = celestialBodies ? celestialBodies->GetStar() : nullptr;
         if (sun == nullptr) return;
         const attitude::PointingTarget ref = attitude::SunPointingTarget(*this, sun, R);
         RateCommand(*this, R, ref.frame, ref.errors);
     } else {
-        const MATRIX3& T = targetFrame.Of(trackTarget);
+        const MATRIX3& T = autopilot.targetFrame.Of(autopilot.trackTarget);
         RateCommand(*this, R, T, attitude::NoseErrors(R, pmath::Column(T, 2)));
     }
 }
 
 void Pelmarin::UpdateAutopilot(double dt) {
-    if (dapStack) FollowBurnForStackAuthority();
-    if (!dapActive) return;
+    if (autopilot.dapStack) FollowBurnForStackAuthority();
+    if (!autopilot.dapActive) return;
     if (oapiGetTimeAcceleration() > pelmarin::kAutopilotTimeAccelerationCap) {
         oapiSetTimeAcceleration(pelmarin::kAutopilotTimeAccelerationCap);
     }
     const VECTOR3 omega = MeasuredRates(*this);
-    const double eP = commandedRates.x - omega.x;
-    const double eY = commandedRates.y - omega.y;
-    const double eR = commandedRates.z - omega.z;
+    const double eP = autopilot.commandedRates.x - omega.x;
+    const double eY = autopilot.commandedRates.y - omega.y;
+    const double eR = autopilot.commandedRates.z - omega.z;
     // The stack mode scales what the RCS controllers see by the stack's inertia.
-    const bool scaled = dapStack && stackAuthority.valid;
-    const double* k = stackAuthority.gainScale;
+    const bool scaled = autopilot.dapStack && autopilot.stackAuthority.valid;
+    const double* k = autopilot.stackAuthority.gainScale;
 
-    const double uR = pidControllers[RCS_ROLL].Update(scaled ? k[2] * eR : eR, dt);
-    FireChannel(*this, dapChannels[2], eR, rateDeadband[2], uR, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BANKLEFT);
+    const double uR = autopilot.pidControllers[RCS_ROLL].Update(scaled ? k[2] * eR : eR, dt);
+    FireChannel(*this, autopilot.dapChannels[2], eR, autopilot.rateDeadband[2], uR, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BANKLEFT);
 
-    if (!EnginesThrusting(engineState)) {
-        const double uP = pidControllers[RCS_PITCH].Update(scaled ? k[0] * eP : eP, dt);
-        const double uY = pidControllers[RCS_YAW].Update(scaled ? k[1] * eY : eY, dt);
-        FireChannel(*this, dapChannels[0], eP, rateDeadband[0], uP, THGROUP_ATT_PITCHUP, THGROUP_ATT_PITCHDOWN);
-        FireChannel(*this, dapChannels[1], eY, rateDeadband[1], uY, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT);
+    if (!EnginesThrusting(engines.engineState)) {
+        const double uP = autopilot.pidControllers[RCS_PITCH].Update(scaled ? k[0] * eP : eP, dt);
+        const double uY = autopilot.pidControllers[RCS_YAW].Update(scaled ? k[1] * eY : eY, dt);
+        FireChannel(*this, autopilot.dapChannels[0], eP, autopilot.rateDeadband[0], uP, THGROUP_ATT_PITCHUP, THGROUP_ATT_PITCHDOWN);
+        FireChannel(*this, autopilot.dapChannels[1], eY, autopilot.rateDeadband[1], uY, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT);
         return;
     }
     // Main thrust: all three engines take the controller outputs, whatever
     // their manual selection.
-    const double uP = dapChannels[0] ? pidControllers[TVC_PITCH].Update(eP, dt) : 0.0;
-    const double uY = dapChannels[1] ? pidControllers[TVC_YAW].Update(eY, dt) : 0.0;
+    const double uP = autopilot.dapChannels[0] ? autopilot.pidControllers[TVC_PITCH].Update(eP, dt) : 0.0;
+    const double uY = autopilot.dapChannels[1] ? autopilot.pidControllers[TVC_YAW].Update(eY, dt) : 0.0;
     for (int i = 0; i < 3; ++i) SetEngineGimbal(i, uP, uY);
 }
 
 // --- thrust vector control ---
 
 bool Pelmarin::SetEngineGimbal(int engine, double pitchDeg, double yawDeg) {
-    if (engine < 0 || engine > 2 || engineThrusters[engine] == nullptr) return false;
+    if (engine < 0 || engine > 2 || engines.engineThrusters[engine] == nullptr) return false;
     if (!propulsion::GimbalAccepted(pitchDeg, yawDeg)) {
         // Refused: the engine straightens, its stored angles stay the last accepted.
-        SetThrusterDir(engineThrusters[engine], {0.0, 0.0, 1.0});
-        gimbalApplied[engine].valid = false;
+        SetThrusterDir(engines.engineThrusters[engine], {0.0, 0.0, 1.0});
+        engines.gimbalApplied[engine].valid = false;
         return false;
     }
-    tvcPitch[engine] = pitchDeg;
-    tvcYaw[engine] = yawDeg;
+    engines.tvcPitch[engine] = pitchDeg;
+    engines.tvcYaw[engine] = yawDeg;
     // The autopilot sets all three engines to one pair of angles, often the
     // pair of the frame before: the direction is worked out once for a pair
     // and given to an engine only when its own changed.
-    GimbalApplied& last = gimbalApplied[engine];
+    propulsion::Engines::GimbalApplied& last = engines.gimbalApplied[engine];
     if (last.valid && last.pitch == pitchDeg && last.yaw == yawDeg) return true;
-    if (!(gimbalDirectionPitch == pitchDeg && gimbalDirectionYaw == yawDeg)) {
-        gimbalDirectionPitch = pitchDeg;
-        gimbalDirectionYaw = yawDeg;
-        gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
+    if (!(engines.gimbalDirectionPitch == pitchDeg && engines.gimbalDirectionYaw == yawDeg)) {
+        engines.gimbalDirectionPitch = pitchDeg;
+        engines.gimbalDirectionYaw = yawDeg;
+        engines.gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
     }
-    SetThrusterDir(engineThrusters[engine], gimbalDirection);
+    SetThrusterDir(engines.engineThrusters[engine], engines.gimbalDirection);
     last = {true, pitchDeg, yawDeg};
     return true;
 }
@@ -289,10 +281,10 @@ bool Pelmarin::CantEngines(double amplitude, double phaseDeg) {
         const VECTOR3 d = propulsion::CantDirection(i, amplitude, phaseDeg);
         // The columns then hold the angles in radians, as they come.
         const VECTOR3 angles = pmath::DirectionAngles(d, {0.0, 0.0, 0.0});
-        tvcPitch[i] = angles.x;
-        tvcYaw[i] = angles.y;
-        if (engineThrusters[i] != nullptr) SetThrusterDir(engineThrusters[i], d);
-        gimbalApplied[i].valid = false;
+        engines.tvcPitch[i] = angles.x;
+        engines.tvcYaw[i] = angles.y;
+        if (engines.engineThrusters[i] != nullptr) SetThrusterDir(engines.engineThrusters[i], d);
+        engines.gimbalApplied[i].valid = false;
     }
     return true;
 }

@@ -8,8 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 #include "Pelmarin.h"
+#include "attitude/autopilot_scenario.h"
+#include "attitude/references.h"
+#include "executor_burn.h"
+#include "scenario_text.h"
 #include "attitude/orbital_frame.h"
 #include "math/pmath.h"
 #include "propulsion/burn.h"
@@ -27,6 +32,8 @@ constexpr double kTurnSettleTime = 600.0;
 // An ullage start found later than this past its moment (a save loaded late,
 // a long frame) would put the burn's middle off the given time: missed [s].
 constexpr double kLateStart = 5.0;
+// A date farther ahead is a typo (and its coast cannot be propagated) [days].
+constexpr double kMaxBurnAheadDays = 36525.0;
 // Time acceleration from the ullage to engines off: one base step a frame,
 // so that the cut-off falls within a step of the commanded change.
 constexpr double kBurnTimeAcceleration = 1.0;
@@ -66,27 +73,110 @@ double TurnAngle(const Pelmarin& p, const VECTOR3& target) {
     return std::acos(pmath::ClampUnit((P.m11 + P.m22 + P.m33 - 1.0) * 0.5));
 }
 
+
+// "<MJD> FOR DV <m/s> <direction>" of a saved burn, with the limits of the
+// command that sets it. Returns why it was not taken, or null.
+const char* BurnAtLine(const char* text, pelmarin::ExecutorBurn& b) {
+    static_assert(propulsion::kMaxCommandedDeltaV == 500000.0, "the refusal names the limit");
+    const char* p = text;
+    if (!shared::StrictNumber(p, INFINITY, b.mjd) || !(b.mjd > 0.0)) return "a finite date above 0 expected";
+    while (*p == ' ') ++p;
+    if (strncasecmp(p, "FOR DV ", 7) != 0) return "a burn \"<MJD> FOR DV <m/s> <direction>\" expected";
+    p += 7;
+    if (!shared::StrictNumber(p, propulsion::kMaxCommandedDeltaV, b.deltaV) || !(b.deltaV > 0.0)) {
+        return "a velocity change above 0 and at most 500000 m/s expected";
+    }
+    while (*p == ' ') ++p;
+    b.direction = attitude::OrbitalHoldLine(p);
+    if (b.direction == attitude::OrbitalDirection::NONE) return "a burn \"<MJD> FOR DV <m/s> <direction>\" expected";
+    return nullptr;
+}
+
 }  // namespace
 
+namespace pelmarin {
+
+void SaveExecutorBurn(FILEHANDLE scn, const ExecutorBurn& b) {
+    if (b.direction == attitude::OrbitalDirection::NONE) return;
+    shared::WriteLine(scn, "  BURN AT " + shared::Exact(b.mjd) + " FOR DV " + shared::Exact(b.deltaV) + " " +
+                       attitude::OrbitalDirectionName(b.direction));
+    if (b.started && b.retarget) {
+        // Still to be worked out: read back as lost again, not as an attitude.
+        oapiWriteLine(scn, "  BURN STARTED");
+    } else if (b.started) {
+        shared::WriteLine(scn, "  BURN STARTED " + shared::Exact(b.target.x) + " " + shared::Exact(b.target.y) + " " + shared::Exact(b.target.z));
+    } else if (b.turning) {
+        oapiWriteLine(scn, "  BURN TURNING");
+    }
+}
+
+bool LoadExecutorBurnLine(const shared::ScenarioLine& line, ExecutorBurn& b) {
+    if (line.Is("BURN AT ", 8)) {
+        ExecutorBurn read;
+        if (const char* why = BurnAtLine(line.After(8), read)) {
+            line.Refuse(why);
+        } else {
+            b = read;
+        }
+    } else if (line.Is("BURN TURNING", 12)) {
+        b.turning = true;
+    } else if (line.Is("BURN STARTED", 12)) {
+        // A burn flown toward a wrong attitude ends on a wrong orbit: the
+        // line is refused, and the burn left to the executor.
+        double v[3];
+        const bool taken = shared::StrictNumbers(line.After(12), 3, attitude::kMaxTargetNumber, v);
+        if (taken) {
+            b.target = _V(v[0], v[1], v[2]);
+        } else {
+            line.Refuse("three finite angles of at most 1e6 in magnitude expected; the burn's attitude is "
+                        "worked out again from the orbit");
+        }
+        b.started = true;
+        b.turning = true;
+        b.retarget = !taken;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pelmarin
+
 void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d) {
-    const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", deltaV) + " m/s";
     if (executorBurn.direction != attitude::OrbitalDirection::NONE) {
         Event(*this, "burn refused, another burn is set");
         return;
     }
-    if (engineState != OFF) {
+    if (engines.engineState == MELTDOWN) {
+        Event(*this, "burn refused, the engines melted down");
+        return;
+    }
+    if (engines.engineState != OFF) {
         Event(*this, "burn refused, the engines are running");
         return;
     }
+    // In these modes the pre-step never reaches the executor: the date would
+    // pass without a word.
+    if (safety.launchMode || safety.checkoutMode) {
+        Event(*this, std::string("burn refused, the reactors are safed in ") +
+                         (safety.launchMode ? "launch mode" : "checkout mode"));
+        return;
+    }
     const double now = oapiGetSimMJD();
+    if (!((mjd - now) <= kMaxBurnAheadDays)) {
+        Event(*this, "burn refused, its date is more than " + Fixed("%.0f", kMaxBurnAheadDays) + " days ahead");
+        return;
+    }
     const double dv = deltaV < propulsion::kMaxCommandedDeltaV ? deltaV : propulsion::kMaxCommandedDeltaV;
+    // The change the burn will fly, as the command line and the HUD give it.
+    const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", dv) + " m/s";
     const double lead = propulsion::UllageToHalfDeltaV(dv, GetStackMass());
     const double ullageIn = (mjd - now) * kSecondsPerDay - lead;
     if (ullageIn < 0.0) {
         Event(*this, "burn refused, its ullage would have begun " + Fixed("%.1f", -ullageIn) + " s ago");
         return;
     }
-    ExecutorBurn b;
+    pelmarin::ExecutorBurn b;
     b.direction = d;
     b.mjd = mjd;
     b.deltaV = dv;
@@ -106,9 +196,9 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
 // with none, the autopilot holds still rather than the executor's last rates.
 void Pelmarin::EndExecutorBurn() {
     const bool held = executorBurn.turning;
-    executorBurn = ExecutorBurn{};
-    if (held && !trackSun && !trackPoint && orbitalHold == attitude::OrbitalDirection::NONE) {
-        commandedRates = {0.0, 0.0, 0.0};
+    executorBurn = pelmarin::ExecutorBurn{};
+    if (held && !autopilot.trackSun && !autopilot.trackPoint && autopilot.orbitalHold == attitude::OrbitalDirection::NONE) {
+        autopilot.commandedRates = {0.0, 0.0, 0.0};
     }
 }
 
@@ -116,31 +206,31 @@ void Pelmarin::CancelExecutorBurn(const char* why) {
     if (executorBurn.direction == attitude::OrbitalDirection::NONE) return;
     EndExecutorBurn();
     // The planned cut-off belonged to the burn that will not come.
-    if (engineState == OFF || engineState == ULLAGE_BURN) commandedDeltaV = 0.0;
+    if (engines.engineState == OFF || engines.engineState == ULLAGE_BURN) engines.commandedDeltaV = 0.0;
     Event(*this, std::string("burn cancelled") + (why && *why ? std::string(", ") + why : std::string()));
 }
 
 void Pelmarin::UpdateBurnExecutor(double mjd) {
-    ExecutorBurn& b = executorBurn;
+    pelmarin::ExecutorBurn& b = executorBurn;
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     if (b.started) {
         // From the orbit now, which the burn has changed by little if at all.
         if (b.retarget && BurnTarget(*this, b.direction, b.mjd, mjd, b.target)) b.retarget = false;
-        if (engineState == OFF || engineState == MELTDOWN) {
-            Event(*this, "burn done, " + Fixed("%.2f", burnDeltaV) + " m/s");
+        if (engines.engineState == OFF || engines.engineState == MELTDOWN) {
+            Event(*this, "burn done, " + Fixed("%.2f", engines.burnDeltaV) + " m/s");
             EndExecutorBurn();
             return;
         }
         if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);
-        if (engineState == ULLAGE_BURN && burnStartMass > 0.0) {
+        if (engines.engineState == ULLAGE_BURN && engines.burnStartMass > 0.0) {
             // The burn monitor counts all the mass the stack loses from the
             // ullage's start at the main engines' exhaust velocity, but the
             // ullage burns RCS propellant, at less than half of it: the cut-off
             // is moved by the difference, so that the motion gets the change
             // asked for. Worked from the masses each step, so that it holds
             // whenever the ullage ends (and after a reload).
-            const double lost = std::log(burnStartMass / GetStackMass());
-            commandedDeltaV = b.deltaV + (pelmarin::kMainExhaustVelocity - pelmarin::kRcsExhaustVelocity) * lost;
+            const double lost = std::log(engines.burnStartMass / GetStackMass());
+            engines.commandedDeltaV = b.deltaV + (pelmarin::kMainExhaustVelocity - pelmarin::kRcsExhaustVelocity) * lost;
         }
         return;
     }
@@ -154,8 +244,8 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     if (ullageIn <= 0.0) {
         if (ullageIn < -kLateStart) {
             CancelExecutorBurn(("missed by " + Fixed("%.1f", -ullageIn) + " s").c_str());
-        } else if (engineState != OFF || xenonLevel > propulsion::kXenonRestartLimit) {
-            CancelExecutorBurn(engineState != OFF ? "engines not off" : "xenon too high to restart");
+        } else if (engines.engineState != OFF || engines.xenonLevel > propulsion::kXenonRestartLimit) {
+            CancelExecutorBurn(engines.engineState != OFF ? "engines not off" : "xenon too high to restart");
         } else {
             b.started = true;
             b.turning = true;
@@ -169,7 +259,7 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     }
     if (b.turning) return;
     const double angle = TurnAngle(*this, b.target);
-    const double turnTime = angle * pmath::kDegPerRad / steadyRate + kTurnSettleTime;
+    const double turnTime = angle * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
     if (ullageIn <= turnTime) {
         b.turning = true;
         Event(*this, "burn turn begun, " + Fixed("%.1f", angle * pmath::kDegPerRad) + " deg, ullage in " +
@@ -178,7 +268,7 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
 }
 
 void Pelmarin::ExecutorFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const {
-    const ExecutorBurn& b = executorBurn;
+    const pelmarin::ExecutorBurn& b = executorBurn;
     if (b.direction == attitude::OrbitalDirection::NONE) return;
     if (b.started) {
         maxAcceleration = std::min(maxAcceleration, kBurnTimeAcceleration);
@@ -193,7 +283,7 @@ void Pelmarin::ExecutorFrameLimits(double mjd, double& maxAcceleration, double& 
     }
     wakeIn = std::min(wakeIn, ullageIn);
     // The autopilot flies the turn and the hold, from the pre-step the turn begins in.
-    const double turnTime = TurnAngle(*this, b.target) * pmath::kDegPerRad / steadyRate + kTurnSettleTime;
+    const double turnTime = TurnAngle(*this, b.target) * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
     if (b.turning || ullageIn <= turnTime) {
         maxAcceleration = std::min(maxAcceleration, pelmarin::kAutopilotTimeAccelerationCap);
     } else {

@@ -44,7 +44,7 @@ const char* AxisName(int axis) { return axis == 0 ? "pitch" : axis == 1 ? "yaw" 
 std::string SetGain(Pelmarin& v, const commands::Command& c) {
     const std::string name = commands::kControllerNames[c.controller];
     const char* gain = "Kp";
-    for (attitude::PidController& pid : v.pidControllers) {
+    for (attitude::PidController& pid : v.autopilot.pidControllers) {
         if (pid.name != name) continue;
         switch (c.gain) {
             case commands::Gain::KP: pid.Kp = c.value; gain = "Kp"; break;
@@ -86,9 +86,9 @@ bool RateTaken(double rate) { return std::fabs(rate) <= attitude::kMaxRateNumber
 const char* const kRateRefused = "refused: a rate larger than 1e6 deg/s in magnitude";
 static_assert(attitude::kMaxRateNumber == 1e6, "the refusal names the limit");
 
-std::string RateText(const char* axis, double rate, bool dapActive) {
+std::string RateText(const char* axis, double rate, bool autopilotOn) {
     return std::string("commanded ") + axis + " rate " + pelmarin::Num(rate) + " deg/s" +
-           (dapActive ? "" : " (autopilot off)");
+           (autopilotOn ? "" : " (autopilot off)");
 }
 
 // The interpreter numbers the orbital directions as the attitude reference does.
@@ -111,16 +111,16 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return LoadCommands(*this, arg, nesting);
         case Action::PITCH_RATE:
             if (!RateTaken(c.value)) return kRateRefused;
-            commandedRates.x = c.value;
-            return RateText("pitch", c.value, dapActive);
+            autopilot.commandedRates.x = c.value;
+            return RateText("pitch", c.value, autopilot.dapActive);
         case Action::YAW_RATE:
             if (!RateTaken(c.value)) return kRateRefused;
-            commandedRates.y = c.value;
-            return RateText("yaw", c.value, dapActive);
+            autopilot.commandedRates.y = c.value;
+            return RateText("yaw", c.value, autopilot.dapActive);
         case Action::ROLL_RATE:
             if (!RateTaken(c.value)) return kRateRefused;
-            commandedRates.z = c.value;
-            return RateText("roll", c.value, dapActive);
+            autopilot.commandedRates.z = c.value;
+            return RateText("roll", c.value, autopilot.dapActive);
         case Action::BURN_FOR_DV:
             return BurnForDv(arg);
         case Action::SHUTDOWN_NOW:
@@ -129,7 +129,7 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return ShutdownAtDv(arg);
         case Action::DISCHARGE_THRESHOLD:
             SetDischargeThreshold(c.value);  // the ceiling has its own line
-            return "discharge threshold " + Num(dischargeThreshold) + " W";
+            return "discharge threshold " + Num(electrical.dischargeThreshold) + " W";
         case Action::RECOMPUTE_RCS_AUTO:
             SetRcsAutoRecompute(true);
             return "RCS strings recomputed on stack changes";
@@ -150,7 +150,7 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return "RCS strings inhibited";
         case Action::RCS_LEVEL:
             SetRcsLevel(c.value);  // recomputes when automatic
-            return "RCS level " + Num(rcsLevel) + (rcsAutoRecompute ? ", strings recomputed" : "");
+            return "RCS level " + Num(rcs.rcsLevel) + (rcs.rcsAutoRecompute ? ", strings recomputed" : "");
         case Action::RCS_SET: {
             const int refusal = ParseRcsString(arg);
             return refusal == 0 ? std::string("RCS string set") : "refused: rs" + std::to_string(refusal);
@@ -159,12 +159,12 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return SetGain(*this, c);
         case Action::STEADY_RATE:
             if (!RateTaken(c.value)) return kRateRefused;
-            steadyRate = c.value;
-            return "steady rate " + Num(steadyRate) + " deg/s";
+            autopilot.slew.steadyRate = c.value;
+            return "steady rate " + Num(autopilot.slew.steadyRate) + " deg/s";
         case Action::SLOW_RATE:
             if (!RateTaken(c.value)) return kRateRefused;
-            slowRate = c.value;
-            return "slow rate " + Num(slowRate) + " deg/s";
+            autopilot.slew.slowRate = c.value;
+            return "slow rate " + Num(autopilot.slew.slowRate) + " deg/s";
         case Action::TRACK_QUAT:
             return TrackQuaternion(arg);
         case Action::TRACK_EULER:
@@ -181,15 +181,17 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             if (c.value <= attitude::kScheduleDeadbandWidth || c.value <= kMinAttDeadband) {
                 return "refused: an attitude deadband must be above " + Num(kMinAttDeadband) + " deg";
             }
-            attDeadband[c.axis] = c.value;
+            autopilot.slew.attDeadband[c.axis] = c.value;
             return std::string(AxisName(c.axis)) + " attitude deadband " + Num(c.value) + " deg";
         case Action::RATE_DEADBAND:
-            rateDeadband[c.axis] = c.value;
+            autopilot.rateDeadband[c.axis] = c.value;
             return std::string(AxisName(c.axis)) + " rate deadband " + Num(c.value) + " deg/s";
         case Action::TRACK_ORBITAL: {
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
             SetOrbitalHold(d);
-            return std::string("holding ") + attitude::OrbitalDirectionName(d);
+            // The pre-step flies no attitude in these modes: the hold waits for free flight.
+            return std::string("holding ") + attitude::OrbitalDirectionName(d) +
+                   (safety.launchMode ? " from the end of launch mode" : safety.checkoutMode ? " from the end of checkout mode" : "");
         }
         case Action::BURN_AT: {
             if (!c.finite) return "refused: a number of the command is not finite";
@@ -210,9 +212,9 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return SetTargetBurn(c);
         case Action::DAP_STACK_ON:
             SetStackDap(true);
-            if (!stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";
-            return "autopilot stack mode on: pitch " + Num(stackAuthority.accel[0]) + ", yaw " +
-                   Num(stackAuthority.accel[1]) + ", roll " + Num(stackAuthority.accel[2]) + " deg/s^2";
+            if (!autopilot.stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";
+            return "autopilot stack mode on: pitch " + Num(autopilot.stackAuthority.accel[0]) + ", yaw " +
+                   Num(autopilot.stackAuthority.accel[1]) + ", roll " + Num(autopilot.stackAuthority.accel[2]) + " deg/s^2";
         case Action::DAP_STACK_OFF:
             SetStackDap(false);
             return "autopilot stack mode off";

@@ -59,39 +59,39 @@ void Pelmarin::clbkSetClassCaps(FILEHANDLE) {
         SetClipRadius(kClipRadius);
         EnableTransponder(true);
         SetTransponderChannel(kTransponderChannel);
-        dockHandle = CreateDock(kDockPos, kDockDir, kDockRot);
-        EnableIDS(dockHandle, true);
-        SetIDSChannel(dockHandle, kIdsChannel);
+        body.dockHandle = CreateDock(kDockPos, kDockDir, kDockRot);
+        EnableIDS(body.dockHandle, true);
+        SetIDSChannel(body.dockHandle, kIdsChannel);
 
         CreateAirfoil3(LIFT_VERTICAL, _V(0, 0, 0), shared::VerticalLiftCoeff, nullptr, 2.0, 2.0, 2.5);
         CreateAirfoil3(LIFT_HORIZONTAL, _V(0, 0, 0), shared::HorizontalLiftCoeff, nullptr, 2.0, 1.5, 2.0);
 
-        mainTank = CreatePropellantResource(kMainTankCapacity, -1.0, 1.0);
-        secondTank = CreatePropellantResource(kSecondTankCapacity, -1.0, 1.0);
+        body.mainTank = CreatePropellantResource(kMainTankCapacity, -1.0, 1.0);
+        body.secondTank = CreatePropellantResource(kSecondTankCapacity, -1.0, 1.0);
 
         // The main group holds a thrustless dummy: the pilot's main-engine
         // control is read as the ignition request, the engines follow the
         // engine state machine only.
-        dummyThruster = CreateThruster(kDummyThrusterPos, kForward, 0.0, mainTank, 1.0);
-        CreateThrusterGroup(&dummyThruster, 1, THGROUP_MAIN);
+        body.dummyThruster = CreateThruster(kDummyThrusterPos, kForward, 0.0, body.mainTank, 1.0);
+        CreateThrusterGroup(&body.dummyThruster, 1, THGROUP_MAIN);
 
         for (int i = 0; i < 3; ++i) {
-            engineThrusters[i] = CreateThruster(kEnginePos[i], kForward, kFullThrust, mainTank, kMainExhaustVelocity);
+            engines.engineThrusters[i] = CreateThruster(kEnginePos[i], kForward, kFullThrust, body.mainTank, kMainExhaustVelocity);
         }
-        CreateThrusterGroup(engineThrusters, 3, THGROUP_USER);
+        CreateThrusterGroup(engines.engineThrusters, 3, THGROUP_USER);
         for (int i = 0; i < 3; ++i) {
-            AddExhaust(engineThrusters[i], kMainExhaustLength, kMainExhaustWidth, kEnginePos[i], kAft);
+            AddExhaust(engines.engineThrusters[i], kMainExhaustLength, kMainExhaustWidth, kEnginePos[i], kAft);
         }
-        for (int i = 0; i < 3; ++i) AddExhaustStream(engineThrusters[i], kEnginePos[i], MainExhaustStream());
+        for (int i = 0; i < 3; ++i) AddExhaustStream(engines.engineThrusters[i], kEnginePos[i], MainExhaustStream());
 
         for (int i = 0; i < shared::kRcsThrusterCount; ++i) {
             const shared::RcsThrusterSpec& r = shared::kRcsThrusters[i];
-            rcsThrusters[i] = CreateThruster(r.pos, r.dir, kRcsThrust, secondTank, kRcsExhaustVelocity);
-            AddExhaust(rcsThrusters[i], kRcsExhaustLength, kRcsExhaustWidth);
+            rcs.rcsThrusters[i] = CreateThruster(r.pos, r.dir, kRcsThrust, body.secondTank, kRcsExhaustVelocity);
+            AddExhaust(rcs.rcsThrusters[i], kRcsExhaustLength, kRcsExhaustWidth);
         }
         for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
             THRUSTER_HANDLE members[4];
-            for (int k = 0; k < g.count; ++k) members[k] = rcsThrusters[g.members[k]];
+            for (int k = 0; k < g.count; ++k) members[k] = rcs.rcsThrusters[g.members[k]];
             CreateThrusterGroup(members, g.count, g.type);
         }
 
@@ -100,12 +100,12 @@ void Pelmarin::clbkSetClassCaps(FILEHANDLE) {
         SetMeshVisibilityMode(mesh, kMeshVisibility);
 
         for (int i = 0; i < 4; ++i) {
-            beaconPos[i] = kBeacons[i].pos;
-            beaconCol[i] = kBeacons[i].col;
-            BEACONLIGHTSPEC& b = beacons[i];
+            body.beaconPos[i] = kBeacons[i].pos;
+            body.beaconCol[i] = kBeacons[i].col;
+            BEACONLIGHTSPEC& b = body.beacons[i];
             b.shape = 0;
-            b.pos = &beaconPos[i];
-            b.col = &beaconCol[i];
+            b.pos = &body.beaconPos[i];
+            b.col = &body.beaconCol[i];
             b.size = 0.2;
             b.falloff = 0.0;
             b.period = kBeacons[i].period;
@@ -119,55 +119,55 @@ void Pelmarin::clbkSetClassCaps(FILEHANDLE) {
 
 void Pelmarin::clbkPostCreation() {
     AtBoundary([&] {
-        lastStaticPressure = GetAtmPressure();
-        stackChanged = true;
+        safety.lastStaticPressure = GetAtmPressure();
+        stackState.stackChanged = true;
         if (StackHasGroundContact() || GetAltitude() < kLaunchAltitude) {
-            launchMode = true;
+            safety.launchMode = true;
             SetBeaconsActive(false);
         }
-        for (float& c : coldGlowColour) c = 0.3f;
+        for (float& c : body.coldGlowColour) c = 0.3f;
         if (!(GetFuelMass() > 0.0)) {
             oapiWriteLog("Multistage bug workaround. Adding fuel. If this is not intended, please notify author.");
-            SetPropellantMass(mainTank, kMainTankCapacity);
-            SetPropellantMass(secondTank, kSecondTankCapacity);
-            checkoutMode = false;
-            launchMode = true;
-            engineState = OFF;
+            SetPropellantMass(body.mainTank, kMainTankCapacity);
+            SetPropellantMass(body.secondTank, kSecondTankCapacity);
+            safety.checkoutMode = false;
+            safety.launchMode = true;
+            engines.engineState = OFF;
         }
     });
 }
 
 void Pelmarin::clbkVisualCreated(VISHANDLE vis, int refcount) {
     VESSEL3::clbkVisualCreated(vis, refcount);
-    visualHandle = vis;
-    glowMaterial = nullptr;
+    body.visualHandle = vis;
+    body.glowMaterial = nullptr;
 }
 
 void Pelmarin::clbkVisualDestroyed(VISHANDLE vis, int refcount) {
-    visualHandle = nullptr;
-    glowMaterial = nullptr;
+    body.visualHandle = nullptr;
+    body.glowMaterial = nullptr;
     VESSEL3::clbkVisualDestroyed(vis, refcount);
 }
 
 void Pelmarin::clbkDockEvent(int dock, OBJHANDLE) {
     AtBoundary([&] {
-        stackChanged = true;
+        stackState.stackChanged = true;
         // A deleted vessel stops resolving once the frame ends: its mass is
         // taken now, for the burn's start mass at the rebuild.
-        if (!(stackMassAtChange > 0.0) && !stackList.empty()) stackMassAtChange = stack::LiveStackMass(stackList);
+        if (!(stackState.stackMassAtChange > 0.0) && !stackState.stackList.empty()) stackState.stackMassAtChange = stack::LiveStackMass(stackState.stackList);
         // Lit only while the port is free.
         SetBeaconsActive(dock < 0 || DockingStatus(static_cast<UINT>(dock)) == 0);
     });
 }
 
 void Pelmarin::SetBeaconsActive(bool active) {
-    for (BEACONLIGHTSPEC& b : beacons) b.active = active;
+    for (BEACONLIGHTSPEC& b : body.beacons) b.active = active;
 }
 
 void Pelmarin::UpdateDeployables(double dt) {
     for (int i = 0; i < 3; ++i) {
-        if (shared::StepDeployable(deployState[i], deployPosition[i], dt)) {
-            SetAnimation(deployAnimations[i], deployPosition[i]);
+        if (shared::StepDeployable(body.deployState[i], body.deployPosition[i], dt)) {
+            SetAnimation(deployAnimations[i], body.deployPosition[i]);
         }
     }
 }

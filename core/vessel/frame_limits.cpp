@@ -27,18 +27,19 @@ void Pelmarin::FrameLimits(double& maxAcceleration, double& wakeIn) const {
     // its frame lasts one base step, and the next is sized from what it did.
     if (!timedCommands.empty()) Lower(wakeIn, std::max(0.0, (timedCommands.front().time - mjd) * kSecondsPerDay));
     // In these modes the pre-step ends before any stage that sets a cap.
-    if (launchMode || checkoutMode) return;
+    if (safety.launchMode || safety.checkoutMode) return;
     ExecutorFrameLimits(mjd, maxAcceleration, wakeIn);
     TargetFrameLimits(mjd, maxAcceleration, wakeIn);
     // A tracking mode switches the autopilot on in the attitude stage, ahead of
     // the autopilot's own stage.
-    const bool autopilot = dapActive || trackSun || trackPoint || orbitalHold != attitude::OrbitalDirection::NONE;
-    if (autopilot) Lower(maxAcceleration, pelmarin::kAutopilotTimeAccelerationCap);
+    const attitude::Autopilot& a = autopilot;
+    const bool piloted = a.dapActive || a.trackSun || a.trackPoint || a.orbitalHold != attitude::OrbitalDirection::NONE;
+    if (piloted) Lower(maxAcceleration, pelmarin::kAutopilotTimeAccelerationCap);
     // The engines thrust in this frame when they run already, when the ullage
     // may end in it (it ignites in the step its timer runs out, and the
     // reactors then run the whole frame), or when a burn asked for begins it.
     const bool thrustComing =
-        EnginesThrusting(engineState) || engineState == ULLAGE_BURN ||
-        (engineState == OFF && propulsion::BurnRequested(GetThrusterGroupLevel(THGROUP_MAIN), engineState, xenonLevel));
+        EnginesThrusting(engines.engineState) || engines.engineState == ULLAGE_BURN ||
+        (engines.engineState == OFF && propulsion::BurnRequested(GetThrusterGroupLevel(THGROUP_MAIN), engines.engineState, engines.xenonLevel));
     if (thrustComing) Lower(maxAcceleration, propulsion::kRunningTimeAccelerationCap);
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-bool UnitOn(const std::unordered_map<int, bool>& switches, int unit) {
-    auto it = switches.find(unit);
-    return it != switches.end() && it->second;
-}
-
 // Every row with its exact length, in its colour, the previous colour restored.
 void DrawRows(const crew::HudPageText& page, const shared::HudLayout& layout, oapi::Sketchpad* skp) {
     for (int r = 0; r < crew::kHudRowCount; ++r) {
@@ -32,54 +27,54 @@ void DrawRows(const crew::HudPageText& page, const shared::HudLayout& layout, oa
 
 crew::EngineControlView EngineControlView(Pelmarin& p) {
     crew::EngineControlView v;
-    v.engineState = p.engineState;
-    v.fuelLowShutdown = p.fuelLowShutdown;
-    v.reactorThrust = p.reactorThrust;
-    v.reactorPeriod = p.reactorPeriod;
-    v.mainTankFlow = p.mainTank ? p.GetPropellantFlowrate(p.mainTank) : 0.0;
+    v.engineState = p.engines.engineState;
+    v.fuelLowShutdown = p.engines.fuelLowShutdown;
+    v.reactorThrust = p.engines.reactorThrust;
+    v.reactorPeriod = p.engines.reactorPeriod;
+    v.mainTankFlow = p.body.mainTank ? p.GetPropellantFlowrate(p.body.mainTank) : 0.0;
     for (int i = 0; i < 3; ++i) {
-        v.tvcPitch[i] = p.tvcPitch[i];
-        v.tvcYaw[i] = p.tvcYaw[i];
-        v.tvcSelected[i] = p.tvcSelected[i];
+        v.tvcPitch[i] = p.engines.tvcPitch[i];
+        v.tvcYaw[i] = p.engines.tvcYaw[i];
+        v.tvcSelected[i] = p.engines.tvcSelected[i];
     }
-    v.xenonLevel = p.xenonLevel;
-    v.engineLifetime = p.engineLifetime;
-    if (EnginesThrusting(p.engineState)) {
+    v.xenonLevel = p.engines.xenonLevel;
+    v.engineLifetime = p.engines.engineLifetime;
+    if (EnginesThrusting(p.engines.engineState)) {
         // The display keeps its own count of the burn, from the present stack.
         const double m = p.GetStackMass();
-        p.burnDeltaV = propulsion::BurnVelocityChange(p.burnStartMass, m);
-        v.finalDeltaV = propulsion::PredictFinalDeltaV(p.burnStartMass, m, p.reactorThrust);
+        p.engines.burnDeltaV = propulsion::BurnVelocityChange(p.engines.burnStartMass, m);
+        v.finalDeltaV = propulsion::PredictFinalDeltaV(p.engines.burnStartMass, m, p.engines.reactorThrust);
     }
-    v.burnDeltaV = p.burnDeltaV;
+    v.burnDeltaV = p.engines.burnDeltaV;
     p.GetGlobalVel(v.globalVelocity);
-    v.commandedDeltaV = p.commandedDeltaV;
-    v.plannedBurnTime = p.plannedBurnTime;
-    v.deployState[0] = p.deployState[0];
-    v.deployState[1] = p.deployState[1];
-    v.solarArrayPower = p.solarArrayPower;
-    v.batteryCharge = p.batteryCharge;
+    v.commandedDeltaV = p.engines.commandedDeltaV;
+    v.plannedBurnTime = p.engines.plannedBurnTime;
+    v.deployState[0] = p.body.deployState[0];
+    v.deployState[1] = p.body.deployState[1];
+    v.solarArrayPower = p.electrical.solarArrayPower;
+    v.batteryCharge = p.electrical.batteryCharge;
     if (p.celestialBodies && p.celestialBodies->GetStar() != nullptr) {
         v.betaAngleDeg = p.BetaAngle() * pmath::kDegPerRad;
         v.eclipseSeconds = p.EclipseDurationEstimate();
     }
     p.GetTorqueVector(v.torque);
-    v.dapActive = p.dapActive;
-    for (int i = 0; i < 3; ++i) v.dapChannels[i] = p.dapChannels[i];
-    v.commandedRates = p.commandedRates;
+    v.dapActive = p.autopilot.dapActive;
+    for (int i = 0; i < 3; ++i) v.dapChannels[i] = p.autopilot.dapChannels[i];
+    v.commandedRates = p.autopilot.commandedRates;
     v.starExists = p.celestialBodies && p.celestialBodies->GetStar() != nullptr;
-    v.trackSun = p.trackSun;
-    v.trackPoint = p.trackPoint;
+    v.trackSun = p.autopilot.trackSun;
+    v.trackPoint = p.autopilot.trackPoint;
     using attitude::OrbitalDirection;
-    const Pelmarin::ExecutorBurn& burn = p.executorBurn;
+    const pelmarin::ExecutorBurn& burn = p.executorBurn;
     if (burn.direction != OrbitalDirection::NONE) {
         v.burnDirection = attitude::OrbitalDirectionName(burn.direction);
         v.burnHolds = burn.turning;
-        v.burnIgnited = burn.started && p.engineState != ULLAGE_BURN;
+        v.burnIgnited = burn.started && p.engines.engineState != ULLAGE_BURN;
         v.burnMjd = burn.mjd;
         v.burnCommandedDeltaV = burn.deltaV;
-        v.burnIgnitionIn = burn.started ? p.ullageTimer
+        v.burnIgnitionIn = burn.started ? p.engines.ullageTimer
                                         : (burn.ullageMjd - oapiGetSimMJD()) * 86400.0 + propulsion::kUllageDuration;
-        const double gained = burn.started ? p.burnDeltaV : 0.0;
+        const double gained = burn.started ? p.engines.burnDeltaV : 0.0;
         v.burnDeltaVToGo = gained < burn.deltaV ? burn.deltaV - gained : 0.0;
     }
     // A burn to an orbit: its target, the plan's state and the orbit now predicted.
@@ -97,15 +92,15 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
         v.predictedApoapsisKm = (target.predicted.apoapsis - radius) / 1000.0;
         v.predictedPeriapsisKm = (target.predicted.periapsis - radius) / 1000.0;
         v.burnHolds = target.turning && orbit;
-        v.burnIgnited = started && p.engineState != ULLAGE_BURN;
+        v.burnIgnited = started && p.engines.engineState != ULLAGE_BURN;
         const double t = (oapiGetSimMJD() - target.epochMjd) * 86400.0;
-        v.burnIgnitionIn = started ? p.ullageTimer : target.ullageStart - t + propulsion::kUllageDuration;
+        v.burnIgnitionIn = started ? p.engines.ullageTimer : target.ullageStart - t + propulsion::kUllageDuration;
         if (v.burnHolds) {
             const pmath::EulerFactors f = pmath::FactorEuler(p.TargetBurnFrame(r, vel, t), 0, 1, 2);
             targetEuler = {f.angle3, f.angle2, f.angle1};
         }
     }
-    if (p.orbitalHold != OrbitalDirection::NONE) v.orbitalHold = attitude::OrbitalDirectionName(p.orbitalHold);
+    if (p.autopilot.orbitalHold != OrbitalDirection::NONE) v.orbitalHold = attitude::OrbitalDirectionName(p.autopilot.orbitalHold);
     if (v.starExists) {
         // The sunward errors are shown whether or not the Sun is tracked.
         VECTOR3 e;
@@ -113,12 +108,12 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
             e = attitude::TargetAttitudeErrors(p, targetEuler);
         } else if (v.burnHolds) {
             e = attitude::TargetAttitudeErrors(p, burn.target);
-        } else if (p.trackPoint && !p.trackSun) {
-            e = attitude::TargetAttitudeErrors(p, p.trackTarget);
-        } else if (v.orbitalHold != nullptr && !p.trackSun) {
+        } else if (p.autopilot.trackPoint && !p.autopilot.trackSun) {
+            e = attitude::TargetAttitudeErrors(p, p.autopilot.trackTarget);
+        } else if (v.orbitalHold != nullptr && !p.autopilot.trackSun) {
             VESSELSTATUS st;
             p.GetStatus(st);
-            e = attitude::TargetAttitudeErrors(p, attitude::OrbitalTarget(p.orbitalHold, st.rpos, st.rvel));
+            e = attitude::TargetAttitudeErrors(p, attitude::OrbitalTarget(p.autopilot.orbitalHold, st.rpos, st.rvel));
         } else {
             e = attitude::TargetAttitudeErrors(p, attitude::SunPointingEuler(p, p.celestialBodies->GetStar()));
         }
@@ -134,24 +129,24 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
 
 crew::DapConfigView DapConfigView(const Pelmarin& p) {
     crew::DapConfigView v;
-    v.steadyRate = p.steadyRate;
-    v.slowRate = p.slowRate;
-    for (const attitude::PidController& c : p.pidControllers) {
+    v.steadyRate = p.autopilot.slew.steadyRate;
+    v.slowRate = p.autopilot.slew.slowRate;
+    for (const attitude::PidController& c : p.autopilot.pidControllers) {
         if (v.controllerCount == 5) break;
         v.controllers[v.controllerCount++] = {c.name.c_str(), c.Kp, c.Ki, c.Kd, c.minOut, c.maxOut};
     }
     for (int i = 0; i < 3; ++i) {
-        v.attDeadband[i] = p.attDeadband[i];
-        v.rateDeadband[i] = p.rateDeadband[i];
+        v.attDeadband[i] = p.autopilot.slew.attDeadband[i];
+        v.rateDeadband[i] = p.autopilot.rateDeadband[i];
     }
-    v.rcsStringsEnabled = p.rcsStringsEnabled;
-    v.rcsAutoRecompute = p.rcsAutoRecompute;
-    v.rcsLevel = p.rcsLevel;
-    v.rcsStrings = &p.rcsStringTable;
+    v.rcsStringsEnabled = p.rcs.rcsStringsEnabled;
+    v.rcsAutoRecompute = p.rcs.rcsAutoRecompute;
+    v.rcsLevel = p.rcs.rcsLevel;
+    v.rcsStrings = &p.rcs.rcsStringTable;
     for (int role : p.RcsRolesWithoutString()) {
         const int i = role - stack::kFirstRcsRole;
         v.rcsRoleMissing[i] = true;
-        const int status = p.rcsSolveStatus[i];
+        const int status = p.rcs.rcsSolveStatus[i];
         v.rcsRoleStatus[i] = status == stack::kRcsNotSolved ? nullptr : stack::RcsStatusText(status);
     }
     return v;
@@ -159,24 +154,24 @@ crew::DapConfigView DapConfigView(const Pelmarin& p) {
 
 crew::PowerControlView PowerControlView(const Pelmarin& p) {
     crew::PowerControlView v;
-    v.missionTime = p.missionTime;
-    v.solarArrayPower = p.solarArrayPower;
-    v.batteryCharge = p.batteryCharge;
-    v.batteryState = p.batteryState;
-    v.dischargeThreshold = p.dischargeThreshold;
-    v.batteryCycles = p.batteryCycles;
-    v.netPower = p.netPower;
-    v.heatLoad = p.heatLoad;
-    v.surfaceTemperature = p.surfaceTemperature;
-    v.tankTemperature = p.tankTemperature;
-    v.cryocoolerOn = UnitOn(p.unitSwitches, 16);
-    v.cryocoolerPower = p.cryocoolerPower;
-    v.boiloffRate = p.boiloffRate;
-    const double m = p.mainTank ? p.GetPropellantMass(p.mainTank) : 0.0;
-    v.ullagePercent = 100.0 * (power::kTankVolume - m / power::Lh2Density(p.tankTemperature)) / power::kTankVolume;
-    v.cdhOn = UnitOn(p.unitSwitches, 0);
-    v.drawdownNames.reserve(p.drawdownSequence.size());
-    for (const stack::DrawdownSource& s : p.drawdownSequence) {
+    v.missionTime = p.body.missionTime;
+    v.solarArrayPower = p.electrical.solarArrayPower;
+    v.batteryCharge = p.electrical.batteryCharge;
+    v.batteryState = p.electrical.batteryState;
+    v.dischargeThreshold = p.electrical.dischargeThreshold;
+    v.batteryCycles = p.electrical.batteryCycles;
+    v.netPower = p.electrical.netPower;
+    v.heatLoad = p.electrical.heatLoad;
+    v.surfaceTemperature = p.thermal.surfaceTemperature;
+    v.tankTemperature = p.thermal.tankTemperature;
+    v.cryocoolerOn = p.electrical.cryocoolerOn;
+    v.cryocoolerPower = p.electrical.cryocoolerPower;
+    v.boiloffRate = p.thermal.boiloffRate;
+    const double m = p.body.mainTank ? p.GetPropellantMass(p.body.mainTank) : 0.0;
+    v.ullagePercent = 100.0 * (power::kTankVolume - m / power::Lh2Density(p.thermal.tankTemperature)) / power::kTankVolume;
+    v.cdhOn = p.electrical.cdhOn;
+    v.drawdownNames.reserve(p.stackState.drawdownSequence.size());
+    for (const stack::DrawdownSource& s : p.stackState.drawdownSequence) {
         // The live name while the vessel exists, else the one taken at the rebuild.
         const VESSEL* live = s.handle ? oapiGetVesselInterface(s.handle) : nullptr;
         v.drawdownNames.push_back(live && live == s.vessel ? live->GetName() : s.name.c_str());
@@ -192,7 +187,7 @@ bool Pelmarin::DrawHudPage(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* s
     oapiSetDefRCSDisplay(1);
     if (hps == nullptr || skp == nullptr) return true;
 
-    hudPage = crew::ForcedPage(hudPage, launchMode, checkoutMode);
+    hudPage = crew::ForcedPage(hudPage, safety.launchMode, safety.checkoutMode);
     crew::HudPageText page;
     switch (hudPage) {
         case LAUNCH:

@@ -5,29 +5,29 @@
 
 int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
     crew::KeyContext context;
-    context.launchMode = launchMode;
-    context.checkoutMode = checkoutMode;
-    context.dapActive = dapActive;
+    context.launchMode = safety.launchMode;
+    context.checkoutMode = safety.checkoutMode;
+    context.dapActive = autopilot.dapActive;
     // Alt-P ends an orbital-frame hold as it ends point tracking.
-    context.trackPoint = trackPoint || orbitalHold != attitude::OrbitalDirection::NONE;
-    context.engineState = engineState;
+    context.trackPoint = autopilot.trackPoint || autopilot.orbitalHold != attitude::OrbitalDirection::NONE;
+    context.engineState = engines.engineState;
     const crew::KeyCommand k = crew::DecodeKey(key, down, kstate, context);
 
     switch (k.effect) {
         case crew::KeyEffect::NONE:
             return 0;
         case crew::KeyEffect::TOGGLE_DEPLOYABLES:
-            for (DeployState& s : deployState) {
+            for (DeployState& s : body.deployState) {
                 if (s == STOWED) s = DEPLOYING;
                 else if (s == DEPLOYED) s = STOWING;
             }
             break;
         case crew::KeyEffect::ADJUST_RATE:
-            (k.index == 0 ? commandedRates.x : k.index == 1 ? commandedRates.y : commandedRates.z) += k.amount;
+            (k.index == 0 ? autopilot.commandedRates.x : k.index == 1 ? autopilot.commandedRates.y : autopilot.commandedRates.z) += k.amount;
             break;
         case crew::KeyEffect::STEP_GIMBALS:
             for (int i = 0; i < 3; ++i) {
-                if (tvcSelected[i]) SetEngineGimbal(i, tvcPitch[i] + k.pitch, tvcYaw[i] + k.yaw);
+                if (engines.tvcSelected[i]) SetEngineGimbal(i, engines.tvcPitch[i] + k.pitch, engines.tvcYaw[i] + k.yaw);
             }
             break;
         case crew::KeyEffect::OPEN_DV_BOX:
@@ -46,14 +46,14 @@ int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
             oapiOpenInputBox(crew::kRaDecBoxTitle, TrackRaDecBox, nullptr, crew::kRaDecBoxWidth, this);
             break;
         case crew::KeyEffect::TOGGLE_TVC:
-            tvcSelected[k.index] = !tvcSelected[k.index];
+            engines.tvcSelected[k.index] = !engines.tvcSelected[k.index];
             break;
         case crew::KeyEffect::DESELECT_TVC:
-            for (bool& s : tvcSelected) s = false;
+            for (bool& s : engines.tvcSelected) s = false;
             break;
         case crew::KeyEffect::RESET_TVC:
             for (int i = 0; i < 3; ++i) {
-                tvcSelected[i] = false;
+                engines.tvcSelected[i] = false;
                 SetEngineGimbal(i, 0.0, 0.0);
             }
             break;
@@ -70,7 +70,7 @@ int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
             hudPage = crew::NextPage(hudPage);
             break;
         case crew::KeyEffect::TOGGLE_DAP_CHANNEL:
-            dapChannels[k.index] = !dapChannels[k.index];
+            autopilot.dapChannels[k.index] = !autopilot.dapChannels[k.index];
             break;
     }
     return 1;

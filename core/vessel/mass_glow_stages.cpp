@@ -11,8 +11,8 @@ namespace {
 
 // The glow group's material in the visual's first mesh, or null.
 MATERIAL* FindGlowMaterial(Pelmarin& v) {
-    if (v.visualHandle == nullptr) return nullptr;
-    MESHHANDLE mesh = v.GetMesh(v.visualHandle, 0);
+    if (v.body.visualHandle == nullptr) return nullptr;
+    MESHHANDLE mesh = v.GetMesh(v.body.visualHandle, 0);
     if (mesh == nullptr) return nullptr;
     if (oapiMeshGroupCount(mesh) <= pelmarin::kGlowMeshGroup) return nullptr;
     MESHGROUP* group = oapiMeshGroup(mesh, pelmarin::kGlowMeshGroup);
@@ -24,15 +24,15 @@ MATERIAL* FindGlowMaterial(Pelmarin& v) {
 
 void Pelmarin::UpdateGlow() {
     // Found once per visual: its meshes and their materials stay where they are.
-    if (glowMaterial == nullptr) glowMaterial = FindGlowMaterial(*this);
-    MATERIAL* material = glowMaterial;
+    if (body.glowMaterial == nullptr) body.glowMaterial = FindGlowMaterial(*this);
+    MATERIAL* material = body.glowMaterial;
     if (material == nullptr) return;
 
-    float r = coldGlowColour[0], g = coldGlowColour[1], b = coldGlowColour[2];
-    if (reactorThrust > 0.0) {
+    float r = body.coldGlowColour[0], g = body.coldGlowColour[1], b = body.coldGlowColour[2];
+    if (engines.reactorThrust > 0.0) {
         // Too cold to normalise (the first and last seconds of a burn): keep the
         // cold-core colour rather than a NaN.
-        if (auto c = glowColour(propulsion::GlowTemperature(reactorThrust, pelmarin::kFullThrust))) {
+        if (auto c = body.glowColour(propulsion::GlowTemperature(engines.reactorThrust, pelmarin::kFullThrust))) {
             r = static_cast<float>(c->r);
             g = static_cast<float>(c->g);
             b = static_cast<float>(c->b);
@@ -45,8 +45,8 @@ void Pelmarin::UpdateGlow() {
 
 void Pelmarin::UpdateMassProperties() {
     const propulsion::MassProperties p =
-        propulsion::ComputeMassProperties(GetPropellantMass(mainTank), GetPropellantMass(secondTank),
-                                          pelmarin::kTankCapacity, cogEmpty, cogFull);
+        propulsion::ComputeMassProperties(GetPropellantMass(body.mainTank), GetPropellantMass(body.secondTank),
+                                          pelmarin::kTankCapacity, body.cogEmpty, body.cogFull);
     SetPMI(p.pmi);
     // A shift walks every thruster, port and point of the vessel in the host,
     // so none is asked for while the propellant stands still (a coast). Every

@@ -11,63 +11,44 @@
 #include "power/thermal.h"
 
 void Pelmarin::UpdateSolarInput() {
-    const power::SolarInput in = power::ComputeSolarInput(*this, celestialBodies->GetStar(), sunlightBodies);
-    solarArrayPower = in.arrayPower;
-    heatLoad = in.heatLoad;
+    const power::SolarInput in = power::ComputeSolarInput(*this, celestialBodies->GetStar(), electrical.sunlightBodies);
+    electrical.solarArrayPower = in.arrayPower;
+    electrical.heatLoad = in.heatLoad;
 }
 
 void Pelmarin::UpdatePower(double dt) {
-    const double chargeBefore = batteryCharge;
-    power::PowerState s;
-    s.solarArrayPower = solarArrayPower;
-    s.netPower = netPower;
-    s.batteryState = batteryState;
-    s.batteryCharge = batteryCharge;
-    s.batteryCapacity = batteryCapacity;
-    s.dischargeThreshold = dischargeThreshold;
-    s.batteryCycles = batteryCycles;
-    s.heatLoad = heatLoad;
-    s.cryocoolerPower = cryocoolerPower;
-    power::StepPower(s, deployState[0] == DEPLOYED && deployState[1] == DEPLOYED, dt);
-    solarArrayPower = s.solarArrayPower;
-    netPower = s.netPower;
-    batteryState = s.batteryState;
-    batteryCharge = s.batteryCharge;
-    batteryCycles = s.batteryCycles;
-    heatLoad = s.heatLoad;
-    cryocoolerPower = s.cryocoolerPower;
-    // The two entries are made on the first step and only assigned after.
-    unitSwitches[power::kCdhUnit] = s.cdhOn;
-    unitSwitches[power::kCryocoolerUnit] = s.cryocoolerOn;
+    power::PowerSystem& s = electrical;
+    const double chargeBefore = s.batteryCharge;
+    power::StepPower(s, body.deployState[0] == DEPLOYED && body.deployState[1] == DEPLOYED, dt);
 
-    if (chargeBefore > 0.0 && batteryCharge <= 0.0) LogEvent("battery empty");
-    if (chargeBefore < batteryCapacity && batteryCharge >= batteryCapacity) {
-        LogEvent("battery recharged, " + pelmarin::Fixed(batteryCharge, 1) + " W h");
+    if (chargeBefore > 0.0 && s.batteryCharge <= 0.0) LogEvent("battery empty");
+    if (chargeBefore < s.batteryCapacity && s.batteryCharge >= s.batteryCapacity) {
+        LogEvent("battery recharged, " + pelmarin::Fixed(s.batteryCharge, 1) + " W h");
     }
     // Its first step only sets the switch: nothing has changed yet.
     const int cryoOn = s.cryocoolerOn ? 1 : 0;
-    if (cryocoolerWasOn >= 0 && cryoOn != cryocoolerWasOn) {
-        LogEvent(cryoOn ? "cryocooler on, " + pelmarin::Fixed(cryocoolerPower, 1) + " W"
-                        : "cryocooler off, net power " + pelmarin::Fixed(netPower, 1) + " W");
+    if (electrical.cryocoolerWasOn >= 0 && cryoOn != electrical.cryocoolerWasOn) {
+        LogEvent(cryoOn ? "cryocooler on, " + pelmarin::Fixed(electrical.cryocoolerPower, 1) + " W"
+                        : "cryocooler off, net power " + pelmarin::Fixed(electrical.netPower, 1) + " W");
     }
-    cryocoolerWasOn = cryoOn;
+    electrical.cryocoolerWasOn = cryoOn;
 }
 
 void Pelmarin::UpdateThermal(double dt) {
-    surfaceTemperature = power::SurfaceTemperature(heatLoad);
-    const double rate = power::BoiloffRate(surfaceTemperature, tankTemperature, cryocoolerPower);  // [kg/s]
-    boiloffRate = rate * power::kSecondsPerDay;
+    thermal.surfaceTemperature = power::SurfaceTemperature(electrical.heatLoad);
+    const double rate = power::BoiloffRate(thermal.surfaceTemperature, thermal.tankTemperature, electrical.cryocoolerPower);  // [kg/s]
+    thermal.boiloffRate = rate * power::kSecondsPerDay;
     // A step that would boil off more than is left empties the tank, no more.
-    const double mass = GetPropellantMass(mainTank);
-    SetPropellantMass(mainTank, std::max(0.0, mass - rate * dt));
+    const double mass = GetPropellantMass(body.mainTank);
+    SetPropellantMass(body.mainTank, std::max(0.0, mass - rate * dt));
 }
 
 void Pelmarin::SetDischargeThreshold(double watts) {
-    dischargeThreshold = power::LimitedThreshold(watts);
-    if (dischargeThreshold == watts) return;
+    electrical.dischargeThreshold = power::LimitedThreshold(watts);
+    if (electrical.dischargeThreshold == watts) return;
     char line[160];
     std::snprintf(line, sizeof line, "%s: discharge threshold %g W is above the ceiling; %g W taken", GetName(), watts,
-                  dischargeThreshold);
+                  electrical.dischargeThreshold);
     oapiWriteLog(line);
 }
 

@@ -17,30 +17,6 @@ static_assert(pelmarin::kEngineLifetime == propulsion::kDefaultLifetime);
 
 namespace {
 
-propulsion::BurnState ReadBurn(const Pelmarin& v) {
-    propulsion::BurnState b;
-    b.engineState = v.engineState;
-    b.ullageTimer = v.ullageTimer;
-    b.reactorThrust = v.reactorThrust;
-    b.reactorPeriod = v.reactorPeriod;
-    b.burnDeltaV = v.burnDeltaV;
-    b.burnStartMass = v.burnStartMass;
-    b.commandedDeltaV = v.commandedDeltaV;
-    b.fuelLowShutdown = v.fuelLowShutdown;
-    return b;
-}
-
-void WriteBurn(Pelmarin& v, const propulsion::BurnState& b) {
-    v.engineState = b.engineState;
-    v.ullageTimer = b.ullageTimer;
-    v.reactorThrust = b.reactorThrust;
-    v.reactorPeriod = b.reactorPeriod;
-    v.burnDeltaV = b.burnDeltaV;
-    v.burnStartMass = b.burnStartMass;
-    v.commandedDeltaV = b.commandedDeltaV;
-    v.fuelLowShutdown = b.fuelLowShutdown;
-}
-
 // Single-step level for every thruster of one of the vessel's own groups.
 void SetGroupSingleStep(Pelmarin& v, THGROUP_TYPE group, double level) {
     const UINT n = v.GetGroupThrusterCount(group);
@@ -69,24 +45,20 @@ void Pelmarin::LogEvent(const std::string& what) {
     oapiWriteLog((std::string(GetName()) + ": event: " + what).c_str());
 }
 
-std::string Pelmarin::DeltaVText() const { return "dV " + pelmarin::Fixed(burnDeltaV, 1) + " m/s"; }
+std::string Pelmarin::DeltaVText() const { return "dV " + pelmarin::Fixed(engines.burnDeltaV, 1) + " m/s"; }
 
 void Pelmarin::StartBurnIfRequested() {
     // Only engines at rest can be asked for a burn: the pilot's level is read for them alone.
-    if (engineState != OFF) return;
-    if (!propulsion::BurnRequested(GetThrusterGroupLevel(THGROUP_MAIN), engineState, xenonLevel)) return;
-    propulsion::BurnState b = ReadBurn(*this);
-    propulsion::BeginBurn(b, GetStackMass());
-    WriteBurn(*this, b);
-    LogEvent("ullage start, commanded dV " + pelmarin::Num(commandedDeltaV) + " m/s, planned burn " +
-             pelmarin::Fixed(plannedBurnTime, 1) + " s");
+    if (engines.engineState != OFF) return;
+    if (!propulsion::BurnRequested(GetThrusterGroupLevel(THGROUP_MAIN), engines.engineState, engines.xenonLevel)) return;
+    propulsion::BeginBurn(engines, GetStackMass());
+    LogEvent("ullage start, commanded dV " + pelmarin::Num(engines.commandedDeltaV) + " m/s, planned burn " +
+             pelmarin::Fixed(engines.plannedBurnTime, 1) + " s");
 }
 
 void Pelmarin::UpdateUllage(double dt) {
-    if (engineState != ULLAGE_BURN) return;
-    propulsion::BurnState b = ReadBurn(*this);
-    const propulsion::UllageAction action = propulsion::StepUllage(b, dt);
-    WriteBurn(*this, b);
+    if (engines.engineState != ULLAGE_BURN) return;
+    const propulsion::UllageAction action = propulsion::StepUllage(engines, dt);
     if (action == propulsion::UllageAction::NONE) return;
     SetGroupSingleStep(*this, THGROUP_ATT_FORWARD, 1.0);
     // The ullage ends on this step: the later setting is the one the host applies.
@@ -97,81 +69,72 @@ void Pelmarin::UpdateUllage(double dt) {
 }
 
 void Pelmarin::UpdateReactors(double dt) {
-    const EngineState stateBefore = engineState;
-    const double xenonBefore = xenonLevel;
-    propulsion::ReactorState r{engineState, reactorThrust, reactorPeriod, xenonLevel};
-    const propulsion::ReactorOutput out = propulsion::StepReactor(r, GetPropellantMass(mainTank), dt);
-    engineState = r.engineState;
-    reactorThrust = r.reactorThrust;
-    reactorPeriod = r.reactorPeriod;
-    xenonLevel = r.xenonLevel;
+    const EngineState stateBefore = engines.engineState;
+    const double xenonBefore = engines.xenonLevel;
+    const propulsion::ReactorOutput out = propulsion::StepReactor(engines, GetPropellantMass(body.mainTank), dt);
     // Single-step levels lapse after one physics step, so the engines are driven every step.
-    for (THRUSTER_HANDLE th : engineThrusters) {
+    for (THRUSTER_HANDLE th : engines.engineThrusters) {
         if (th != nullptr) SetThrusterLevel_SingleStep(th, out.engineLevel);
     }
     if (out.shutdownCompleted) {
         SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
-        commandedDeltaV = 0.0;
+        engines.commandedDeltaV = 0.0;
     }
-    if (engineState == stateBefore) {
+    if (engines.engineState == stateBefore) {
         // The poison decays while the engines are cold: a restart is possible
         // again from the step it reaches the limit.
-        if (engineState == OFF && xenonBefore > propulsion::kXenonRestartLimit &&
-            xenonLevel <= propulsion::kXenonRestartLimit) {
-            LogEvent("restart possible, " + XenonText(xenonLevel));
+        if (engines.engineState == OFF && xenonBefore > propulsion::kXenonRestartLimit &&
+            engines.xenonLevel <= propulsion::kXenonRestartLimit) {
+            LogEvent("restart possible, " + XenonText(engines.xenonLevel));
         }
         return;
     }
-    if (engineState == NOMINAL) LogEvent("full thrust, " + DeltaVText());
-    if (engineState == MELTDOWN) {
+    if (engines.engineState == NOMINAL) LogEvent("full thrust, " + DeltaVText());
+    if (engines.engineState == MELTDOWN) {
         LogEvent(std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText());
     }
-    if (engineState == OFF || engineState == MELTDOWN) LogEvent("engines off, " + DeltaVText() + ", " + XenonText(xenonLevel));
+    if (engines.engineState == OFF || engines.engineState == MELTDOWN) LogEvent("engines off, " + DeltaVText() + ", " + XenonText(engines.xenonLevel));
 }
 
 void Pelmarin::UpdateBurnMonitor(double dt) {
-    if (!EnginesThrusting(engineState)) return;
+    if (!EnginesThrusting(engines.engineState)) return;
     if (oapiGetTimeAcceleration() > propulsion::kRunningTimeAccelerationCap) {
         oapiSetTimeAcceleration(propulsion::kRunningTimeAccelerationCap);
     }
-    const EngineState stateBefore = engineState;
-    propulsion::BurnState b = ReadBurn(*this);
-    propulsion::MonitorBurn(b, engineLifetime, dt, GetStackMass(), GetPropellantMass(mainTank));
-    WriteBurn(*this, b);
-    if (engineState == stateBefore) return;
-    if (engineState == SHUTDOWN) {
-        const ShutdownCause cause = fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;
+    const EngineState stateBefore = engines.engineState;
+    propulsion::MonitorBurn(engines, dt, GetStackMass(), GetPropellantMass(body.mainTank));
+    if (engines.engineState == stateBefore) return;
+    if (engines.engineState == SHUTDOWN) {
+        const ShutdownCause cause = engines.fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;
         LogEvent(std::string("shutdown begun: ") + ShutdownCauseText(cause) + ", " + DeltaVText());
-    } else if (engineState == MELTDOWN) {
+    } else if (engines.engineState == MELTDOWN) {
         // The engine lifetime is spent.
         LogEvent(std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText());
-        LogEvent("engines off, " + DeltaVText() + ", " + XenonText(xenonLevel));
+        LogEvent("engines off, " + DeltaVText() + ", " + XenonText(engines.xenonLevel));
     }
 }
 
 void Pelmarin::RebaseBurnOnStackChange(double massBefore) {
     // From the burn trigger on the start mass is taken; only then is there a
     // velocity change to keep.
-    if (engineState != ULLAGE_BURN && !EnginesThrusting(engineState)) return;
-    burnStartMass = propulsion::RebasedStartMass(burnStartMass, massBefore, GetStackMass());
+    if (engines.engineState != ULLAGE_BURN && !EnginesThrusting(engines.engineState)) return;
+    engines.burnStartMass = propulsion::RebasedStartMass(engines.burnStartMass, massBefore, GetStackMass());
 }
 
 std::string Pelmarin::RequestShutdown(ShutdownCause cause) {
     // A burn set with "BURN AT" is cancelled before its engines light; a
     // running one shuts down as any burn does.
-    if (!executorBurn.started || engineState == ULLAGE_BURN) CancelExecutorBurn("");
-    if (targetBurn.stage != guidance::GuidanceStage::BURNING || engineState == ULLAGE_BURN) CancelTargetBurn("");
-    const EngineState stateBefore = engineState;
-    propulsion::BurnState b = ReadBurn(*this);
-    const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(b);
-    WriteBurn(*this, b);
+    if (!executorBurn.started || engines.engineState == ULLAGE_BURN) CancelExecutorBurn("");
+    if (targetBurn.stage != guidance::GuidanceStage::BURNING || engines.engineState == ULLAGE_BURN) CancelTargetBurn("");
+    const EngineState stateBefore = engines.engineState;
+    const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(engines);
     const std::string begun = std::string("shutdown begun: ") + ShutdownCauseText(cause) + ", " + DeltaVText();
     switch (effect) {
         case propulsion::ShutdownEffect::ABANDON_ULLAGE:
             SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
             // Before ignition: the engines are off at once, unpoisoned.
             LogEvent(begun);
-            LogEvent("engines off, " + DeltaVText() + ", " + XenonText(xenonLevel));
+            LogEvent("engines off, " + DeltaVText() + ", " + XenonText(engines.xenonLevel));
             return "ullage burn abandoned, engines off";
         case propulsion::ShutdownEffect::RAMP_DOWN:
             if (stateBefore == SHUTDOWN) return "shutdown already under way";
@@ -180,13 +143,13 @@ std::string Pelmarin::RequestShutdown(ShutdownCause cause) {
         case propulsion::ShutdownEffect::NONE:
             break;
     }
-    return std::string("nothing to shut down, engines ") + (engineState == MELTDOWN ? "melted down" : "off");
+    return std::string("nothing to shut down, engines ") + (engines.engineState == MELTDOWN ? "melted down" : "off");
 }
 
 // text: the dV box's answer, or what follows "BURN FOR DV". Always accepted.
 bool Pelmarin::PlanBurn(const char* text) {
-    commandedDeltaV = propulsion::ParseCommandedDeltaV(text);
-    plannedBurnTime = propulsion::PlanBurnFor(commandedDeltaV, GetStackMass()).plannedBurnTime;
+    engines.commandedDeltaV = propulsion::ParseCommandedDeltaV(text);
+    engines.plannedBurnTime = propulsion::PlanBurnFor(engines.commandedDeltaV, GetStackMass()).plannedBurnTime;
     return true;
 }
 
@@ -199,11 +162,11 @@ std::string Pelmarin::BurnForDv(const char* text) {
     PlanBurn(text);
     // The burn trigger reads the main group's level in the next pre-step.
     SetGroupSingleStep(*this, THGROUP_MAIN, 1.0);
-    std::string out = pelmarin::Num(commandedDeltaV) + " m/s planned, " + pelmarin::Fixed(plannedBurnTime, 1) + " s";
-    if (engineState != OFF) {
+    std::string out = pelmarin::Num(engines.commandedDeltaV) + " m/s planned, " + pelmarin::Fixed(engines.plannedBurnTime, 1) + " s";
+    if (engines.engineState != OFF) {
         out += "; the engines are not OFF: only the cut-off changes";
-    } else if (xenonLevel > propulsion::kXenonRestartLimit) {
-        out += "; no ignition while " + XenonText(xenonLevel) + " is above " +
+    } else if (engines.xenonLevel > propulsion::kXenonRestartLimit) {
+        out += "; no ignition while " + XenonText(engines.xenonLevel) + " is above " +
                pelmarin::Num(propulsion::kXenonRestartLimit);
     }
     return out;
@@ -211,11 +174,11 @@ std::string Pelmarin::BurnForDv(const char* text) {
 
 // text: what follows the keyword "SHUTDOWN AT DV". Only a running burn takes it.
 std::string Pelmarin::ShutdownAtDv(const char* text) {
-    if (!EnginesThrusting(engineState)) return "refused: the engines are not running";
+    if (!EnginesThrusting(engines.engineState)) return "refused: the engines are not running";
     const double v = propulsion::ParseDecimal(text);
     // An infinite cut-off never fires and a save could not hold it.
     if (!(v > 0.0) || !std::isfinite(v)) return "refused: the cut-off dV must be a finite number above 0 m/s";
-    commandedDeltaV = v;
+    engines.commandedDeltaV = v;
     return "cut-off at " + pelmarin::Num(v) + " m/s";
 }
 
@@ -225,8 +188,8 @@ bool Pelmarin::PlanBurnBox(void*, char* text, void* vessel) {
     pelmarin::AtBoundary([&] {
         const std::string typed = pelmarin::Printable(text);
         v.PlanBurn(text);
-        oapiWriteLog((std::string(v.GetName()) + ": dV box: " + typed + ": " + pelmarin::Num(v.commandedDeltaV) +
-                      " m/s planned, " + pelmarin::Fixed(v.plannedBurnTime, 1) + " s")
+        oapiWriteLog((std::string(v.GetName()) + ": dV box: " + typed + ": " + pelmarin::Num(v.engines.commandedDeltaV) +
+                      " m/s planned, " + pelmarin::Fixed(v.engines.plannedBurnTime, 1) + " s")
                          .c_str());
     });
     return true;

@@ -6,10 +6,10 @@
 void Pelmarin::FireRcsGroup(int group, double level) {
     // Strings replace only the rotation groups, and only over a docked stack
     // (the host is asked last, when the vessel's own settings allow a string).
-    if (rcsStringsEnabled && !rcsStringTable.empty() && group >= THGROUP_ATT_PITCHUP &&
+    if (rcs.rcsStringsEnabled && !rcs.rcsStringTable.empty() && group >= THGROUP_ATT_PITCHUP &&
         group <= THGROUP_ATT_BANKRIGHT && DockingStatus(0) == 1) {
-        auto it = rcsStringTable.find(group + 7);
-        if (it != rcsStringTable.end()) {
+        auto it = rcs.rcsStringTable.find(group + 7);
+        if (it != rcs.rcsStringTable.end()) {
             FireRcsString(it->second, level);
             return;
         }
@@ -20,7 +20,7 @@ void Pelmarin::FireRcsGroup(int group, double level) {
     for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
         if (g.type != group) continue;
         for (int k = 0; k < g.count; ++k) {
-            if (THRUSTER_HANDLE th = rcsThrusters[g.members[k]]) SetThrusterLevel_SingleStep(th, level);
+            if (THRUSTER_HANDLE th = rcs.rcsThrusters[g.members[k]]) SetThrusterLevel_SingleStep(th, level);
         }
         return;
     }

@@ -7,18 +7,18 @@
 
 void Pelmarin::UpdateLaunchMode(double dt) {
     for (int i = 0; i < 3; ++i) {
-        deployState[i] = STOWING;
-        deployPosition[i] = 0.0;
+        body.deployState[i] = STOWING;
+        body.deployPosition[i] = 0.0;
     }
-    if (shared::RunLaunchChecks(*this, gLimitCount, pressureRiseCount, lastStaticPressure, dt, launchErrorLog)) {
-        launchMode = false;
-        checkoutMode = true;
+    if (shared::RunLaunchChecks(*this, safety.gLimitCount, safety.pressureRiseCount, safety.lastStaticPressure, dt, safety.launchErrorLog)) {
+        safety.launchMode = false;
+        safety.checkoutMode = true;
     }
 }
 
 void Pelmarin::UpdateCheckoutMode() {
-    if (shared::CheckoutDeployables(deployState, 3)) {
-        checkoutMode = false;
+    if (shared::CheckoutDeployables(body.deployState, 3)) {
+        safety.checkoutMode = false;
         hudPage = ENGINE_CONTROL;
         return;
     }

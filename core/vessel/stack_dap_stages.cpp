@@ -10,7 +10,7 @@
 
 namespace {
 
-// Indices into pidControllers of the RCS controllers, pitch, yaw and roll.
+// Indices into autopilot.pidControllers of the RCS controllers, pitch, yaw and roll.
 constexpr int kRcsControllers[3] = {2, 3, 4};
 
 // The rotation groups of each axis: the one that raises its rate first.
@@ -36,25 +36,25 @@ stack::ForceAt InCoreFrame(const VESSEL& core, const MATRIX3& coreRot, const VES
 }  // namespace
 
 void Pelmarin::SetStackDap(bool on) {
-    dapStack = on;
-    stackAuthorityAfterBurn = false;
+    autopilot.dapStack = on;
+    autopilot.stackAuthorityAfterBurn = false;
     // The controllers' errors change scale: their memory of the old ones is void.
-    for (int c : kRcsControllers) pidControllers[c].Reset();
+    for (int c : kRcsControllers) autopilot.pidControllers[c].Reset();
     if (on) UpdateStackAuthority();
 }
 
 const std::vector<stack::RcsEntry>* Pelmarin::RcsStringFiredFor(int group) {
     // The choice FireRcsGroup makes when it fires the group.
-    if (DockingStatus(0) != 1 || rcsStringTable.empty() || !rcsStringsEnabled) return nullptr;
-    auto it = rcsStringTable.find(group + 7);
-    return it != rcsStringTable.end() ? &it->second : nullptr;
+    if (DockingStatus(0) != 1 || rcs.rcsStringTable.empty() || !rcs.rcsStringsEnabled) return nullptr;
+    auto it = rcs.rcsStringTable.find(group + 7);
+    return it != rcs.rcsStringTable.end() ? &it->second : nullptr;
 }
 
 void Pelmarin::UpdateStackAuthority() {
     MATRIX3 coreRot;
     GetRotationMatrix(coreRot);
     std::vector<stack::MassElement> body;
-    for (const stack::VesselInfo& info : stackList) {
+    for (const stack::VesselInfo& info : stackState.stackList) {
         if (!stack::RecordResolves(info)) continue;
         const VESSEL& v = *info.vessel;
         stack::MassElement e;
@@ -78,7 +78,7 @@ void Pelmarin::UpdateStackAuthority() {
     const VECTOR3 centre = stack::CentreOfMass(body);
     MATRIX3 inverse;
     if (!stack::Invert(stack::InertiaAbout(body, centre), inverse)) {
-        stackAuthority = attitude::StackAuthority{};
+        autopilot.stackAuthority = attitude::StackAuthority{};
         return;
     }
     double accel[2][3] = {};
@@ -107,14 +107,14 @@ void Pelmarin::UpdateStackAuthority() {
             accel[sense][axis] = components[axis] * pmath::kDegPerRad;
         }
     }
-    stackAuthority = attitude::AuthorityFromAccelerations(accel[0], accel[1]);
+    autopilot.stackAuthority = attitude::AuthorityFromAccelerations(accel[0], accel[1]);
 }
 
 void Pelmarin::FollowBurnForStackAuthority() {
-    if (EnginesThrusting(engineState)) {
-        stackAuthorityAfterBurn = true;
-    } else if (stackAuthorityAfterBurn) {
-        stackAuthorityAfterBurn = false;
+    if (EnginesThrusting(engines.engineState)) {
+        autopilot.stackAuthorityAfterBurn = true;
+    } else if (autopilot.stackAuthorityAfterBurn) {
+        autopilot.stackAuthorityAfterBurn = false;
         UpdateStackAuthority();
     }
 }

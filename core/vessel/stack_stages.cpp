@@ -10,106 +10,119 @@
 
 void Pelmarin::BuildStack() {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
-    stack::JoinedVessels(*this, stackMembers);
-    stackGeneration = oapiStackGeneration();
-    stack::BuildStackList(*this, stackList);
+    stack::JoinedVessels(*this, stackState.stackMembers);
+    stackState.stackGeneration = oapiStackGeneration();
+    stack::BuildStackList(*this, stackState.stackList);
 }
 
 bool Pelmarin::StackMembershipChanged() {
     // Nothing joined, parted, made or deleted anywhere since the members were
     // last found: a walk would find them again.
     const unsigned long long generation = oapiStackGeneration();
-    if (generation == stackGeneration) return false;
-    stack::JoinedVessels(*this, joinedNow);
-    if (joinedNow != stackMembers) return true;  // the rebuild notes the generation
-    stackGeneration = generation;
+    if (generation == stackState.stackGeneration) return false;
+    stack::JoinedVessels(*this, stackState.joinedNow);
+    if (stackState.joinedNow != stackState.stackMembers) return true;  // the rebuild notes the generation
+    stackState.stackGeneration = generation;
     return false;
 }
 
 double Pelmarin::GetStackMass() {
-    if (stackList.empty()) BuildStack();
+    if (stackState.stackList.empty()) BuildStack();
     // Nothing deleted since the list's vessels were last found joined: every
     // record still resolves and need not be asked.
-    if (stackGeneration == oapiStackGeneration()) return stack::StackMass(stackList);
-    return stack::LiveStackMass(stackList);
+    if (stackState.stackGeneration == oapiStackGeneration()) return stack::StackMass(stackState.stackList);
+    return stack::LiveStackMass(stackState.stackList);
 }
 
 bool Pelmarin::StackHasGroundContact() {
-    if (stackList.empty()) BuildStack();
-    return stack::AnyGroundContact(stackList);
+    if (stackState.stackList.empty()) BuildStack();
+    return stack::AnyGroundContact(stackState.stackList);
 }
 
-void Pelmarin::BuildDrawdownSequence() { drawdownSequence = stack::BuildDrawdownList(stackList, *this); }
+void Pelmarin::BuildDrawdownSequence() {
+    // A burn's source that a stack change takes away is named with the one
+    // that follows, as when the drawdown itself finds it gone.
+    const bool drawing = EnginesThrusting(engines.engineState) && !stackState.drawdownSequence.empty() &&
+                         stackState.drawdownSequence.front().vessel != this;
+    const OBJHANDLE was = drawing ? stackState.drawdownSequence.front().handle : nullptr;
+    const std::string wasName = drawing ? stackState.drawdownSequence.front().name : std::string();
+    stackState.drawdownSequence = stack::BuildDrawdownList(stackState.stackList, *this);
+    if (!drawing || stackState.drawdownSequence.empty()) return;
+    for (const stack::DrawdownSource& s : stackState.drawdownSequence) {
+        if (s.handle == was) return;
+    }
+    LogEvent("drawdown source " + wasName + " -> " + stackState.drawdownSequence.front().name);
+}
 
 void Pelmarin::RecomputeStack() {
-    const double massBefore = stackMassAtChange > 0.0 ? stackMassAtChange : stack::LiveStackMass(stackList);
-    stackMassAtChange = 0.0;
+    const double massBefore = stackState.stackMassAtChange > 0.0 ? stackState.stackMassAtChange : stack::LiveStackMass(stackState.stackList);
+    stackState.stackMassAtChange = 0.0;
     BuildStack();
     RebaseBurnOnStackChange(massBefore);
     BuildDrawdownSequence();
-    if (stackList.size() > 1) {
-        if (rcsAutoRecompute) RecomputeRcs(rcsLevel);
+    if (stackState.stackList.size() > 1) {
+        if (rcs.rcsAutoRecompute) RecomputeRcs(rcs.rcsLevel);
     } else {
         ClearRcsStrings();
     }
     ApplyPendingRcsStrings();
-    if (dapStack) UpdateStackAuthority();
+    if (autopilot.dapStack) UpdateStackAuthority();
 }
 
 void Pelmarin::ApplyPendingRcsStrings() {
-    if (pendingRcsStrings.empty()) return;
+    if (rcs.pendingRcsStrings.empty()) return;
     // Taken out first: a refusal below must not leave them for the next rebuild.
     std::vector<std::string> texts;
-    texts.swap(pendingRcsStrings);
+    texts.swap(rcs.pendingRcsStrings);
     // Saved strings come back even when recomputation is manual and so no
     // string exists yet, and on a lone core, which keeps strings that a level
     // command made: the table after the load is the one that was saved.
     for (const std::string& text : texts) ParseRcsText(text.c_str(), false);
 }
 
-void Pelmarin::ClearRcsStrings() { rcsStringTable.clear(); }
+void Pelmarin::ClearRcsStrings() { rcs.rcsStringTable.clear(); }
 
 void Pelmarin::RecomputeRcs(double level) {
-    stackCentreOfMass = stack::BuildStackTables(stackList, stackThrusters, stackTanks);
-    if (stackList.empty()) return;
-    const std::vector<stack::RcsEntry> candidates = stack::RcsCandidates(stackThrusters);
+    rcs.stackCentreOfMass = stack::BuildStackTables(stackState.stackList, rcs.stackThrusters, rcs.stackTanks);
+    if (stackState.stackList.empty()) return;
+    const std::vector<stack::RcsEntry> candidates = stack::RcsCandidates(rcs.stackThrusters);
     for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
         std::vector<stack::RcsEntry> string = candidates;
-        const int status = rcsPrograms.Solve(role, string, stackThrusters, stackCentreOfMass, level,
+        const int status = rcs.rcsPrograms.Solve(role, string, rcs.stackThrusters, rcs.stackCentreOfMass, level,
                                              role >= stack::ROLE_PITCH_UP);
-        rcsSolveStatus[role - stack::kFirstRcsRole] = status;
+        rcs.rcsSolveStatus[role - stack::kFirstRcsRole] = status;
         if (!stack::RcsSolved(status)) {
             // No solution: a string kept from another stack or level would be wrong.
-            rcsStringTable.erase(role);
+            rcs.rcsStringTable.erase(role);
             char line[64];
             std::snprintf(line, sizeof line, "RCS %s: no string (%s)", stack::RcsRoleCode(role),
                           stack::RcsStatusText(status));
             oapiWriteLog(line);
         } else if (!string.empty()) {
-            rcsStringTable[role] = std::move(string);
+            rcs.rcsStringTable[role] = std::move(string);
         }
     }
 }
 
 int Pelmarin::ParseRcsString(const char* text) {
     const int refusal = ParseRcsText(text, true);
-    if (dapStack) UpdateStackAuthority();
+    if (autopilot.dapStack) UpdateStackAuthority();
     return refusal;
 }
 
 int Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
     stack::RcsParseStack view;
-    view.vessels.reserve(stackList.size());
-    for (const stack::VesselInfo& info : stackList) {
+    view.vessels.reserve(stackState.stackList.size());
+    for (const stack::VesselInfo& info : stackState.stackList) {
         view.vessels.push_back({info.name, static_cast<int>(info.thrusters.size())});
     }
-    view.thrusters.reserve(stackThrusters.size());
-    for (const stack::StackThruster& t : stackThrusters) {
+    view.thrusters.reserve(rcs.stackThrusters.size());
+    for (const stack::StackThruster& t : rcs.stackThrusters) {
         // A departed owner has no current name; its records match nothing.
         const char* name = stack::ThrusterOwnerExists(t) ? t.vessel->GetName() : nullptr;
         view.thrusters.push_back({name != nullptr ? name : "", t.thrusterIndex});
     }
-    const stack::RcsParseResult r = stack::ParseRcsText(text, view, rcsStringTable, requireStrings);
+    const stack::RcsParseResult r = stack::ParseRcsText(text, view, rcs.rcsStringTable, requireStrings);
     if (r.refusal == 0) return 0;
     char code[4] = {'r', 's', static_cast<char>('0' + r.refusal), '\0'};
     oapiWriteLog(code);
@@ -119,38 +132,37 @@ int Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
     return r.refusal;
 }
 
-void Pelmarin::LoadRcsString(const char* text) {
-    if (text != nullptr) pendingRcsStrings.emplace_back(text);
-}
-
 void Pelmarin::SetRcsStringsEnabled(bool on) {
-    rcsStringsEnabled = on;
-    if (dapStack) UpdateStackAuthority();
+    rcs.rcsStringsEnabled = on;
+    if (autopilot.dapStack) UpdateStackAuthority();
 }
 
-void Pelmarin::SetRcsAutoRecompute(bool on) { rcsAutoRecompute = on; }
+void Pelmarin::SetRcsAutoRecompute(bool on) { rcs.rcsAutoRecompute = on; }
 
 void Pelmarin::SetRcsLevel(double level) {
-    rcsLevel = level == 0.0 ? 1000.0 : level;
-    if (rcsAutoRecompute) RecomputeRcs(rcsLevel);
-    if (dapStack) UpdateStackAuthority();
+    rcs.rcsLevel = level == 0.0 ? 1000.0 : level;
+    if (rcs.rcsAutoRecompute) RecomputeRcs(rcs.rcsLevel);
+    if (autopilot.dapStack) UpdateStackAuthority();
 }
 
 std::vector<int> Pelmarin::RcsRolesWithoutString() const {
     std::vector<int> out;
     for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
-        if (rcsStringTable.find(role) == rcsStringTable.end()) out.push_back(role);
+        if (rcs.rcsStringTable.find(role) == rcs.rcsStringTable.end()) out.push_back(role);
     }
     return out;
 }
 
 void Pelmarin::DrawDownPropellant(double cur, double max) {
     stack::DrawdownDrop drop;
-    stack::DrawDownStep(drawdownSequence, *this, mainTank, cur, max, &drop);
+    stack::DrawDownStep(stackState.drawdownSequence, *this, body.mainTank, cur, max, &drop);
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
     if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");
-    if (!drawdownSequence.empty() && drawdownSequence.front().vessel != this) {
-        LogEvent("drawdown source " + drop.name + " -> " + drawdownSequence.front().name);
+    // A source that left the stack is named with whichever comes next, the
+    // vessel's own tank too; one that ran dry has its line already.
+    const bool gone = drop.why != stack::DrawdownDrop::DRY;
+    if (!stackState.drawdownSequence.empty() && (gone || stackState.drawdownSequence.front().vessel != this)) {
+        LogEvent("drawdown source " + drop.name + " -> " + stackState.drawdownSequence.front().name);
     }
 }

@@ -15,8 +15,10 @@
 #include "attitude/orbital_frame.h"
 #include "guidance/burn_model.h"
 #include "guidance/guidance.h"
+#include "guidance/guidance_save.h"
 #include "guidance/orbit_target.h"
 #include "log_text.h"
+#include "scenario_text.h"
 #include "math/pmath.h"
 #include "propulsion/burn.h"
 #include "propulsion/burn_timing.h"
@@ -67,9 +69,9 @@ bool Pelmarin::TargetBurnOrbit(VECTOR3& r, VECTOR3& v, double& mu, double& bodyR
 }
 
 double Pelmarin::StackPropellant() {
-    if (drawdownSequence.empty()) BuildDrawdownSequence();
+    if (stackState.drawdownSequence.empty()) BuildDrawdownSequence();
     double kg = 0.0;
-    for (const stack::DrawdownSource& s : drawdownSequence) {
+    for (const stack::DrawdownSource& s : stackState.drawdownSequence) {
         if (!stack::SourceUsable(s, *this)) continue;
         kg += s.vessel->GetPropellantMass(s.vessel->GetPropellantHandleByIndex(s.propellantIndex));
     }
@@ -83,7 +85,7 @@ std::string Pelmarin::SetTargetBurn(const commands::Command& c) {
         executorBurn.direction != attitude::OrbitalDirection::NONE) {
         return "refused: another burn is set";
     }
-    if (engineState != OFF) return "refused: the engines are running";
+    if (engines.engineState != OFF) return "refused: the engines are running";
     VECTOR3 r, v;
     double mu = 0.0, bodyRadius = 0.0;
     if (!TargetBurnOrbit(r, v, mu, bodyRadius)) return "refused: no reference body";
@@ -152,9 +154,9 @@ std::string Pelmarin::SetTargetBurn(const commands::Command& c) {
 void Pelmarin::EndTargetBurn() {
     const bool held = targetBurn.turning;
     targetBurn = guidance::GuidanceState{};
-    if (held && !trackSun && !trackPoint &&
-        orbitalHold == attitude::OrbitalDirection::NONE) {
-        commandedRates = {0.0, 0.0, 0.0};
+    if (held && !autopilot.trackSun && !autopilot.trackPoint &&
+        autopilot.orbitalHold == attitude::OrbitalDirection::NONE) {
+        autopilot.commandedRates = {0.0, 0.0, 0.0};
     }
 }
 
@@ -195,7 +197,7 @@ void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
                  " s), burn " + Fixed(s.burnTime, 1) + " s, predicted apoapsis " +
                  Fixed(Km(s.predicted.apoapsis, bodyRadius), 1) + " km periapsis " +
                  Fixed(Km(s.predicted.periapsis, bodyRadius), 1) + " km");
-        plannedBurnTime = s.burnTime;
+        engines.plannedBurnTime = s.burnTime;
     }
     if (s.stage != guidance::GuidanceStage::PLANNED) {
         // Planning (a few seconds) and burning fly at one base step a frame.
@@ -207,8 +209,8 @@ void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
     if (ullageIn <= guidance::kTimeSlack) {
         if (ullageIn < -kLateStart) {
             CancelTargetBurn("missed by " + Fixed(-ullageIn, 1) + " s");
-        } else if (engineState != OFF || xenonLevel > propulsion::kXenonRestartLimit) {
-            CancelTargetBurn(engineState != OFF ? "engines not off" : "xenon too high to restart");
+        } else if (engines.engineState != OFF || engines.xenonLevel > propulsion::kXenonRestartLimit) {
+            CancelTargetBurn(engines.engineState != OFF ? "engines not off" : "xenon too high to restart");
         } else {
             s.stage = guidance::GuidanceStage::BURNING;
             s.turning = true;
@@ -216,8 +218,8 @@ void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
             s.measuredDeltaV = 0.0;
             if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);
             // No cut-off on the velocity change: the guidance cuts off on the orbit.
-            commandedDeltaV = 0.0;
-            plannedBurnTime = s.burnTime;
+            engines.commandedDeltaV = 0.0;
+            engines.plannedBurnTime = s.burnTime;
             const UINT n = GetGroupThrusterCount(THGROUP_MAIN);
             for (UINT k = 0; k < n; ++k) {
                 if (THRUSTER_HANDLE th = GetGroupThruster(THGROUP_MAIN, k)) SetThrusterLevel_SingleStep(th, 1.0);
@@ -228,7 +230,7 @@ void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
     }
     if (s.turning) return;
     const double angle = TargetTurnAngle(r, v, t);
-    const double turnTime = angle * pmath::kDegPerRad / steadyRate + kTurnSettleTime;
+    const double turnTime = angle * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
     if (ullageIn <= turnTime) {
         s.turning = true;
         LogEvent("burn turn begun, " + Fixed(angle * pmath::kDegPerRad, 1) + " deg, ullage in " + Fixed(ullageIn, 1) +
@@ -260,7 +262,7 @@ void Pelmarin::TargetFrameLimits(double mjd, double& maxAcceleration, double& wa
     VECTOR3 r, v;
     double mu = 0.0, radius = 0.0;
     if (!TargetBurnOrbit(r, v, mu, radius)) return;
-    const double turnTime = TargetTurnAngle(r, v, t) * pmath::kDegPerRad / steadyRate + kTurnSettleTime;
+    const double turnTime = TargetTurnAngle(r, v, t) * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
     if (s.turning || ullageIn <= turnTime) {
         maxAcceleration = std::min(maxAcceleration, pelmarin::kAutopilotTimeAccelerationCap);
     } else {
@@ -307,7 +309,7 @@ void Pelmarin::MonitorTargetBurn(double dt) {
     GetWeightVector(W);
     const double m = GetMass();
     if (m > 0.0) s.measuredDeltaV += pmath::Length(F - W) / m * dt;
-    const EngineState e = engineState;
+    const EngineState e = engines.engineState;
     if (e == OFF || e == MELTDOWN) {
         const guidance::Apsides a = guidance::ApsidesOf(r, v, mu);
         LogEvent("burn done, " + TargetText() + ", achieved apoapsis " + Fixed(Km(a.apoapsis, bodyRadius), 1) +
@@ -322,11 +324,11 @@ void Pelmarin::MonitorTargetBurn(double dt) {
     p.r = r;
     p.v = v;
     p.mass = GetStackMass();
-    p.thrust = reactorThrust;
+    p.thrust = engines.reactorThrust;
     switch (e) {
         case ULLAGE_BURN:
             p.phase = guidance::BurnPhase::ULLAGE;
-            p.phaseEnd = p.t + ullageTimer;
+            p.phaseEnd = p.t + engines.ullageTimer;
             break;
         case STARTUP: p.phase = guidance::BurnPhase::STARTUP; break;
         case NOMINAL: p.phase = guidance::BurnPhase::NOMINAL; break;
@@ -338,7 +340,19 @@ void Pelmarin::MonitorTargetBurn(double dt) {
     if (!s.shutdownCommanded && guidance::ShutdownDue(s, p, mu, model)) {
         s.shutdownCommanded = true;
         s.nextSolve = p.t;
-        engineState = SHUTDOWN;
+        engines.engineState = SHUTDOWN;
         LogEvent("shutdown begun: target orbit reached, " + DeltaVText());
     }
+}
+
+void Pelmarin::SaveTargetBurn(FILEHANDLE scn) const {
+    // A burn to an orbit, its plan and how far it has gone, exactly.
+    if (targetBurn.stage == guidance::GuidanceStage::NONE) return;
+    shared::WriteLine(scn, "  TARGET_BURN " + guidance::SaveText(targetBurn));
+}
+
+bool Pelmarin::LoadTargetBurnLine(const shared::ScenarioLine& line) {
+    if (!line.Is("TARGET_BURN ", 12)) return false;
+    if (!guidance::LoadText(line.After(12), targetBurn)) line.Refuse("a burn to an orbit as the save writes it expected");
+    return true;
 }

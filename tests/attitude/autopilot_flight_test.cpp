@@ -36,7 +36,7 @@ TEST(RateHold, PitchRateReachesTheCommandAlongTheProportionalResponse) {
     const double alpha = PitchUpAcceleration(world, h);
     ASSERT_GT(alpha, 0.0) << "the pitch-up group raises w.x";
     p->SwitchAutopilot();
-    p->commandedRates = {0.1, 0.0, 0.0};
+    p->autopilot.commandedRates = {0.1, 0.0, 0.0};
 
     // Level 5 e on a constant-torque step: e(k+1) = e(k) (1 - 5 alpha dt).
     double model = 0.0, worstBand = 0.0, worstOther = 0.0;
@@ -112,7 +112,7 @@ TEST(TargetTracking, EulerQuaternionAndSkyTargetsEndWithinATenthOfADegree) {
         const double final = att::AngleDeg(att::NoseGlobal(p), c.nose);
         std::printf("%s %s: from %.2f deg, within 0.1 deg from %.1f s, final %.4f deg, RCS %.3f kg, %.2f firings/min\n",
                     c.name, c.text, initial, settle, final, meter.Used(), meter.FiringsPerMinute());
-        EXPECT_TRUE(p->dapActive) << c.name;
+        EXPECT_TRUE(p->autopilot.dapActive) << c.name;
         EXPECT_GT(initial, 30.0) << c.name << ": a real slew";
         EXPECT_LT(worstLate, 0.1) << c.name << " over the last 200 s";
         EXPECT_LT(settle, end - 200) << c.name;
@@ -128,7 +128,7 @@ TEST(SteeredBurn, GimbalsHoldPitchAndYawWhileTheRcsHoldsRoll) {
     OBJHANDLE h = world.CreateVessel(att::Orbiting());
     Pelmarin* p = att::AsPelmarin(world, h);
     p->SwitchAutopilot();
-    p->commandedRates = {0.05, -0.03, 0.02};
+    p->autopilot.commandedRates = {0.05, -0.03, 0.02};
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     att::RcsMeter meter(world, h);
 
@@ -138,19 +138,19 @@ TEST(SteeredBurn, GimbalsHoldPitchAndYawWhileTheRcsHoldsRoll) {
     // NOMINAL; rate errors count from 10 s after that.
     double nominalAt = -1, changeAt = -1, shutdownAt = -1;
     double worstGimbal = 0, worstRate = 0, worstRoll = 0;
-    VECTOR3 cmd = p->commandedRates;
+    VECTOR3 cmd = p->autopilot.commandedRates;
     int thrustFrames = 0, rollFrames = 0;
     double worstPitchYawTorque = 0;
     while (shutdownAt < 0 || world.SimTime() < shutdownAt + 60) {
         ASSERT_LT(world.SimTime(), 600.0) << "the burn never reached NOMINAL";
-        const EngineState state = p->engineState;  // what the autopilot sees this frame
+        const EngineState state = p->engines.engineState;  // what the autopilot sees this frame
         world.Frame();
         const double t = world.SimTime();
-        if (nominalAt < 0 && p->engineState == NOMINAL) nominalAt = t;
+        if (nominalAt < 0 && p->engines.engineState == NOMINAL) nominalAt = t;
         if (nominalAt > 0 && changeAt < 0 && t >= nominalAt + 10) {
             changeAt = t;
             cmd = {0.1, 0.04, 0.02};
-            p->commandedRates = cmd;
+            p->autopilot.commandedRates = cmd;
         }
         if (changeAt > 0 && shutdownAt < 0 && t >= changeAt + 60) {
             p->RequestShutdown();
@@ -163,10 +163,10 @@ TEST(SteeredBurn, GimbalsHoldPitchAndYawWhileTheRcsHoldsRoll) {
         if (rcs.z != 0.0) ++rollFrames;
         for (int i = 0; i < 3; ++i) {
             VECTOR3 d;
-            p->GetThrusterDir(p->engineThrusters[i], d);
+            p->GetThrusterDir(p->engines.engineThrusters[i], d);
             worstGimbal = std::fmax(worstGimbal, std::fmax(std::fabs(GimbalPitch(d)), std::fabs(GimbalYaw(d))));
-            EXPECT_NEAR(GimbalPitch(d), p->tvcPitch[0], 1e-9) << "all three engines steer together";
-            EXPECT_NEAR(GimbalYaw(d), p->tvcYaw[0], 1e-9);
+            EXPECT_NEAR(GimbalPitch(d), p->engines.tvcPitch[0], 1e-9) << "all three engines steer together";
+            EXPECT_NEAR(GimbalYaw(d), p->engines.tvcYaw[0], 1e-9);
         }
         VECTOR3 w;
         p->GetAngularVel(w);
@@ -180,7 +180,7 @@ TEST(SteeredBurn, GimbalsHoldPitchAndYawWhileTheRcsHoldsRoll) {
     std::printf("steered burn: %d thrust frames, roll RCS torque in %d; worst pitch/yaw rate error after start-up %.2e deg/s; "
                 "worst roll rate error %.2e deg/s; worst gimbal %.3f deg\n",
                 thrustFrames, rollFrames, worstRate, worstRoll, worstGimbal);
-    EXPECT_EQ(p->engineState, SHUTDOWN);
+    EXPECT_EQ(p->engines.engineState, SHUTDOWN);
     EXPECT_LT(worstPitchYawTorque, 1e-9) << "pitch and yaw go to the gimbals while the engines thrust";
     EXPECT_GT(rollFrames, 0) << "roll stays with the RCS";
     EXPECT_GT(worstGimbal, 0.2) << "the new command took a real deflection";
@@ -200,10 +200,10 @@ TEST(CantedEngines, ThrustGivesARollTorqueOfTheChosenSense) {
     const host::VesselSetup setup = world.Setup(h);
     double radii = 0;  // sum of the engines' distances from the roll axis [m]
     for (const auto& t : setup.thrusters)
-        for (THRUSTER_HANDLE e : p->engineThrusters)
+        for (THRUSTER_HANDLE e : p->engines.engineThrusters)
             if (t.handle == e) radii += std::hypot(t.pos.x, t.pos.y);
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
-    while (p->engineState != STARTUP) {
+    while (p->engines.engineState != STARTUP) {
         ASSERT_LT(world.SimTime(), 30.0);
         world.Frame();
     }
@@ -215,7 +215,7 @@ TEST(CantedEngines, ThrustGivesARollTorqueOfTheChosenSense) {
         world.Frame();
         // Each engine's side force 0.01 T acts across its radius r: T.z = 0.01 T sum r,
         // positive (bank right) for phase -90.
-        const double thrust = world.AppliedThrusterLevel(h, p->engineThrusters[0]) * 111000.0;
+        const double thrust = world.AppliedThrusterLevel(h, p->engines.engineThrusters[0]) * 111000.0;
         VECTOR3 tau, w1;
         p->GetTorqueVector(tau);
         p->GetAngularVel(w1);

@@ -34,7 +34,7 @@ public:
     // Call after every frame.
     void Sample() {
         for (int i = 0; i < 18; ++i) {
-            const bool on = world_.AppliedThrusterLevel(h_, p_->rcsThrusters[i]) > 0.0;
+            const bool on = world_.AppliedThrusterLevel(h_, p_->rcs.rcsThrusters[i]) > 0.0;
             if (on && !was_[i]) ++firings_;
             was_[i] = on;
         }
@@ -46,7 +46,7 @@ public:
         VECTOR3 tau{0, 0, 0};
         for (const auto& t : s.thrusters) {
             bool rcs = false;
-            for (THRUSTER_HANDLE r : p_->rcsThrusters) rcs = rcs || r == t.handle;
+            for (THRUSTER_HANDLE r : p_->rcs.rcsThrusters) rcs = rcs || r == t.handle;
             if (!rcs) continue;
             const VECTOR3 F = t.dir * (t.maxThrust0 * world_.AppliedThrusterLevel(h_, t.handle));
             tau += VECTOR3{F.y * t.pos.z - F.z * t.pos.y, F.z * t.pos.x - F.x * t.pos.z, F.x * t.pos.y - F.y * t.pos.x};
@@ -64,7 +64,7 @@ public:
     double FiringsPerMinute() const { return Minutes() > 0 ? firings_ / Minutes() : 0.0; }
 
 private:
-    double Rcs() const { return p_->GetPropellantMass(p_->secondTank); }
+    double Rcs() const { return p_->GetPropellantMass(p_->body.secondTank); }
     host::World& world_;
     OBJHANDLE h_;
     Pelmarin* p_;

@@ -52,15 +52,15 @@ TEST(AttitudeStages, AllocateNothing) {
             char text[] = "30 -40 10";
             Pelmarin::TrackEulerBox(nullptr, text, p);
         }
-        p->engineState = m.engines;
+        p->engines.engineState = m.engines;
         const long before = allocations.load();
         for (int k = 0; k < 50; ++k) {
             p->UpdateAttitudeReference();
             p->UpdateAutopilot(0.1);
         }
         EXPECT_EQ(allocations.load() - before, 0) << "sun " << m.sun << " engines " << m.engines;
-        EXPECT_TRUE(p->dapActive);
-        EXPECT_GT(att::Norm(p->commandedRates), 0.0) << "the stages did their work";
+        EXPECT_TRUE(p->autopilot.dapActive);
+        EXPECT_GT(att::Norm(p->autopilot.commandedRates), 0.0) << "the stages did their work";
     }
 }
 

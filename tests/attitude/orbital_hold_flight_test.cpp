@@ -84,9 +84,9 @@ TEST(OrbitalHold, HeldWithinATenthOfADegreeAsTheOrbitTurns) {
         const OBJHANDLE h = world.CreateVessel(spawn);
         Pelmarin* p = att::AsPelmarin(world, h);
         Command(p, c.command);
-        ASSERT_EQ(p->orbitalHold, c.mode);
-        EXPECT_FALSE(p->trackSun);
-        EXPECT_FALSE(p->trackPoint);
+        ASSERT_EQ(p->autopilot.orbitalHold, c.mode);
+        EXPECT_FALSE(p->autopilot.trackSun);
+        EXPECT_FALSE(p->autopilot.trackPoint);
         EXPECT_GT(att::AngleDeg(att::NoseGlobal(world.Interface(h)), c.nose(atStart)), 30.0);
 
         // Settling: a 40 deg slew at 0.2 deg/s and the approach take some 300 s.
@@ -105,7 +105,7 @@ TEST(OrbitalHold, HeldWithinATenthOfADegreeAsTheOrbitTurns) {
         EXPECT_GT(att::AngleDeg(first.r, RelativeToEarth(h).r), 90.0);
         EXPECT_LT(worst, 0.1);
         EXPECT_LT(worstRoll, 0.5);
-        EXPECT_EQ(p->orbitalHold, c.mode);
+        EXPECT_EQ(p->autopilot.orbitalHold, c.mode);
     }
 }
 

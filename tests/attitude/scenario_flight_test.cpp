@@ -32,7 +32,7 @@ TEST(AttitudeScenarios, SunTrackingAcquiresTheSunAsItsScriptSays) {
     f.world.RunUntil(900.0);
     EXPECT_LT(att::AngleDeg(att::NoseGlobal(f.p), att::SunDirection(f.p)), 0.05);
     EXPECT_EQ(f.world.TimeAcceleration(), 10.0);
-    EXPECT_NEAR(3600.0 - f.p->GetPropellantMass(f.p->secondTank), 8.0, 3.0) << "the script's RCS figure";
+    EXPECT_NEAR(3600.0 - f.p->GetPropellantMass(f.p->body.secondTank), 8.0, 3.0) << "the script's RCS figure";
 }
 
 TEST(AttitudeScenarios, TargetAttitudeReachesEachDesignatedNose) {

@@ -45,7 +45,7 @@ Flight FlySun(host::World& world, Pelmarin* p, bool stackMode, double seconds) {
     p->SetSunTracking(true);
     Flight f;
     f.initial = att::AngleDeg(att::NoseGlobal(p), att::SunDirection(p));
-    const double rcs0 = p->GetPropellantMass(p->secondTank);
+    const double rcs0 = p->GetPropellantMass(p->body.secondTank);
     while (world.SimTime() < on + seconds - 1e-9) {
         world.Frame();
         const double t = world.SimTime() - on;
@@ -55,7 +55,7 @@ Flight FlySun(host::World& world, Pelmarin* p, bool stackMode, double seconds) {
         if (e > 0.05) f.settle005 = t;
         if (t > seconds / 2) f.worstAfter = std::fmax(f.worstAfter, e);
     }
-    f.rcsKg = rcs0 - p->GetPropellantMass(p->secondTank);
+    f.rcsKg = rcs0 - p->GetPropellantMass(p->body.secondTank);
     return f;
 }
 
@@ -156,9 +156,9 @@ TEST(StackDap, DefaultStackTurnsToTheSunNearItsTorqueFloorOnAFifthOfThePropellan
                     alpha, theta, floor, leastKg);
         // What the mode read from the stack is the same physics.
         s.p->SetStackDap(true);
-        EXPECT_NEAR(s.p->stackAuthority.accel[1], alpha, 1e-3 * alpha);
+        EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[1], alpha, 1e-3 * alpha);
         const double pitchI = InertiaAboutAxis(s.world, s.h, Column(s.p, 0));
-        EXPECT_NEAR(s.p->stackAuthority.accel[0], GroupTorque(s.world, s.h, THGROUP_ATT_PITCHUP).x / pitchI / kDeg,
+        EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[0], GroupTorque(s.world, s.h, THGROUP_ATT_PITCHUP).x / pitchI / kDeg,
                     1e-3 * alpha);
     }
 
@@ -239,7 +239,7 @@ TEST(StackDap, OrbitalFrameHoldOnTheDefaultStack) {
         }
         ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("TRACK RADIAL OUT")), 1);
         const double on = s.world.SimTime();
-        const double rcs0 = s.p->GetPropellantMass(s.p->secondTank);
+        const double rcs0 = s.p->GetPropellantMass(s.p->body.secondTank);
         VESSELSTATUS st;
         s.p->GetStatus(st);
         r[mode].initial = att::AngleDeg(att::NoseGlobal(s.p), st.rpos);
@@ -250,7 +250,7 @@ TEST(StackDap, OrbitalFrameHoldOnTheDefaultStack) {
             if (e > 0.1) r[mode].settle = s.world.SimTime() - on;
             if (s.world.SimTime() - on > 3000.0) r[mode].worstHold = std::fmax(r[mode].worstHold, e);
         }
-        r[mode].rcsKg = rcs0 - s.p->GetPropellantMass(s.p->secondTank);
+        r[mode].rcsKg = rcs0 - s.p->GetPropellantMass(s.p->body.secondTank);
         std::printf("radial-out hold, %s: from %.2f deg within 0.1 deg from %.0f s, worst in the second half %.4f deg, "
                     "RCS %.2f kg\n",
                     mode == 1 ? "stack mode" : "plain autopilot", r[mode].initial, r[mode].settle, r[mode].worstHold,
@@ -274,15 +274,15 @@ TEST(StackDap, AuthorityIsThatOfWhatFires) {
     s.p->SetStackDap(true);
     const double Ixx = InertiaAboutAxis(s.world, s.h, Column(s.p, 0));
     const double Iyy = InertiaAboutAxis(s.world, s.h, Column(s.p, 1));
-    EXPECT_NEAR(s.p->stackAuthority.accel[0], 3600.0 / Ixx / kDeg, 1e-6);
+    EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[0], 3600.0 / Ixx / kDeg, 1e-6);
     ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("AUTO RCS ENABLE")), 1);
-    ASSERT_TRUE(s.p->stackAuthority.valid);
-    EXPECT_NEAR(s.p->stackAuthority.accel[0], 1000.0 / Ixx / kDeg, 1e-6);
-    EXPECT_NEAR(s.p->stackAuthority.accel[1], 1000.0 / Iyy / kDeg, 1e-6);
+    ASSERT_TRUE(s.p->autopilot.stackAuthority.valid);
+    EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[0], 1000.0 / Ixx / kDeg, 1e-6);
+    EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[1], 1000.0 / Iyy / kDeg, 1e-6);
     ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("AUTO RCS LEVEL 500")), 1);
-    EXPECT_NEAR(s.p->stackAuthority.accel[0], 500.0 / Ixx / kDeg, 1e-6);
+    EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[0], 500.0 / Ixx / kDeg, 1e-6);
     ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("AUTO RCS INHIBIT")), 1);
-    EXPECT_NEAR(s.p->stackAuthority.accel[1], 1800.0 / Iyy / kDeg, 1e-6);
+    EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[1], 1800.0 / Iyy / kDeg, 1e-6);
 }
 
 TEST(StackDap, AuthorityIsReadAgainOnceABurnIsOver) {
@@ -293,25 +293,25 @@ TEST(StackDap, AuthorityIsReadAgainOnceABurnIsOver) {
     DefaultStack s;
     s.world.SetTimeAcceleration(10.0);
     ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("DAP STACK ON")), 1);
-    const double before = s.p->stackAuthority.accel[1];
+    const double before = s.p->autopilot.stackAuthority.accel[1];
     ASSERT_EQ(s.world.SendGeneric(s.h, 11604, 0, const_cast<char*>("BURN FOR DV 300")), 1);
     double during = 0;
     bool burned = false;
-    for (int i = 0; i < 3000 && !(burned && s.p->engineState == OFF); ++i) {
+    for (int i = 0; i < 3000 && !(burned && s.p->engines.engineState == OFF); ++i) {
         s.world.Frame();
-        if (EnginesThrusting(s.p->engineState)) {
+        if (EnginesThrusting(s.p->engines.engineState)) {
             burned = true;
-            during = s.p->stackAuthority.accel[1];
+            during = s.p->autopilot.stackAuthority.accel[1];
         }
     }
     ASSERT_TRUE(burned);
-    ASSERT_EQ(s.p->engineState, OFF);
+    ASSERT_EQ(s.p->engines.engineState, OFF);
     s.world.Frame();
     EXPECT_EQ(during, before);
     const double after = 1800.0 / InertiaAboutAxis(s.world, s.h, Column(s.p, 1)) / kDeg;
     // About 11 t burnt, and drawn down from the tank nearest the core.
     EXPECT_GT(std::fabs(after - before), 20e-4 * before) << "the burn changed the stack measurably";
-    EXPECT_NEAR(s.p->stackAuthority.accel[1], after, 1e-4 * after);
+    EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[1], after, 1e-4 * after);
 }
 
 TEST(StackDap, SaveLoadSaveKeepsTheMode) {
@@ -329,7 +329,7 @@ TEST(StackDap, SaveLoadSaveKeepsTheMode) {
     world.Frame();
     EXPECT_TRUE(ownLines(world, h).empty());
     ASSERT_EQ(world.SendGeneric(h, 11604, 0, const_cast<char*>("dap stack on")), 1);
-    EXPECT_TRUE(att::AsPelmarin(world, h)->dapStack);
+    EXPECT_TRUE(att::AsPelmarin(world, h)->autopilot.dapStack);
     const std::vector<std::string> lines = world.SavedStateLines(h);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "  DAP STACK");
@@ -340,19 +340,19 @@ TEST(StackDap, SaveLoadSaveKeepsTheMode) {
     OBJHANDLE h2 = again.VesselByName("Pelmarin-1");
     ASSERT_NE(h2, nullptr);
     Pelmarin* p2 = att::AsPelmarin(again, h2);
-    EXPECT_TRUE(p2->dapStack);
+    EXPECT_TRUE(p2->autopilot.dapStack);
     EXPECT_EQ(again.SaveScenarioText(), saved);
     again.Frame();
     // The first rebuild read the lone vessel's authority: pitch 3600 N m and
     // yaw 1800 N m over its own inertia.
     VECTOR3 pmi;
     p2->GetPMI(pmi);
-    EXPECT_TRUE(p2->stackAuthority.valid);
-    EXPECT_NEAR(p2->stackAuthority.accel[0], 3600.0 / (p2->GetMass() * pmi.x) / kDeg, 1e-3);
-    EXPECT_NEAR(p2->stackAuthority.accel[1], 1800.0 / (p2->GetMass() * pmi.y) / kDeg, 1e-3);
+    EXPECT_TRUE(p2->autopilot.stackAuthority.valid);
+    EXPECT_NEAR(p2->autopilot.stackAuthority.accel[0], 3600.0 / (p2->GetMass() * pmi.x) / kDeg, 1e-3);
+    EXPECT_NEAR(p2->autopilot.stackAuthority.accel[1], 1800.0 / (p2->GetMass() * pmi.y) / kDeg, 1e-3);
 
     ASSERT_EQ(again.SendGeneric(h2, 11604, 0, const_cast<char*>("DAP STACK OFF")), 1);
-    EXPECT_FALSE(p2->dapStack);
+    EXPECT_FALSE(p2->autopilot.dapStack);
     EXPECT_TRUE(ownLines(again, h2).empty());
 }
 

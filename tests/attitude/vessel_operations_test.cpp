@@ -19,7 +19,7 @@ struct LonePelmarin : ::testing::Test {
 
     VECTOR3 EngineDir(int i) const {
         VECTOR3 d;
-        p->GetThrusterDir(p->engineThrusters[i], d);
+        p->GetThrusterDir(p->engines.engineThrusters[i], d);
         return d;
     }
 };
@@ -114,52 +114,52 @@ TEST_F(LonePelmarin, SunTrackingSwitchesClearPointTrackingAndZeroTheRates) {
     ASSERT_NE(p, nullptr);
     char text[] = "10 20 30";
     EXPECT_TRUE(Pelmarin::TrackEulerBox(nullptr, text, p));
-    p->commandedRates = {0.1, 0.2, 0.3};
+    p->autopilot.commandedRates = {0.1, 0.2, 0.3};
     p->SetSunTracking(true);
-    EXPECT_TRUE(p->trackSun);
-    EXPECT_FALSE(p->trackPoint);
-    EXPECT_TRUE(att::Norm(p->commandedRates) == 0.0);
+    EXPECT_TRUE(p->autopilot.trackSun);
+    EXPECT_FALSE(p->autopilot.trackPoint);
+    EXPECT_TRUE(att::Norm(p->autopilot.commandedRates) == 0.0);
 
-    p->commandedRates = {0.1, 0.2, 0.3};
+    p->autopilot.commandedRates = {0.1, 0.2, 0.3};
     p->ToggleSunTracking();
-    EXPECT_FALSE(p->trackSun);
-    EXPECT_FALSE(p->trackPoint);
-    EXPECT_TRUE(att::Norm(p->commandedRates) == 0.0);
+    EXPECT_FALSE(p->autopilot.trackSun);
+    EXPECT_FALSE(p->autopilot.trackPoint);
+    EXPECT_TRUE(att::Norm(p->autopilot.commandedRates) == 0.0);
     p->ToggleSunTracking();
-    EXPECT_TRUE(p->trackSun);
+    EXPECT_TRUE(p->autopilot.trackSun);
 }
 
 TEST_F(LonePelmarin, TargetBoxesSetPointTrackingAndAZeroQuaternionChangesNothing) {
     p->SetSunTracking(true);
     char euler[] = "0 0 0";
     EXPECT_TRUE(Pelmarin::TrackEulerBox(nullptr, euler, p));
-    EXPECT_TRUE(p->trackPoint);
-    EXPECT_FALSE(p->trackSun);
-    EXPECT_TRUE(att::Norm(p->trackTarget) == 0.0);
+    EXPECT_TRUE(p->autopilot.trackPoint);
+    EXPECT_FALSE(p->autopilot.trackSun);
+    EXPECT_TRUE(att::Norm(p->autopilot.trackTarget) == 0.0);
 
     char radec[] = "0 90";
     EXPECT_TRUE(Pelmarin::TrackRaDecBox(nullptr, radec, p));
-    EXPECT_NEAR(p->trackTarget.x, std::atan2(std::cos(23.439291 * kDeg), std::sin(23.439291 * kDeg)), 1e-6);
-    const VECTOR3 before = p->trackTarget;
+    EXPECT_NEAR(p->autopilot.trackTarget.x, std::atan2(std::cos(23.439291 * kDeg), std::sin(23.439291 * kDeg)), 1e-6);
+    const VECTOR3 before = p->autopilot.trackTarget;
 
     p->SetSunTracking(true);
     char zero[] = "0 0 0 0";
     EXPECT_TRUE(Pelmarin::TrackQuaternionBox(nullptr, zero, p));
-    EXPECT_TRUE(p->trackSun) << "a zero quaternion leaves the tracking state as it was";
-    EXPECT_FALSE(p->trackPoint);
-    EXPECT_TRUE(p->trackTarget.x == before.x && p->trackTarget.y == before.y && p->trackTarget.z == before.z);
+    EXPECT_TRUE(p->autopilot.trackSun) << "a zero quaternion leaves the tracking state as it was";
+    EXPECT_FALSE(p->autopilot.trackPoint);
+    EXPECT_TRUE(p->autopilot.trackTarget.x == before.x && p->autopilot.trackTarget.y == before.y && p->autopilot.trackTarget.z == before.z);
 
     char unit[] = "2 0 0 0";
     EXPECT_TRUE(Pelmarin::TrackQuaternionBox(nullptr, unit, p));
-    EXPECT_TRUE(p->trackPoint);
-    EXPECT_FALSE(p->trackSun);
-    EXPECT_TRUE(att::Norm(p->trackTarget) == 0.0);
+    EXPECT_TRUE(p->autopilot.trackPoint);
+    EXPECT_FALSE(p->autopilot.trackSun);
+    EXPECT_TRUE(att::Norm(p->autopilot.trackTarget) == 0.0);
 
     // Clearing keeps the rates last commanded.
-    p->commandedRates = {0.01, 0, 0};
+    p->autopilot.commandedRates = {0.01, 0, 0};
     p->ClearPointTracking();
-    EXPECT_FALSE(p->trackPoint);
-    EXPECT_EQ(p->commandedRates.x, 0.01);
+    EXPECT_FALSE(p->autopilot.trackPoint);
+    EXPECT_EQ(p->autopilot.commandedRates.x, 0.01);
 
     // Without a vessel the boxes close and nothing happens.
     char more[] = "5 5 5";
@@ -167,21 +167,21 @@ TEST_F(LonePelmarin, TargetBoxesSetPointTrackingAndAZeroQuaternionChangesNothing
     EXPECT_TRUE(Pelmarin::TrackQuaternionBox(nullptr, more, nullptr));
     EXPECT_TRUE(Pelmarin::TrackRaDecBox(nullptr, more, nullptr));
     EXPECT_TRUE(Pelmarin::TrackRaDecBox(nullptr, nullptr, p)) << "no text: right ascension and declination 0";
-    EXPECT_TRUE(p->trackPoint);
+    EXPECT_TRUE(p->autopilot.trackPoint);
 }
 
 TEST_F(LonePelmarin, AutopilotSwitchKeepsControllerStateAndZeroesRatesWhenOff) {
-    EXPECT_FALSE(p->dapActive);
+    EXPECT_FALSE(p->autopilot.dapActive);
     p->SwitchAutopilot();
-    EXPECT_TRUE(p->dapActive);
-    EXPECT_EQ(p->stackList.size(), 1u) << "switching on rebuilds the stack";
-    p->pidControllers[4].integral = 0.25;
-    p->commandedRates = {0.1, 0.0, -0.1};
+    EXPECT_TRUE(p->autopilot.dapActive);
+    EXPECT_EQ(p->stackState.stackList.size(), 1u) << "switching on rebuilds the stack";
+    p->autopilot.pidControllers[4].integral = 0.25;
+    p->autopilot.commandedRates = {0.1, 0.0, -0.1};
     p->SwitchAutopilot();
-    EXPECT_FALSE(p->dapActive);
-    EXPECT_TRUE(att::Norm(p->commandedRates) == 0.0);
+    EXPECT_FALSE(p->autopilot.dapActive);
+    EXPECT_TRUE(att::Norm(p->autopilot.commandedRates) == 0.0);
     p->SwitchAutopilot();
-    EXPECT_EQ(p->pidControllers[4].integral, 0.25);
+    EXPECT_EQ(p->autopilot.pidControllers[4].integral, 0.25);
 }
 
 TEST_F(LonePelmarin, AutopilotStepCapsTimeAccelerationAndSteersEnginesWhileTheyThrust) {
@@ -195,18 +195,18 @@ TEST_F(LonePelmarin, AutopilotStepCapsTimeAccelerationAndSteersEnginesWhileTheyT
     // Engines thrusting, yaw channel off: every engine takes the pitch output
     // (5 x 0.1 deg/s) and a yaw of 0, whatever was set by hand before.
     ASSERT_TRUE(p->SetEngineGimbal(2, -3.0, 4.0));
-    p->engineState = NOMINAL;
-    p->dapChannels[1] = false;
-    p->commandedRates = {0.1, 0.2, 0.0};
+    p->engines.engineState = NOMINAL;
+    p->autopilot.dapChannels[1] = false;
+    p->autopilot.commandedRates = {0.1, 0.2, 0.0};
     p->UpdateAutopilot(0.1);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ(p->tvcPitch[i], 0.5) << i;
-        EXPECT_EQ(p->tvcYaw[i], 0.0) << i;
+        EXPECT_DOUBLE_EQ(p->engines.tvcPitch[i], 0.5) << i;
+        EXPECT_EQ(p->engines.tvcYaw[i], 0.0) << i;
     }
     // A rate error beyond the gain's reach is held to the 5 deg limit.
-    p->commandedRates = {-3.0, 0.0, 0.0};
+    p->autopilot.commandedRates = {-3.0, 0.0, 0.0};
     p->UpdateAutopilot(0.1);
-    EXPECT_EQ(p->tvcPitch[0], -5.0);
+    EXPECT_EQ(p->engines.tvcPitch[0], -5.0);
 }
 
 TEST_F(LonePelmarin, GimbalTiltsThrustWithinTheBoxAndStraightensBeyondIt) {
@@ -219,22 +219,22 @@ TEST_F(LonePelmarin, GimbalTiltsThrustWithinTheBoxAndStraightensBeyondIt) {
     EXPECT_TRUE(p->SetEngineGimbal(0, 5.0, -5.0));
     const double c = std::cos(5 * kDeg), s = std::sin(5 * kDeg);
     EXPECT_TRUE(att::Norm(EngineDir(0) - VECTOR3{-s * c, -s, c * c}) < 1e-12) << EngineDir(0);
-    EXPECT_EQ(p->tvcPitch[0], 5.0);
-    EXPECT_EQ(p->tvcYaw[0], -5.0);
+    EXPECT_EQ(p->engines.tvcPitch[0], 5.0);
+    EXPECT_EQ(p->engines.tvcYaw[0], -5.0);
 
     EXPECT_FALSE(p->SetEngineGimbal(0, 5.0000001, 0.0));
     EXPECT_TRUE(att::Norm(EngineDir(0) - VECTOR3{0, 0, 1}) == 0.0);
-    EXPECT_EQ(p->tvcPitch[0], 5.0) << "the stored angles stay the last accepted";
-    EXPECT_EQ(p->tvcYaw[0], -5.0);
+    EXPECT_EQ(p->engines.tvcPitch[0], 5.0) << "the stored angles stay the last accepted";
+    EXPECT_EQ(p->engines.tvcYaw[0], -5.0);
     EXPECT_FALSE(p->SetEngineGimbal(3, 0.0, 0.0));
     EXPECT_FALSE(p->SetEngineGimbal(-1, 0.0, 0.0));
 
     // A manual step out of the box and back: 4.95 -> 5.05 refused -> 4.85.
     ASSERT_TRUE(p->SetEngineGimbal(2, 4.95, 0.0));
-    EXPECT_FALSE(p->SetEngineGimbal(2, p->tvcPitch[2] + 0.1, p->tvcYaw[2]));
-    EXPECT_EQ(p->tvcPitch[2], 4.95);
+    EXPECT_FALSE(p->SetEngineGimbal(2, p->engines.tvcPitch[2] + 0.1, p->engines.tvcYaw[2]));
+    EXPECT_EQ(p->engines.tvcPitch[2], 4.95);
     EXPECT_TRUE(att::Norm(EngineDir(2) - VECTOR3{0, 0, 1}) == 0.0);
-    EXPECT_TRUE(p->SetEngineGimbal(2, p->tvcPitch[2] - 0.1, p->tvcYaw[2]));
+    EXPECT_TRUE(p->SetEngineGimbal(2, p->engines.tvcPitch[2] - 0.1, p->engines.tvcYaw[2]));
     EXPECT_NEAR(EngineDir(2).y, -std::sin(4.85 * kDeg), 1e-12);
 }
 
@@ -246,7 +246,7 @@ TEST_F(LonePelmarin, CantTiltsEachEngineAcrossItsRadiusAndStoresRadians) {
         for (int i = 0; i < 3; ++i) {
             VECTOR3 pos{0, 0, 0};
             for (const auto& t : setup.thrusters)
-                if (t.handle == p->engineThrusters[i]) pos = t.pos;
+                if (t.handle == p->engines.engineThrusters[i]) pos = t.pos;
             const VECTOR3 d = EngineDir(i);
             EXPECT_NEAR(att::Norm(d), 1.0, 1e-12);
             EXPECT_NEAR(std::hypot(d.x, d.y), 0.01, 1e-12);
@@ -257,8 +257,8 @@ TEST_F(LonePelmarin, CantTiltsEachEngineAcrossItsRadiusAndStoresRadians) {
             EXPECT_NEAR(pos.x * d.y - pos.y * d.x, (phase < 0 ? -0.01 : 0.01) * r, 1e-6)
                 << "engine " << i << " phase " << phase;
             // Elevation and signed azimuth of d, in radians.
-            EXPECT_NEAR(p->tvcPitch[i], std::asin(d.y), 1e-12);
-            EXPECT_NEAR(p->tvcYaw[i], std::copysign(std::acos(d.z / std::hypot(d.x, d.z)), d.x), 1e-12);
+            EXPECT_NEAR(p->engines.tvcPitch[i], std::asin(d.y), 1e-12);
+            EXPECT_NEAR(p->engines.tvcYaw[i], std::copysign(std::acos(d.z / std::hypot(d.x, d.z)), d.x), 1e-12);
             lateral += d;
         }
         EXPECT_NEAR(lateral.x, 0.0, 1e-12) << "the side forces cancel";
@@ -267,11 +267,11 @@ TEST_F(LonePelmarin, CantTiltsEachEngineAcrossItsRadiusAndStoresRadians) {
 
     // Beyond sin 5 deg nothing changes.
     const VECTOR3 d0 = EngineDir(0);
-    const double pitch0 = p->tvcPitch[0];
+    const double pitch0 = p->engines.tvcPitch[0];
     EXPECT_FALSE(p->CantEngines(0.1, 0.0));
     EXPECT_FALSE(p->CantEngines(std::sin(5 * kDeg), 0.0));
     EXPECT_TRUE(att::Norm(EngineDir(0) - d0) == 0.0);
-    EXPECT_EQ(p->tvcPitch[0], pitch0);
+    EXPECT_EQ(p->engines.tvcPitch[0], pitch0);
 }
 
 }  // namespace

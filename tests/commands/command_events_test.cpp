@@ -66,11 +66,11 @@ TEST(VesselEvents, ABurnInOrderAtTheTimesTheHostShows) {
     for (int i = 0; i < 2000; ++i) {
         const double t = world.SimTime();
         world.Frame();
-        frames.push_back({t, flight::Applied(world, s.pelmarin, s.p->engineThrusters[0]),
+        frames.push_back({t, flight::Applied(world, s.pelmarin, s.p->engines.engineThrusters[0]),
                           flight::Applied(world, s.pelmarin, fwd), flight::FirstTank(s.t1)});
-        if (s.p->engineState == OFF && frames.size() > 30) break;
+        if (s.p->engines.engineState == OFF && frames.size() > 30) break;
     }
-    ASSERT_EQ(s.p->engineState, OFF) << "the burn ended";
+    ASSERT_EQ(s.p->engines.engineState, OFF) << "the burn ended";
     auto firstFrame = [&](auto pred) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (pred(frames[i])) return frames[i].t;
@@ -165,7 +165,7 @@ TEST(VesselEvents, RestartPossibleWhenTheXenonHasDecayed) {
     const std::vector<Line> cmd = log.Starting("Pelmarin-1: command (box): BURN FOR DV 10: 10 m/s planned, ");
     ASSERT_EQ(cmd.size(), 1u);
     EXPECT_NE(cmd[0].text.find("; no ignition while Xe-135 0.0501 is above 0.05"), std::string::npos) << cmd[0].text;
-    EXPECT_EQ(p->engineState, OFF);
+    EXPECT_EQ(p->engines.engineState, OFF);
     const std::vector<Line> ev = log.Starting("Pelmarin-1: event: ");
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].text.rfind("Pelmarin-1: event: restart possible, Xe-135 0.0", 0), 0u) << ev[0].text;
@@ -203,15 +203,15 @@ TEST(VesselEvents, BatteryAndCryocooler) {
         EXPECT_NEAR(ev[1].t, tEmpty, 1e-9);
         EXPECT_EQ(ev[2].text, "Pelmarin-1: event: cryocooler off, net power 0.0 W");
         EXPECT_NEAR(ev[2].t, tEmpty + 0.5, 1e-9);
-        EXPECT_EQ(p->batteryCharge, 0.0);
+        EXPECT_EQ(p->electrical.batteryCharge, 0.0);
     }
     {
         powerflight::World w(0.5);
         Pelmarin* p = w.SunPointedOrbit(400000.0);
-        p->batteryCharge = 3199.0;
+        p->electrical.batteryCharge = 3199.0;
         Recorder log(*w.world);
         w.world->RunFrames(20);
-        ASSERT_GT(0.95 * p->solarArrayPower, 2600.0) << "in sunlight, above the threshold";
+        ASSERT_GT(0.95 * p->electrical.solarArrayPower, 2600.0) << "in sunlight, above the threshold";
         const std::vector<Line> ev = log.Starting("Pelmarin-1: event: battery");
         ASSERT_EQ(ev.size(), 1u);
         EXPECT_EQ(ev[0].text, "Pelmarin-1: event: battery recharged, 3200.0 W h");

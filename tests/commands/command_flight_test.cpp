@@ -36,24 +36,24 @@ TEST(CommandedMission, SunTrackingThenABurnCutOffByCommand) {
     double dvScalarAtRequest = 0, tUllage = -1, tOff = -1, cutoffCommandAt = -1;
     for (int frame = 0; frame < 12000 && tOff < 0; ++frame) {
         const double start = world.SimTime();
-        const double before = p->commandedDeltaV;
+        const double before = p->engines.commandedDeltaV;
         world.Frame();
-        if (before != 80.0 && p->commandedDeltaV == 80.0) cutoffCommandAt = start;
-        if (tUllage < 0 && p->engineState == ULLAGE_BURN) {
+        if (before != 80.0 && p->engines.commandedDeltaV == 80.0) cutoffCommandAt = start;
+        if (tUllage < 0 && p->engines.engineState == ULLAGE_BURN) {
             tUllage = start;
-            EXPECT_EQ(p->commandedDeltaV, 100.0);
+            EXPECT_EQ(p->engines.commandedDeltaV, 100.0);
             // Sun tracking has done its work before the burn. The core's
             // gains are slow on a stack of 280 t: the nose swings about the
             // Sun with a period of about 95 s, 0.57 deg then 0.32 deg at its
             // widest, so the bound is that of the swing, not the deadband.
-            EXPECT_TRUE(p->trackSun);
+            EXPECT_TRUE(p->autopilot.trackSun);
             EXPECT_LT(AngleDeg(NoseGlobal(p), SunDirection(p)), 0.35);
         }
         if (tUllage < 0) {
             dvAtRequest = world.NonGravDeltaVVector(h);
             dvScalarAtRequest = world.NonGravDeltaV(h);
         }
-        if (tUllage >= 0 && p->engineState == OFF) tOff = world.SimTime();
+        if (tUllage >= 0 && p->engines.engineState == OFF) tOff = world.SimTime();
     }
     ASSERT_GT(tOff, 0) << "the burn never ended";
     // "BURN FOR DV 100" at MJD 51982.0034722 (299.998 s) runs first in the

@@ -93,8 +93,8 @@ TEST(UnsafeCommands, RefusedWithOneLineAndNothingMoves) {
                 // fires and nothing turns.
                 f.Send("TRACK EULER 0 0 0", Source::BOX);
             }
-            const VECTOR3 targetBefore = f.p->trackTarget;
-            const bool pointBefore = f.p->trackPoint;
+            const VECTOR3 targetBefore = f.p->autopilot.trackTarget;
+            const bool pointBefore = f.p->autopilot.trackPoint;
             f.Send(row.text, src);
             EXPECT_EQ(Count(f.world, std::string("Pelmarin-1: command (") + SourceWord(src) + "): " + row.text + ": " +
                                          row.reason),
@@ -104,16 +104,16 @@ TEST(UnsafeCommands, RefusedWithOneLineAndNothingMoves) {
 
             // No thrust of any kind: the accelerometer reads nothing.
             EXPECT_EQ(f.world.NonGravDeltaV(f.h), 0.0);
-            EXPECT_EQ(f.p->engineState, OFF);
-            EXPECT_EQ(f.p->commandedDeltaV, 0.0);
-            EXPECT_EQ(f.p->plannedBurnTime, 0.0);
+            EXPECT_EQ(f.p->engines.engineState, OFF);
+            EXPECT_EQ(f.p->engines.commandedDeltaV, 0.0);
+            EXPECT_EQ(f.p->engines.plannedBurnTime, 0.0);
             // No slew toward a new target, no drift.
             for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(f.RateDeg(axis), 0.0) << "axis " << axis;
-            EXPECT_EQ(f.p->trackPoint, pointBefore);
-            EXPECT_EQ(f.p->trackTarget.x, targetBefore.x);
-            EXPECT_EQ(f.p->trackTarget.y, targetBefore.y);
-            EXPECT_EQ(f.p->trackTarget.z, targetBefore.z);
-            for (double db : f.p->attDeadband) EXPECT_EQ(db, 0.05);
+            EXPECT_EQ(f.p->autopilot.trackPoint, pointBefore);
+            EXPECT_EQ(f.p->autopilot.trackTarget.x, targetBefore.x);
+            EXPECT_EQ(f.p->autopilot.trackTarget.y, targetBefore.y);
+            EXPECT_EQ(f.p->autopilot.trackTarget.z, targetBefore.z);
+            for (double db : f.p->autopilot.slew.attDeadband) EXPECT_EQ(db, 0.05);
         }
     }
 }
@@ -129,8 +129,8 @@ TEST(UnsafeCommands, RightAscensionBoxRefusesANonFiniteAimpoint) {
         EXPECT_FALSE(f.world.InputBoxOpen()) << "the box closes";
         EXPECT_EQ(Count(f.world, std::string("Pelmarin-1: RA/Dec box: ") + text + ": refused: "), 1);
         f.world.RunFrames(120);
-        EXPECT_FALSE(f.p->trackPoint);
-        EXPECT_FALSE(f.p->dapActive);
+        EXPECT_FALSE(f.p->autopilot.trackPoint);
+        EXPECT_FALSE(f.p->autopilot.dapActive);
         for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(f.RateDeg(axis), 0.0);
     }
 }
@@ -140,13 +140,13 @@ TEST(UnsafeCommands, RightAscensionBoxRefusesANonFiniteAimpoint) {
 TEST(UnsafeCommands, TheLimitsThemselvesAreTaken) {
     Flight f;
     f.Send("ATT DB ROLL 0.0133", Source::BOX);
-    EXPECT_EQ(f.p->attDeadband[2], 0.0133);
+    EXPECT_EQ(f.p->autopilot.slew.attDeadband[2], 0.0133);
     EXPECT_EQ(Count(f.world, "Pelmarin-1: command (box): ATT DB ROLL 0.0133: roll attitude deadband 0.0133 deg"), 1);
     f.Send("ATT DB YAW 0", Source::BOX);
-    EXPECT_EQ(f.p->attDeadband[1], 0.05) << "not above 0 still means the default";
+    EXPECT_EQ(f.p->autopilot.slew.attDeadband[1], 0.05) << "not above 0 still means the default";
     f.Send("TRACK EULER 1000000 0 0", Source::BOX);
-    EXPECT_TRUE(f.p->trackPoint);
-    EXPECT_NEAR(f.p->trackTarget.x, 1e6 * att::kDeg, 1e-3);
+    EXPECT_TRUE(f.p->autopilot.trackPoint);
+    EXPECT_NEAR(f.p->autopilot.trackTarget.x, 1e6 * att::kDeg, 1e-3);
 }
 
 // A cut-off that is no number above 0 is refused during a burn: the burn
@@ -155,11 +155,11 @@ TEST(UnsafeCommands, ABadCutOffLeavesTheCommandedOne) {
     Flight f;
     f.Send("BURN FOR DV 100", Source::BOX);
     // The ullage's own push is not the burn's: measured up to the ignition.
-    while (f.p->engineState != STARTUP && f.world.SimTime() < 30.0) f.world.Frame();
+    while (f.p->engines.engineState != STARTUP && f.world.SimTime() < 30.0) f.world.Frame();
     const double ullageDv = f.world.NonGravDeltaV(f.h);
     EXPECT_GT(ullageDv, 0.0);
     f.world.RunFrames(60);  // into the start-up
-    ASSERT_EQ(f.p->engineState, STARTUP);
+    ASSERT_EQ(f.p->engines.engineState, STARTUP);
     const char* bad[] = {"SHUTDOWN AT DV 1e999", "SHUTDOWN AT DV -5", "SHUTDOWN AT DV 0", "SHUTDOWN AT DV abc",
                          "SHUTDOWN AT DV inf"};
     for (const char* text : bad) {
@@ -171,11 +171,11 @@ TEST(UnsafeCommands, ABadCutOffLeavesTheCommandedOne) {
                 << text;
         }
     }
-    EXPECT_EQ(f.p->commandedDeltaV, 100.0);
+    EXPECT_EQ(f.p->engines.commandedDeltaV, 100.0);
     const std::string saved = f.world.SaveScenarioText();
     EXPECT_NE(saved.find("  COMMANDED_DV 100\n"), std::string::npos);
-    for (int i = 0; i < 4000 && f.p->engineState != OFF; ++i) f.world.Frame();
-    ASSERT_EQ(f.p->engineState, OFF);
+    for (int i = 0; i < 4000 && f.p->engines.engineState != OFF; ++i) f.world.Frame();
+    ASSERT_EQ(f.p->engines.engineState, OFF);
     // A burn this short never reaches full thrust and is cut off on a
     // prediction from the start-up, within 1 %; a cut-off never reached would
     // have run the main tank dry (thousands of m/s).
@@ -183,7 +183,7 @@ TEST(UnsafeCommands, ABadCutOffLeavesTheCommandedOne) {
     // Outside a burn the command does nothing, and says so.
     f.Send("SHUTDOWN AT DV 50", Source::BOX);
     EXPECT_EQ(Count(f.world, "SHUTDOWN AT DV 50: refused: the engines are not running"), 1);
-    EXPECT_EQ(f.p->commandedDeltaV, 0.0);
+    EXPECT_EQ(f.p->engines.commandedDeltaV, 0.0);
 }
 
 }  // namespace

@@ -66,70 +66,70 @@ TEST(CommandEffects, MemberWritesWithTheirFloors) {
     const std::vector<Row> rows = {
         {{"pdot 0.1", "YDOT -0.2", "RDOT0.3"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->commandedRates.x, 0.1);
-             EXPECT_EQ(f.p->commandedRates.y, -0.2);
-             EXPECT_EQ(f.p->commandedRates.z, 0.3);
+             EXPECT_EQ(f.p->autopilot.commandedRates.x, 0.1);
+             EXPECT_EQ(f.p->autopilot.commandedRates.y, -0.2);
+             EXPECT_EQ(f.p->autopilot.commandedRates.z, 0.3);
          }},
-        {{"PDOT 1", "PDOTx"}, [](Fixture& f) { EXPECT_EQ(f.p->commandedRates.x, 0.0); }},
+        {{"PDOT 1", "PDOTx"}, [](Fixture& f) { EXPECT_EQ(f.p->autopilot.commandedRates.x, 0.0); }},
         // Beyond 1e6 deg/s a rate is refused and the one in force kept.
         {{"PDOT 0.1", "YDOT -0.2", "RDOT 1e6", "PDOT 1e308", "YDOT -1.000001e6", "RDOT 1e7"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->commandedRates.x, 0.1);
-             EXPECT_EQ(f.p->commandedRates.y, -0.2);
-             EXPECT_EQ(f.p->commandedRates.z, 1e6);
+             EXPECT_EQ(f.p->autopilot.commandedRates.x, 0.1);
+             EXPECT_EQ(f.p->autopilot.commandedRates.y, -0.2);
+             EXPECT_EQ(f.p->autopilot.commandedRates.z, 1e6);
              EXPECT_TRUE(f.world.LogContains("Pelmarin-1: command (box): PDOT 1e308: refused: a rate larger than 1e6 "
                                              "deg/s in magnitude"));
          }},
         {{"STEADY RATE 0.7", "SLOW RATE 0.01", "STEADY RATE 1e308", "SLOW RATE 2e6"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->steadyRate, 0.7);
-             EXPECT_EQ(f.p->slowRate, 0.01);
+             EXPECT_EQ(f.p->autopilot.slew.steadyRate, 0.7);
+             EXPECT_EQ(f.p->autopilot.slew.slowRate, 0.01);
          }},
-        {{"DISCHARGE THRESHOLD 5"}, [](Fixture& f) { EXPECT_EQ(f.p->dischargeThreshold, 7.0); }},
-        {{"DISCHARGE THRESHOLD 1800"}, [](Fixture& f) { EXPECT_EQ(f.p->dischargeThreshold, 1800.0); }},
-        {{"RECOMPUTE RCS MANUAL"}, [](Fixture& f) { EXPECT_FALSE(f.p->rcsAutoRecompute); }},
-        {{"RECOMPUTE RCS MANUAL", "RECOMPUTE RCS AUTO"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcsAutoRecompute); }},
-        {{"AUTO RCS ENABLE"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcsStringsEnabled); }},
-        {{"AUTO RCS ENABLE", "AUTO RCS INHIBIT"}, [](Fixture& f) { EXPECT_FALSE(f.p->rcsStringsEnabled); }},
-        {{"AUTO XYZ ENABLE", "AUTO RCS ENABLEX"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcsStringsEnabled); }},
-        {{"RECOMPUTE RCS MANUAL", "AUTO RCS LEVEL 250"}, [](Fixture& f) { EXPECT_EQ(f.p->rcsLevel, 250.0); }},
+        {{"DISCHARGE THRESHOLD 5"}, [](Fixture& f) { EXPECT_EQ(f.p->electrical.dischargeThreshold, 7.0); }},
+        {{"DISCHARGE THRESHOLD 1800"}, [](Fixture& f) { EXPECT_EQ(f.p->electrical.dischargeThreshold, 1800.0); }},
+        {{"RECOMPUTE RCS MANUAL"}, [](Fixture& f) { EXPECT_FALSE(f.p->rcs.rcsAutoRecompute); }},
+        {{"RECOMPUTE RCS MANUAL", "RECOMPUTE RCS AUTO"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcs.rcsAutoRecompute); }},
+        {{"AUTO RCS ENABLE"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcs.rcsStringsEnabled); }},
+        {{"AUTO RCS ENABLE", "AUTO RCS INHIBIT"}, [](Fixture& f) { EXPECT_FALSE(f.p->rcs.rcsStringsEnabled); }},
+        {{"AUTO XYZ ENABLE", "AUTO RCS ENABLEX"}, [](Fixture& f) { EXPECT_TRUE(f.p->rcs.rcsStringsEnabled); }},
+        {{"RECOMPUTE RCS MANUAL", "AUTO RCS LEVEL 250"}, [](Fixture& f) { EXPECT_EQ(f.p->rcs.rcsLevel, 250.0); }},
         {{"RECOMPUTE RCS MANUAL", "AUTO RCS LEVEL 250", "AUTO RCS LEVEL 0"},
-         [](Fixture& f) { EXPECT_EQ(f.p->rcsLevel, 1000.0); }},
+         [](Fixture& f) { EXPECT_EQ(f.p->rcs.rcsLevel, 1000.0); }},
         {{"STEADY RATE -1", "SLOW RATE 0.01"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->steadyRate, 0.2);
-             EXPECT_EQ(f.p->slowRate, 0.01);
+             EXPECT_EQ(f.p->autopilot.slew.steadyRate, 0.2);
+             EXPECT_EQ(f.p->autopilot.slew.slowRate, 0.01);
          }},
         {{"STEADY RATE 0.7", "SLOW RATE x"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->steadyRate, 0.7);
-             EXPECT_EQ(f.p->slowRate, 0.05);
+             EXPECT_EQ(f.p->autopilot.slew.steadyRate, 0.7);
+             EXPECT_EQ(f.p->autopilot.slew.slowRate, 0.05);
          }},
         {{"ATT DB PITCH 0.1", "ATT DB YAW 0.2", "att db roll -3", "ATT DB  PITCH 0.9"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->attDeadband[0], 0.1) << "two blanks: the sub-word is not at its offset";
-             EXPECT_EQ(f.p->attDeadband[1], 0.2);
-             EXPECT_EQ(f.p->attDeadband[2], 0.05);
+             EXPECT_EQ(f.p->autopilot.slew.attDeadband[0], 0.1) << "two blanks: the sub-word is not at its offset";
+             EXPECT_EQ(f.p->autopilot.slew.attDeadband[1], 0.2);
+             EXPECT_EQ(f.p->autopilot.slew.attDeadband[2], 0.05);
          }},
         {{"RATE DB PITCH 1e-5", "RATE DB YAW 0", "RATE DB ROLL 3e-6"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->rateDeadband[0], 1e-5);
-             EXPECT_EQ(f.p->rateDeadband[1], 1e-7);
-             EXPECT_EQ(f.p->rateDeadband[2], 3e-6);
+             EXPECT_EQ(f.p->autopilot.rateDeadband[0], 1e-5);
+             EXPECT_EQ(f.p->autopilot.rateDeadband[1], 1e-7);
+             EXPECT_EQ(f.p->autopilot.rateDeadband[2], 3e-6);
          }},
         {{"DEADBANDS 1 1 1 1 1 1", "HELLO", ""},
          [](Fixture& f) {
              for (int i = 0; i < 3; ++i) {
-                 EXPECT_EQ(f.p->attDeadband[i], 0.05);
-                 EXPECT_EQ(f.p->rateDeadband[i], 1e-7);
+                 EXPECT_EQ(f.p->autopilot.slew.attDeadband[i], 0.05);
+                 EXPECT_EQ(f.p->autopilot.rateDeadband[i], 1e-7);
              }
          }},
         {{"PDOT 1", "YDOT 2", "RDOT 3", "TRACK SUN OFF"},
          [](Fixture& f) {
-             EXPECT_EQ(f.p->commandedRates.x, 0.0);
-             EXPECT_EQ(f.p->commandedRates.y, 0.0);
-             EXPECT_EQ(f.p->commandedRates.z, 0.0);
-             EXPECT_FALSE(f.p->trackSun);
+             EXPECT_EQ(f.p->autopilot.commandedRates.x, 0.0);
+             EXPECT_EQ(f.p->autopilot.commandedRates.y, 0.0);
+             EXPECT_EQ(f.p->autopilot.commandedRates.z, 0.0);
+             EXPECT_FALSE(f.p->autopilot.trackSun);
          }},
         {{"BEACONS ON"},
          [](Fixture& f) {
@@ -166,13 +166,13 @@ TEST(CommandEffects, GainsSetAndTheControllerRestarts) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);
         Fixture f;
-        for (attitude::PidController& pid : f.p->pidControllers) {
+        for (attitude::PidController& pid : f.p->autopilot.pidControllers) {
             pid.previousError = 1.5;
             pid.integral = 2.5;
             pid.firstUpdate = false;
         }
         f.Type(r.line);
-        for (const attitude::PidController& pid : f.p->pidControllers) {
+        for (const attitude::PidController& pid : f.p->autopilot.pidControllers) {
             const bool target = pid.name == r.controller;
             if (target) {
                 EXPECT_EQ(pid.*r.gain, r.value);
@@ -184,12 +184,12 @@ TEST(CommandEffects, GainsSetAndTheControllerRestarts) {
     }
     // A clause or axis that is not one of the words changes no controller.
     Fixture f;
-    const std::vector<attitude::PidController> before = f.p->pidControllers;
+    const std::vector<attitude::PidController> before = f.p->autopilot.pidControllers;
     for (const char* l : {"TVC ROLL PROP 9", "TVC PITCH GAIN 9", "RCS  ROLL PROP 9"}) f.Type(l);
     for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(f.p->pidControllers[i].Kp, before[i].Kp);
-        EXPECT_EQ(f.p->pidControllers[i].Kd, before[i].Kd);
-        EXPECT_EQ(f.p->pidControllers[i].Ki, before[i].Ki);
+        EXPECT_EQ(f.p->autopilot.pidControllers[i].Kp, before[i].Kp);
+        EXPECT_EQ(f.p->autopilot.pidControllers[i].Kd, before[i].Kd);
+        EXPECT_EQ(f.p->autopilot.pidControllers[i].Ki, before[i].Ki);
     }
 }
 
@@ -197,22 +197,22 @@ TEST(CommandEffects, EngineCommands) {
     Fixture f;
     // Outside a running burn the cut-off is not taken.
     f.Type("SHUTDOWN AT DV 50");
-    EXPECT_EQ(f.p->commandedDeltaV, 0.0);
+    EXPECT_EQ(f.p->engines.commandedDeltaV, 0.0);
 
     f.Type("BURN FOR DV 100");
-    EXPECT_EQ(f.p->commandedDeltaV, 100.0);
-    EXPECT_GT(f.p->plannedBurnTime, 0.0);
+    EXPECT_EQ(f.p->engines.commandedDeltaV, 100.0);
+    EXPECT_GT(f.p->engines.plannedBurnTime, 0.0);
     EXPECT_EQ(f.p->GetThrusterGroupLevel(THGROUP_MAIN), 1.0) << "the start request for the next step";
     f.world.Frame();
-    EXPECT_EQ(f.p->engineState, ULLAGE_BURN);
+    EXPECT_EQ(f.p->engines.engineState, ULLAGE_BURN);
     f.world.Frame();
     EXPECT_EQ(f.p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0) << "the request lasts one step";
 
-    f.p->engineState = NOMINAL;
+    f.p->engines.engineState = NOMINAL;
     f.Type("SHUTDOWN AT DV 75");
-    EXPECT_EQ(f.p->commandedDeltaV, 75.0);
+    EXPECT_EQ(f.p->engines.commandedDeltaV, 75.0);
     f.Type("SHUTDOWN NOW");
-    EXPECT_EQ(f.p->engineState, SHUTDOWN);
+    EXPECT_EQ(f.p->engines.engineState, SHUTDOWN);
 }
 
 TEST(CommandEffects, TrackingCommands) {
@@ -220,24 +220,24 @@ TEST(CommandEffects, TrackingCommands) {
     Fixture f;
     f.Type("PDOT 1");
     f.Type("TRACK SUN ON");
-    EXPECT_TRUE(f.p->trackSun);
-    EXPECT_EQ(f.p->commandedRates.x, 0.0);
+    EXPECT_TRUE(f.p->autopilot.trackSun);
+    EXPECT_EQ(f.p->autopilot.commandedRates.x, 0.0);
     f.Type("TRACK EULER 10 20 30");
-    EXPECT_TRUE(f.p->trackPoint);
-    EXPECT_FALSE(f.p->trackSun);
-    EXPECT_NEAR(f.p->trackTarget.x, 10 * kRad, 1e-6);
-    EXPECT_NEAR(f.p->trackTarget.z, 30 * kRad, 1e-6);
+    EXPECT_TRUE(f.p->autopilot.trackPoint);
+    EXPECT_FALSE(f.p->autopilot.trackSun);
+    EXPECT_NEAR(f.p->autopilot.trackTarget.x, 10 * kRad, 1e-6);
+    EXPECT_NEAR(f.p->autopilot.trackTarget.z, 30 * kRad, 1e-6);
     // A zero quaternion is refused and leaves the target; a unit one replaces it.
     f.Type("TRACK QUAT 0 0 0 0");
-    EXPECT_NEAR(f.p->trackTarget.y, 20 * kRad, 1e-6);
+    EXPECT_NEAR(f.p->autopilot.trackTarget.y, 20 * kRad, 1e-6);
     f.Type("TRACK QUAT 1 0 0 0");
-    EXPECT_TRUE(f.p->trackPoint);
-    EXPECT_NEAR(f.p->trackTarget.y, 0.0, 1e-9);
+    EXPECT_TRUE(f.p->autopilot.trackPoint);
+    EXPECT_NEAR(f.p->autopilot.trackTarget.y, 0.0, 1e-9);
     f.Type("TRACK SUN ON");
-    EXPECT_TRUE(f.p->trackSun);
-    EXPECT_FALSE(f.p->trackPoint);
+    EXPECT_TRUE(f.p->autopilot.trackSun);
+    EXPECT_FALSE(f.p->autopilot.trackPoint);
     f.Type("TRACK SUN OFF");
-    EXPECT_FALSE(f.p->trackSun);
+    EXPECT_FALSE(f.p->autopilot.trackSun);
 }
 
 TEST(CommandEffects, RcsStringCommands) {
@@ -248,23 +248,23 @@ TEST(CommandEffects, RcsStringCommands) {
     host::CircularOrbit(kEarthGM, kEarthRadius, 400000.0, t.rpos, t.rvel);
     f.world.Dock(f.h, 0, f.world.CreateVessel(t), 1);
     f.world.Frame();  // the stack and its strings are built in the first step
-    ASSERT_FALSE(f.p->rcsStringTable.empty());
+    ASSERT_FALSE(f.p->rcs.rcsStringTable.empty());
     // Manual: a new level is kept but nothing is solved again.
     f.Type("RECOMPUTE RCS MANUAL");
-    f.p->rcsStringTable.clear();
+    f.p->rcs.rcsStringTable.clear();
     f.Type("AUTO RCS LEVEL 500");
-    EXPECT_EQ(f.p->rcsLevel, 500.0);
-    EXPECT_TRUE(f.p->rcsStringTable.empty());
+    EXPECT_EQ(f.p->rcs.rcsLevel, 500.0);
+    EXPECT_TRUE(f.p->rcs.rcsStringTable.empty());
     f.Type("RECOMPUTE RCS AUTO");
     f.Type("AUTO RCS LEVEL 0");
-    EXPECT_EQ(f.p->rcsLevel, 1000.0);
-    EXPECT_FALSE(f.p->rcsStringTable.empty()) << "solved again at the new level";
+    EXPECT_EQ(f.p->rcs.rcsLevel, 1000.0);
+    EXPECT_FALSE(f.p->rcs.rcsStringTable.empty()) << "solved again at the new level";
     // A string in its text form replaces that role's string.
     f.Type("AUTO RCS SET FW:Pelmarin-1:16:0.500");
-    ASSERT_EQ(f.p->rcsStringTable.count(4), 1u);
-    ASSERT_EQ(f.p->rcsStringTable[4].size(), 1u);
-    EXPECT_EQ(f.p->rcsStringTable[4][0].thrusterIndex, 16);
-    EXPECT_EQ(f.p->rcsStringTable[4][0].level, 0.5);
+    ASSERT_EQ(f.p->rcs.rcsStringTable.count(4), 1u);
+    ASSERT_EQ(f.p->rcs.rcsStringTable[4].size(), 1u);
+    EXPECT_EQ(f.p->rcs.rcsStringTable[4][0].thrusterIndex, 16);
+    EXPECT_EQ(f.p->rcs.rcsStringTable[4][0].level, 0.5);
 }
 
 TEST(GenericMessages, FixedAnswersAndCommandText) {
@@ -281,7 +281,7 @@ TEST(GenericMessages, FixedAnswersAndCommandText) {
     }
     const char text[] = "PDOT 0.3";
     EXPECT_EQ(f.world.SendGeneric(f.h, 11604, 0, const_cast<char*>(text)), 1);
-    EXPECT_EQ(f.p->commandedRates.x, 0.3);
+    EXPECT_EQ(f.p->autopilot.commandedRates.x, 0.3);
     EXPECT_STREQ(text, "PDOT 0.3") << "the sender's text is left as it was";
     EXPECT_EQ(f.world.SendGeneric(f.h, 11604, 5, nullptr), 1);
 }
@@ -292,7 +292,7 @@ std::vector<double> RatesPerFrame(Fixture& f, int frames) {
     std::vector<double> out;
     for (int i = 0; i < frames; ++i) {
         f.world.Frame();
-        out.push_back(f.p->commandedRates.x);
+        out.push_back(f.p->autopilot.commandedRates.x);
     }
     return out;
 }
@@ -340,7 +340,7 @@ TEST(CommandsFile, TimesAreReadInDoublePrecision) {
     for (int i = 0; i < 120 && ranAt < 0; ++i) {
         const double start = f.world.SimTime();
         f.world.Frame();
-        if (f.p->commandedRates.x == 1.0) ranAt = start;
+        if (f.p->autopilot.commandedRates.x == 1.0) ranAt = start;
     }
     EXPECT_NEAR(ranAt, 87.0, 1e-6) << "the first step starting at or after 86.4 s";
 }

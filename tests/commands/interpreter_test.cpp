@@ -161,6 +161,12 @@ TEST(CommandParse, OrbitalHoldsAndBurnAt) {
         {"TRACK RADIAL OUT", Action::TRACK_ORBITAL, 5},
         {"TRACK RADIAL IN", Action::TRACK_ORBITAL, 6},
         {"TRACK RADIAL", Action::NONE, 0},
+        // The direction word whole: nothing but blanks after it.
+        {"TRACK PROGRADEX", Action::NONE, 0},
+        {"TRACK NORMALLY", Action::NONE, 0},
+        {"TRACK RADIAL OUTWARD", Action::NONE, 0},
+        {"TRACK PROGRADE  ", Action::TRACK_ORBITAL, 1},
+        {"BURN AT 51982.5 FOR DV 100 RETROGRADES", Action::NONE, 0},
         {"TRACK  PROGRADE", Action::NONE, 0},
         {"TRACK SUN", Action::NONE, 0},
         {"TRACK SUN ON", Action::TRACK_SUN_ON, 0},

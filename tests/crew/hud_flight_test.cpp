@@ -84,15 +84,15 @@ TEST(HudModes, LaunchAndCheckoutForceTheirPage) {
     OBJHANDLE h = world.CreateVessel(Orbiting("Pelmarin-1"));
     Pelmarin* p = static_cast<Pelmarin*>(world.Interface(h));
     p->hudPage = DAP_CONFIG;
-    p->launchMode = true;
+    p->safety.launchMode = true;
     std::vector<host::HudText> rows = OwnRows(world, h);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].text, "Reactors are safed. Vehicle is in LAUNCH MODE.");
     EXPECT_EQ(rows[0].colour, 0xE0E0E0u);
     EXPECT_EQ(p->hudPage, LAUNCH);
 
-    p->launchMode = false;
-    p->checkoutMode = true;
+    p->safety.launchMode = false;
+    p->safety.checkoutMode = true;
     rows = OwnRows(world, h);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "Reactors are safed. Vehicle is in CHECKOUT MODE.");
@@ -100,7 +100,7 @@ TEST(HudModes, LaunchAndCheckoutForceTheirPage) {
 
     // Both wings are deployed: the next pre-step ends checkout on ENGINE CONTROL.
     world.Frame();
-    EXPECT_FALSE(p->checkoutMode);
+    EXPECT_FALSE(p->safety.checkoutMode);
     EXPECT_EQ(RowText(OwnRows(world, h), 0).rfind("ENGINE CONTROL", 0), 0u);
 
     // A page number out of range draws nothing of the vessel's own.
@@ -136,14 +136,14 @@ TEST(HudAttitude, ErrorsFromTheTargetsDirection) {
               "Sunward attitude errors " + sunward + " [Alt-S]-Sun track [Alt-P]-track point");
 
     // Sun tracking shows the same errors with its own hints.
-    p->trackSun = true;
+    p->autopilot.trackSun = true;
     EXPECT_EQ(RowText(OwnRows(world, h), 16),
               "Sunward attitude errors " + sunward + " [Alt-S]-no Sun track {TRACKING SUN} [Alt-P]-track point");
 
     // A designated point whose z axis is the global z axis.
-    p->trackSun = false;
-    p->trackPoint = true;
-    p->trackTarget = {0, 0, 0};
+    p->autopilot.trackSun = false;
+    p->autopilot.trackPoint = true;
+    p->autopilot.trackTarget = {0, 0, 0};
     const std::string point = errors({0, 0, 1});
     EXPECT_NE(point, sunward);
     EXPECT_EQ(RowText(OwnRows(world, h), 16),
@@ -158,11 +158,11 @@ TEST(HudBurn, RowsThroughUllageAndStartup) {
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
 
     world.Frame();
-    ASSERT_EQ(p->engineState, ULLAGE_BURN);
+    ASSERT_EQ(p->engines.engineState, ULLAGE_BURN);
     std::vector<host::HudText> rows = OwnRows(world, h);
     EXPECT_EQ(RowText(rows, 1), "Ullage burn");
     char planned[64];
-    std::snprintf(planned, sizeof planned, "%.1f", p->plannedBurnTime);
+    std::snprintf(planned, sizeof planned, "%.1f", p->engines.plannedBurnTime);
     EXPECT_EQ(RowText(rows, 9), std::string("Commanded dV:     500.00 m/s Ullage burn: 20.0 s Burn time: ") + planned +
                                     " s");
     EXPECT_EQ(RowText(rows, 3), "[ALICE] Xe-135 0");
@@ -171,9 +171,9 @@ TEST(HudBurn, RowsThroughUllageAndStartup) {
     double dvAtIgnition = -1.0;
     while (world.SimTime() < 120.0) {
         world.Frame();
-        if (dvAtIgnition < 0.0 && p->engineState == STARTUP) dvAtIgnition = world.NonGravDeltaV(h);
+        if (dvAtIgnition < 0.0 && p->engines.engineState == STARTUP) dvAtIgnition = world.NonGravDeltaV(h);
     }
-    ASSERT_EQ(p->engineState, STARTUP);
+    ASSERT_EQ(p->engines.engineState, STARTUP);
     ASSERT_GT(dvAtIgnition, 0.0);  // the ullage thrusters pushed
     rows = OwnRows(world, h);
     EXPECT_EQ(RowText(rows, 1), "Startup initiated");
@@ -183,7 +183,7 @@ TEST(HudBurn, RowsThroughUllageAndStartup) {
     double flow = 0.0, period = 0.0;
     ASSERT_EQ(std::sscanf(RowText(rows, 4).c_str(), "[BETTY] %d N %lf kg/s %lf s", &thrust, &flow, &period), 3)
         << RowText(rows, 4);
-    EXPECT_EQ(thrust, static_cast<int>(p->reactorThrust));
+    EXPECT_EQ(thrust, static_cast<int>(p->engines.reactorThrust));
     EXPECT_NEAR(thrust, 1000.0 * std::exp(100.0 / 35.0), 0.05 * thrust);
     EXPECT_NEAR(flow, thrust / ve, 0.06);  // one engine's share, printed to 0.1 kg/s
     EXPECT_EQ(period, 35.0);
@@ -197,7 +197,7 @@ TEST(HudBurn, RowsThroughUllageAndStartup) {
                           &final),
               2)
         << RowText(rows, 7);
-    EXPECT_NEAR(p->burnDeltaV, shown, 0.005);
+    EXPECT_NEAR(p->engines.burnDeltaV, shown, 0.005);
     const double motion = world.NonGravDeltaV(h) - dvAtIgnition;
     EXPECT_GT(motion, 10.0);
     EXPECT_NEAR(shown, motion, 0.6);

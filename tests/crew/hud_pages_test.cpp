@@ -254,6 +254,23 @@ TEST(EngineControlPage, PowerAutopilotTrackingAndCommandRows) {
     }
 }
 
+// A vessel at rest has no orbital plane: the beta angle and the hold's
+// errors are no numbers, shown as a dash rather than "nan".
+TEST(EngineControlPage, ValuesThatAreNoNumbersShowADash) {
+    crew::EngineControlView v = Quiet();
+    v.betaAngleDeg = NAN;
+    v.starExists = true;
+    v.orbitalHold = "PROGRADE";
+    v.pitchErrorDeg = NAN;
+    v.yawErrorDeg = -NAN;
+    crew::HudPageText page;
+    crew::EngineControlPage(v, page);
+    ExpectRows(page,
+               {{10, kYellow, "Solar array: 1O2O 0.0W Battery: 3200.0 Wh Beta: -\xB0 Eclipse: ~0 min"},
+                {16, kYellow, "Orbital hold errors P:- Y:- [Alt-S]-Sun track {TRACKING PROGRADE} [Alt-P]-no hold"}},
+               "at rest");
+}
+
 const std::vector<Row> kDapRows = {
     {0, kYellow, "DAP CONFIG [Ctrl-Y]-switch to POWER CONTROL [Alt-C]-command entry"},
     {1, kYellow, "Sample command to change gain: TVC Pitch Prop 100.0"},

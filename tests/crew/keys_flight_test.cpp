@@ -75,66 +75,66 @@ protected:
 };
 
 auto Running(EngineState s) {
-    return [s](Pelmarin& p) { p.engineState = s; };
+    return [s](Pelmarin& p) { p.engines.engineState = s; };
 }
 
 void NothingChanged(Pelmarin& p) {
-    for (DeployState d : p.deployState) EXPECT_EQ(d, DEPLOYED);
-    EXPECT_EQ(p.commandedRates.x, 0.0);
-    EXPECT_EQ(p.commandedRates.y, 0.0);
-    EXPECT_EQ(p.commandedRates.z, 0.0);
+    for (DeployState d : p.body.deployState) EXPECT_EQ(d, DEPLOYED);
+    EXPECT_EQ(p.autopilot.commandedRates.x, 0.0);
+    EXPECT_EQ(p.autopilot.commandedRates.y, 0.0);
+    EXPECT_EQ(p.autopilot.commandedRates.z, 0.0);
     EXPECT_EQ(p.hudPage, ENGINE_CONTROL);
 }
 
 TEST_F(KeyTable, PlainKeys) {
-    auto dapOn = [](Pelmarin& p) { p.dapActive = true; };
+    auto dapOn = [](Pelmarin& p) { p.autopilot.dapActive = true; };
     auto dapOnRunning = [](Pelmarin& p) {
-        p.dapActive = true;
-        p.engineState = NOMINAL;
-        p.tvcSelected[0] = true;
+        p.autopilot.dapActive = true;
+        p.engines.engineState = NOMINAL;
+        p.engines.tvcSelected[0] = true;
     };
     // Engines 0 and 2 selected at (pitch, yaw); engine 1 at (3, 3), unselected.
     auto gimbals = [](double pitch, double yaw) {
         return [pitch, yaw](Pelmarin& p) {
-            p.engineState = NOMINAL;
+            p.engines.engineState = NOMINAL;
             for (int i : {0, 2}) {
-                p.tvcSelected[i] = true;
-                p.tvcPitch[i] = pitch;
-                p.tvcYaw[i] = yaw;
+                p.engines.tvcSelected[i] = true;
+                p.engines.tvcPitch[i] = pitch;
+                p.engines.tvcYaw[i] = yaw;
             }
-            p.tvcPitch[1] = p.tvcYaw[1] = 3.0;
+            p.engines.tvcPitch[1] = p.engines.tvcYaw[1] = 3.0;
         };
     };
     auto angles = [](double pitch, double yaw) {
         return [pitch, yaw](Pelmarin& p) {
             for (int i : {0, 2}) {
-                EXPECT_NEAR(p.tvcPitch[i], pitch, 1e-12) << i;
-                EXPECT_NEAR(p.tvcYaw[i], yaw, 1e-12) << i;
+                EXPECT_NEAR(p.engines.tvcPitch[i], pitch, 1e-12) << i;
+                EXPECT_NEAR(p.engines.tvcYaw[i], yaw, 1e-12) << i;
             }
-            EXPECT_EQ(p.tvcPitch[1], 3.0);
-            EXPECT_EQ(p.tvcYaw[1], 3.0);
+            EXPECT_EQ(p.engines.tvcPitch[1], 3.0);
+            EXPECT_EQ(p.engines.tvcYaw[1], 3.0);
         };
     };
     auto rates = [](double x, double y, double z) {
         return [x, y, z](Pelmarin& p) {
-            EXPECT_NEAR(p.commandedRates.x, x, 1e-12);
-            EXPECT_NEAR(p.commandedRates.y, y, 1e-12);
-            EXPECT_NEAR(p.commandedRates.z, z, 1e-12);
-            EXPECT_EQ(p.tvcPitch[0], 0.0);
-            EXPECT_EQ(p.tvcYaw[0], 0.0);
+            EXPECT_NEAR(p.autopilot.commandedRates.x, x, 1e-12);
+            EXPECT_NEAR(p.autopilot.commandedRates.y, y, 1e-12);
+            EXPECT_NEAR(p.autopilot.commandedRates.z, z, 1e-12);
+            EXPECT_EQ(p.engines.tvcPitch[0], 0.0);
+            EXPECT_EQ(p.engines.tvcYaw[0], 0.0);
         };
     };
     Run({
         {"K stows deployed parts and deploys stowed ones",
          [](Pelmarin& p) {
-             p.deployState[0] = STOWED;
-             p.deployState[2] = DEPLOYING;
+             p.body.deployState[0] = STOWED;
+             p.body.deployState[2] = DEPLOYING;
          },
          Plain(OAPI_KEY_K), true,
          [](Pelmarin& p) {
-             EXPECT_EQ(p.deployState[0], DEPLOYING);
-             EXPECT_EQ(p.deployState[1], STOWING);
-             EXPECT_EQ(p.deployState[2], DEPLOYING);
+             EXPECT_EQ(p.body.deployState[0], DEPLOYING);
+             EXPECT_EQ(p.body.deployState[1], STOWING);
+             EXPECT_EQ(p.body.deployState[2], DEPLOYING);
          }},
         {"Down with the autopilot", dapOn, Plain(OAPI_KEY_DOWN), true, rates(0.001, 0, 0)},
         {"Up with the autopilot", dapOn, Plain(OAPI_KEY_UP), true, rates(-0.001, 0, 0)},
@@ -164,24 +164,24 @@ TEST_F(KeyTable, PlainKeys) {
 TEST_F(KeyTable, AltKeys) {
     auto selected = [](bool a, bool b, bool c) {
         return [a, b, c](Pelmarin& p) {
-            EXPECT_EQ(p.tvcSelected[0], a);
-            EXPECT_EQ(p.tvcSelected[1], b);
-            EXPECT_EQ(p.tvcSelected[2], c);
+            EXPECT_EQ(p.engines.tvcSelected[0], a);
+            EXPECT_EQ(p.engines.tvcSelected[1], b);
+            EXPECT_EQ(p.engines.tvcSelected[2], c);
         };
     };
     // Some engine is tilted by about 0.01 rad and the three tilts differ.
     auto canted = [](double phase) {
         return [phase](Pelmarin& p) {
             double largest = 0.0;
-            for (int i = 0; i < 3; ++i) largest = std::max(largest, std::hypot(p.tvcPitch[i], p.tvcYaw[i]));
+            for (int i = 0; i < 3; ++i) largest = std::max(largest, std::hypot(p.engines.tvcPitch[i], p.engines.tvcYaw[i]));
             EXPECT_NEAR(largest, 0.01, 0.002) << phase;
-            EXPECT_FALSE(p.tvcPitch[0] == p.tvcPitch[1] && p.tvcPitch[1] == p.tvcPitch[2]) << phase;
+            EXPECT_FALSE(p.engines.tvcPitch[0] == p.engines.tvcPitch[1] && p.engines.tvcPitch[1] == p.engines.tvcPitch[2]) << phase;
         };
     };
     auto runningWithTvc = [](Pelmarin& p) {
-        p.engineState = NOMINAL;
-        p.tvcSelected[0] = true;
-        p.tvcSelected[1] = true;
+        p.engines.engineState = NOMINAL;
+        p.engines.tvcSelected[0] = true;
+        p.engines.tvcSelected[1] = true;
     };
     Run({
         {"Alt-M with the engines off", nullptr, Alt(OAPI_KEY_M), true, nullptr,
@@ -191,26 +191,26 @@ TEST_F(KeyTable, AltKeys) {
         {"Alt-C", nullptr, Alt(OAPI_KEY_C), true, nullptr, {"Enter configuration parameter", 90}},
         {"Alt-C while running", Running(NOMINAL), Alt(OAPI_KEY_C), true, nullptr,
          {"Enter configuration parameter", 90}},
-        {"Alt-S turns Sun tracking on", [](Pelmarin& p) { p.commandedRates = {0.1, 0.2, 0.3}; }, Alt(OAPI_KEY_S),
+        {"Alt-S turns Sun tracking on", [](Pelmarin& p) { p.autopilot.commandedRates = {0.1, 0.2, 0.3}; }, Alt(OAPI_KEY_S),
          true,
          [](Pelmarin& p) {
-             EXPECT_TRUE(p.trackSun);
-             EXPECT_EQ(p.commandedRates.x, 0.0);
+             EXPECT_TRUE(p.autopilot.trackSun);
+             EXPECT_EQ(p.autopilot.commandedRates.x, 0.0);
          }},
-        {"Alt-S turns Sun tracking off", [](Pelmarin& p) { p.trackSun = true; }, Alt(OAPI_KEY_S), true,
-         [](Pelmarin& p) { EXPECT_FALSE(p.trackSun); }},
+        {"Alt-S turns Sun tracking off", [](Pelmarin& p) { p.autopilot.trackSun = true; }, Alt(OAPI_KEY_S), true,
+         [](Pelmarin& p) { EXPECT_FALSE(p.autopilot.trackSun); }},
         {"Alt-P without point tracking", nullptr, Alt(OAPI_KEY_P), true,
-         [](Pelmarin& p) { EXPECT_FALSE(p.trackPoint); },
+         [](Pelmarin& p) { EXPECT_FALSE(p.autopilot.trackPoint); },
          {"Enter right ascension and declination of aimpoint", 90}},
         {"Alt-P with point tracking clears it and opens no box",
          [](Pelmarin& p) {
-             p.trackPoint = true;
-             p.commandedRates = {0.1, 0.0, 0.0};
+             p.autopilot.trackPoint = true;
+             p.autopilot.commandedRates = {0.1, 0.0, 0.0};
          },
          Alt(OAPI_KEY_P), true,
          [](Pelmarin& p) {
-             EXPECT_FALSE(p.trackPoint);
-             EXPECT_EQ(p.commandedRates.x, 0.1);
+             EXPECT_FALSE(p.autopilot.trackPoint);
+             EXPECT_EQ(p.autopilot.commandedRates.x, 0.1);
          }},
         {"Alt-1 while running", runningWithTvc, Alt(OAPI_KEY_1), true, selected(false, true, false)},
         {"Alt-2 while running", runningWithTvc, Alt(OAPI_KEY_2), true, selected(true, false, false)},
@@ -218,16 +218,16 @@ TEST_F(KeyTable, AltKeys) {
         {"Alt-8 while running", runningWithTvc, Alt(OAPI_KEY_8), true, selected(false, false, false)},
         {"Alt-0 while running straightens every engine",
          [](Pelmarin& p) {
-             p.engineState = NOMINAL;
-             for (int i = 0; i < 3; ++i) p.tvcPitch[i] = p.tvcYaw[i] = 1.5;
-             p.tvcSelected[1] = true;
+             p.engines.engineState = NOMINAL;
+             for (int i = 0; i < 3; ++i) p.engines.tvcPitch[i] = p.engines.tvcYaw[i] = 1.5;
+             p.engines.tvcSelected[1] = true;
          },
          Alt(OAPI_KEY_0), true,
          [](Pelmarin& p) {
              for (int i = 0; i < 3; ++i) {
-                 EXPECT_FALSE(p.tvcSelected[i]);
-                 EXPECT_EQ(p.tvcPitch[i], 0.0);
-                 EXPECT_EQ(p.tvcYaw[i], 0.0);
+                 EXPECT_FALSE(p.engines.tvcSelected[i]);
+                 EXPECT_EQ(p.engines.tvcPitch[i], 0.0);
+                 EXPECT_EQ(p.engines.tvcYaw[i], 0.0);
              }
          }},
         // The cant tilts the engines by a hundredth of a radian, a quarter turn
@@ -235,39 +235,39 @@ TEST_F(KeyTable, AltKeys) {
         {"Alt-4 while running", runningWithTvc, Alt(OAPI_KEY_4), true, canted(-90.0)},
         {"Alt-5 while running", runningWithTvc, Alt(OAPI_KEY_5), true, canted(90.0)},
         // Not thrusting: the digits fall through to the Alt-L test and are not consumed.
-        {"Alt-1 with the engines off", [](Pelmarin& p) { p.tvcSelected[0] = true; }, Alt(OAPI_KEY_1), false,
+        {"Alt-1 with the engines off", [](Pelmarin& p) { p.engines.tvcSelected[0] = true; }, Alt(OAPI_KEY_1), false,
          selected(true, false, false)},
         {"Alt-8 in ULLAGE_BURN", Running(ULLAGE_BURN), Alt(OAPI_KEY_8), false, nullptr},
         {"Alt-L switches the autopilot on", nullptr, Alt(OAPI_KEY_L), true,
-         [](Pelmarin& p) { EXPECT_TRUE(p.dapActive); }},
+         [](Pelmarin& p) { EXPECT_TRUE(p.autopilot.dapActive); }},
         {"Alt-L switches the autopilot off and zeroes the rates",
          [](Pelmarin& p) {
-             p.dapActive = true;
-             p.commandedRates = {0.1, 0.2, 0.3};
+             p.autopilot.dapActive = true;
+             p.autopilot.commandedRates = {0.1, 0.2, 0.3};
          },
          Alt(OAPI_KEY_L), true,
          [](Pelmarin& p) {
-             EXPECT_FALSE(p.dapActive);
-             EXPECT_EQ(p.commandedRates.z, 0.0);
+             EXPECT_FALSE(p.autopilot.dapActive);
+             EXPECT_EQ(p.autopilot.commandedRates.z, 0.0);
          }},
         {"Alt-K is no key of the vessel", nullptr, Alt(OAPI_KEY_K), false, NothingChanged},
     });
 }
 
 TEST_F(KeyTable, CtrlKeys) {
-    auto state = [](EngineState s) { return [s](Pelmarin& p) { EXPECT_EQ(p.engineState, s); }; };
+    auto state = [](EngineState s) { return [s](Pelmarin& p) { EXPECT_EQ(p.engines.engineState, s); }; };
     auto page = [](HudPage from, HudPage to) {
         return Case{"Ctrl-Y from page " + std::to_string(from), [from](Pelmarin& p) { p.hudPage = from; },
                     Ctrl(OAPI_KEY_Y), true, [to](Pelmarin& p) { EXPECT_EQ(p.hudPage, to); }};
     };
     auto channels = [](bool a, bool b, bool c) {
         return [a, b, c](Pelmarin& p) {
-            EXPECT_EQ(p.dapChannels[0], a);
-            EXPECT_EQ(p.dapChannels[1], b);
-            EXPECT_EQ(p.dapChannels[2], c);
+            EXPECT_EQ(p.autopilot.dapChannels[0], a);
+            EXPECT_EQ(p.autopilot.dapChannels[1], b);
+            EXPECT_EQ(p.autopilot.dapChannels[2], c);
         };
     };
-    auto dapOn = [](Pelmarin& p) { p.dapActive = true; };
+    auto dapOn = [](Pelmarin& p) { p.autopilot.dapActive = true; };
     Run({
         {"Ctrl-K while NOMINAL", Running(NOMINAL), Ctrl(OAPI_KEY_K), true, state(SHUTDOWN)},
         {"Ctrl-Alt-K is Ctrl-K", Running(NOMINAL), CtrlAlt(OAPI_KEY_K), true, state(SHUTDOWN)},
@@ -297,15 +297,15 @@ TEST_F(KeyTable, LaunchAndCheckoutRefuseEveryKey) {
         for (const Key& k : keys) {
             cases.push_back({std::string(mode ? "checkout" : "launch") + " key " + std::to_string(k.code),
                              [mode](Pelmarin& p) {
-                                 (mode ? p.checkoutMode : p.launchMode) = true;
-                                 p.dapActive = true;
-                                 p.engineState = NOMINAL;
+                                 (mode ? p.safety.checkoutMode : p.safety.launchMode) = true;
+                                 p.autopilot.dapActive = true;
+                                 p.engines.engineState = NOMINAL;
                              },
                              k, false,
                              [](Pelmarin& p) {
-                                 EXPECT_EQ(p.engineState, NOMINAL);
-                                 for (DeployState d : p.deployState) EXPECT_EQ(d, DEPLOYED);
-                                 EXPECT_EQ(p.commandedRates.x, 0.0);
+                                 EXPECT_EQ(p.engines.engineState, NOMINAL);
+                                 for (DeployState d : p.body.deployState) EXPECT_EQ(d, DEPLOYED);
+                                 EXPECT_EQ(p.autopilot.commandedRates.x, 0.0);
                                  EXPECT_EQ(p.hudPage, ENGINE_CONTROL);
                              }});
         }
@@ -362,16 +362,16 @@ TEST_F(InputBoxes, AltPTwice) {
     ASSERT_EQ(world.PressKey(OAPI_KEY_P, false, true), 1);
     ASSERT_TRUE(world.InputBoxOpen());
     EXPECT_TRUE(world.AnswerInputBox("0 90"));
-    EXPECT_TRUE(p.trackPoint);
+    EXPECT_TRUE(p.autopilot.trackPoint);
     // The celestial pole: the target's z axis is (0, cos e, sin e) with the
     // obliquity e = 23.439291 deg.
-    const VECTOR3 z = pmath::RotateEuler({0, 0, 1}, p.trackTarget);
+    const VECTOR3 z = pmath::RotateEuler({0, 0, 1}, p.autopilot.trackTarget);
     EXPECT_NEAR(z.x, 0.0, 1e-6);
     EXPECT_NEAR(z.y, std::cos(23.439291 * 3.141592653589793 / 180.0), 1e-6);
     EXPECT_NEAR(z.z, std::sin(23.439291 * 3.141592653589793 / 180.0), 1e-6);
     // Second press: tracking off, no box.
     ASSERT_EQ(world.PressKey(OAPI_KEY_P, false, true), 1);
-    EXPECT_FALSE(p.trackPoint);
+    EXPECT_FALSE(p.autopilot.trackPoint);
     EXPECT_FALSE(world.InputBoxOpen());
 }
 
@@ -380,8 +380,8 @@ TEST_F(InputBoxes, DvBoxPlansTheBurn) {
     ASSERT_EQ(world.PressKey(OAPI_KEY_M, false, true), 1);
     EXPECT_TRUE(world.AnswerInputBox("1000"));
     EXPECT_FALSE(world.InputBoxOpen());
-    EXPECT_EQ(p.commandedDeltaV, 1000.0);
-    EXPECT_GT(p.plannedBurnTime, 0.0);
+    EXPECT_EQ(p.engines.commandedDeltaV, 1000.0);
+    EXPECT_GT(p.engines.plannedBurnTime, 0.0);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ Flown FlyTargetBurn(host::World& world, OBJHANDLE h, Pelmarin* p, double limit) 
         const State before = RelativeToEarth(h);
         const double mass = p->GetStackMass(), felt = world.NonGravDeltaV(h);
         world.Frame();
-        if (!ullage && p->engineState == ULLAGE_BURN) {
+        if (!ullage && p->engines.engineState == ULLAGE_BURN) {
             ullage = true;
             f.atUllage = before;
             f.massAtUllage = mass;
@@ -149,7 +149,7 @@ TEST(TargetBurn, DefaultStackRaisesItsApoapsisWithTheLeastPropellantThenCircular
     EXPECT_TRUE(s.world.LogContains("Pelmarin-1: event: burn done, TO APOAPSIS 5349.4 km, achieved apoapsis "));
 
     // The reactors are poisoned for some 39 h; the wait is skipped.
-    s.p->xenonLevel = 0.0;
+    s.p->engines.xenonLevel = 0.0;
     const State before = RelativeToEarth(s.h);
     Command(s.p, "CIRCULARIZE AT APOAPSIS");
     ASSERT_EQ(s.p->targetBurn.stage, guidance::GuidanceStage::PLANNING);

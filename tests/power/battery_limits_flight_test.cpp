@@ -30,33 +30,33 @@ TEST(BatteryLimits, PetawattThresholdIsHeldAtTheCeiling) {
     ASSERT_NE(p, nullptr);
     char text[] = "DISCHARGE THRESHOLD 1e15";
     ASSERT_EQ(w.world->SendGeneric(w.vessel, 11604, 0, text), 1);
-    EXPECT_EQ(p->dischargeThreshold, 100000.0);
+    EXPECT_EQ(p->electrical.dischargeThreshold, 100000.0);
     EXPECT_TRUE(w.world->LogContains("Pelmarin-1: discharge threshold 1e+15 W is above the ceiling; 100000 W taken"));
 
-    const double mainBefore = p->GetPropellantMass(p->mainTank);
+    const double mainBefore = p->GetPropellantMass(p->body.mainTank);
     for (int i = 0; i < 10; ++i) w.world->Frame();
-    ASSERT_EQ(p->solarArrayPower, 0.0);
+    ASSERT_EQ(p->electrical.solarArrayPower, 0.0);
     // One second at 100 kW on the bus, 100000 / 0.95 W from the battery.
-    EXPECT_NEAR(p->batteryCharge, 3200.0 - 100000.0 / 0.95 / 3600.0, 1e-9);
+    EXPECT_NEAR(p->electrical.batteryCharge, 3200.0 - 100000.0 / 0.95 / 3600.0, 1e-9);
     // Bus losses (5 kW) and the cryocooler (7 kW) heat the body; the
     // cryocooler lifts 25 W: well under a gram of hydrogen in that second.
-    EXPECT_LT(mainBefore - p->GetPropellantMass(p->mainTank), 1e-3);
+    EXPECT_LT(mainBefore - p->GetPropellantMass(p->body.mainTank), 1e-3);
 }
 
 TEST(BatteryLimits, NearlyEmptyBatteryGivesOnlyWhatItHolds) {
     powerflight::World w(0.1);
     Pelmarin* p = InShadow(w);
     ASSERT_NE(p, nullptr);
-    p->batteryCharge = 0.01;  // [W h] 36 J
+    p->electrical.batteryCharge = 0.01;  // [W h] 36 J
     w.world->Frame();
     // 36 J over the 0.1 s step is 360 W from the battery, 342 W on the bus, 335
     // after the unit; the default 2600 W threshold is out of reach.
-    EXPECT_EQ(p->batteryCharge, 0.0);
-    EXPECT_NEAR(p->netPower, 0.95 * 360.0 - 7.0, 1e-9);
-    EXPECT_FALSE(p->unitSwitches[16]);
+    EXPECT_EQ(p->electrical.batteryCharge, 0.0);
+    EXPECT_NEAR(p->electrical.netPower, 0.95 * 360.0 - 7.0, 1e-9);
+    EXPECT_FALSE(p->electrical.cryocoolerOn);
     w.world->Frame();
-    EXPECT_EQ(p->netPower, 0.0);  // empty: nothing for the bus, the unit is off
-    EXPECT_FALSE(p->unitSwitches[0]);
+    EXPECT_EQ(p->electrical.netPower, 0.0);  // empty: nothing for the bus, the unit is off
+    EXPECT_FALSE(p->electrical.cdhOn);
 }
 
 }  // namespace

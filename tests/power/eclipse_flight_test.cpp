@@ -56,10 +56,10 @@ TEST(EclipseFlight, TwoOrbitsThroughTheShadow) {
     while (w.world->SimTime() < 2 * period) {
         w.world->Frame();
         samples.push_back({w.world->SimTime(), power::IlluminationFraction(w.vessel, w.earth, w.sun),
-                           p->solarArrayPower, p->batteryCharge, p->batteryState, p->unitSwitches[16],
-                           p->cryocoolerPower, p->netPower});
+                           p->electrical.solarArrayPower, p->electrical.batteryCharge, p->electrical.batteryState, p->electrical.cryocoolerOn,
+                           p->electrical.cryocoolerPower, p->electrical.netPower});
     }
-    EXPECT_NEAR(p->missionTime, w.world->SimTime(), 1e-6);
+    EXPECT_NEAR(p->body.missionTime, w.world->SimTime(), 1e-6);
 
     // Over the subsolar point, between the Sun and the Earth: fully lit, the
     // array face-on and the day side below shining on its back at 0.3.
@@ -126,9 +126,9 @@ TEST(EclipseFlight, TwoOrbitsThroughTheShadow) {
     for (const Sample& s : samples) darkFrames += s.f == 0.0;
     EXPECT_NEAR(shadowDrain, darkFrames * step * 2600.0 / 0.95 / 3600.0, 1e-6);
     EXPECT_GT(litCharge, 0.0);
-    EXPECT_EQ(p->batteryCycles, 2);  // one charging period begun after each shadow
+    EXPECT_EQ(p->electrical.batteryCycles, 2);  // one charging period begun after each shadow
     std::printf("battery: %.1f W h drained in shadow, %.1f W h recharged, %.1f W h at the end\n", shadowDrain,
-                litCharge, p->batteryCharge);
+                litCharge, p->electrical.batteryCharge);
 }
 
 }  // namespace

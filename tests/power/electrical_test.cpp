@@ -9,7 +9,7 @@
 
 namespace {
 
-using power::PowerState;
+using power::PowerSystem;
 
 struct BusCase {
     const char* name;
@@ -87,7 +87,7 @@ class BusStep : public testing::TestWithParam<BusCase> {};
 
 TEST_P(BusStep, FollowsTheBatteryAndUnitRules) {
     const BusCase& c = GetParam();
-    PowerState s;
+    PowerSystem s;
     s.solarArrayPower = c.array;
     s.batteryCharge = c.charge;
     s.dischargeThreshold = c.threshold;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusStep, testing::ValuesIn(kCases),
 // A full battery carrying the default 2600 W bus alone lasts 3200/2736.84 h,
 // about 70 minutes, and switches to discharging once, without new cycles.
 TEST(Battery, FullBatteryCarriesTheBusAboutSeventyMinutes) {
-    PowerState s;
+    PowerSystem s;
     const double life = 3200.0 / kStowedDrain * 3600.0;  // [s] 4209.2
     EXPECT_NEAR(life / 60.0, 70.15, 0.01);
     double t = 0.0;
@@ -130,7 +130,7 @@ TEST(Battery, FullBatteryCarriesTheBusAboutSeventyMinutes) {
 
 // Cycles count entries into charging: sunlight, shadow, sunlight gives two.
 TEST(Battery, CyclesCountChargingPeriodsBegun) {
-    PowerState s;
+    PowerSystem s;
     s.batteryCharge = 1000.0;
     for (double array : {8000.0, 8000.0, 0.0, 8000.0, 8000.0}) {
         s.solarArrayPower = array;
@@ -143,7 +143,7 @@ TEST(Battery, CyclesCountChargingPeriodsBegun) {
 // The count of charging periods stops at the largest int instead of wrapping
 // to a negative number (which a save would write and a load refuse).
 TEST(Battery, CyclesSaturate) {
-    PowerState s;
+    PowerSystem s;
     s.batteryCharge = 1000.0;
     s.batteryCycles = INT_MAX - 1;
     for (double array : {8000.0, 0.0, 8000.0, 0.0, 8000.0}) {

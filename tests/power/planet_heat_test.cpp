@@ -66,7 +66,7 @@ TEST(PlanetHeat, ReflectedFromTheDaySideInfraredFromAllOfIt) {
         const double direct = 0.08 * bodyToSun * S * c.lit;
         const double reflected = 0.08 * albedo * bodyToEarth * view * S * c.lit * c.daySide;
         const double infrared = 0.8 * (S * (1.0 - albedo) / 4.0) * bodyToEarth * view;
-        EXPECT_NEAR(p->heatLoad, direct + reflected + infrared, 1e-6 * S);
+        EXPECT_NEAR(p->electrical.heatLoad, direct + reflected + infrared, 1e-6 * S);
     }
 }
 

@@ -42,7 +42,7 @@ TEST(PowerStages, AllocateNothingOnTheHeap) {
         p->EclipseDurationEstimate();
     }
     EXPECT_EQ(allocations.load() - before, 0);
-    EXPECT_GT(p->cryocoolerPower, 0.0);  // the stages did run
+    EXPECT_GT(p->electrical.cryocoolerPower, 0.0);  // the stages did run
 }
 
 }  // namespace

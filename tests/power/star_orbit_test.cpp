@@ -48,7 +48,7 @@ TEST(StarOrbit, DirectSunlightOnlyAndNoEclipse) {
 
         p->UpdateSolarInput();
         const double S = 1367.5 / std::pow(Norm(Rel(w.vessel, w.sun)) / powerflight::kAU, 2);
-        EXPECT_NEAR(p->solarArrayPower, 22.6 * 0.22 * S * c.arrayFactor, 1e-6 * S);
+        EXPECT_NEAR(p->electrical.solarArrayPower, 22.6 * 0.22 * S * c.arrayFactor, 1e-6 * S);
         // Absorbed sunlight alone: no reflected light, no planetary infrared.
         // The body's outline from the actual angle between its axis and the
         // Sun (the frame's motion turns the Sun by 2e-7 rad, and the side
@@ -58,7 +58,7 @@ TEST(StarOrbit, DirectSunlightOnlyAndNoEclipse) {
         const VECTOR3 toSun = Rel(w.sun, w.vessel);
         const double angle = std::atan2(Norm(pmath::Cross(axis, toSun)), pmath::Dot(axis, toSun));
         const double area = std::fabs(std::cos(angle)) * disk + std::fabs(std::sin(angle)) * side;
-        EXPECT_NEAR(p->heatLoad, 0.08 * area * S, 1e-6 * S);
+        EXPECT_NEAR(p->electrical.heatLoad, 0.08 * area * S, 1e-6 * S);
         EXPECT_EQ(p->BetaAngle(), 0.0);
         EXPECT_EQ(p->EclipseDurationEstimate(), 0.0);
     }

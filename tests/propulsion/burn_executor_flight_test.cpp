@@ -106,7 +106,7 @@ TEST(BurnExecutor, FiveHundredMetresPerSecondProgradeCentredOnTheGivenMoment) {
     std::snprintf(mjd, sizeof mjd, "%.10f", world.MJD() + kBurnIn / 86400.0);
     Command(p, std::string("BURN AT ") + mjd + " FOR DV 500 PROGRADE");
     ASSERT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::PROGRADE);
-    EXPECT_EQ(p->commandedDeltaV, kDeltaV) << "planned at once";
+    EXPECT_EQ(p->engines.commandedDeltaV, kDeltaV) << "planned at once";
     EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn pending, PROGRADE 500 m/s"));
 
     // Planned direction: the velocity on the circular orbit 1500 s on, the
@@ -131,7 +131,7 @@ TEST(BurnExecutor, FiveHundredMetresPerSecondProgradeCentredOnTheGivenMoment) {
         const double massBefore = p->GetMass();
         world.Frame();
         const double t = world.SimTime();
-        const EngineState s = p->engineState;
+        const EngineState s = p->engines.engineState;
         const VECTOR3 dvNow = world.NonGravDeltaVVector(h);
         const double dvScalar = world.NonGravDeltaV(h);
         if (ullage < 0 && s == ULLAGE_BURN) {
@@ -180,13 +180,13 @@ TEST(BurnExecutor, FiveHundredMetresPerSecondProgradeCentredOnTheGivenMoment) {
     EXPECT_LT(worstAxis, 0.2);
     EXPECT_NEAR(apoFlown, apoModel, 0.005 * apoModel);
     // Ended by the cut-off, as any commanded burn, and reported.
-    EXPECT_FALSE(p->fuelLowShutdown);
+    EXPECT_FALSE(p->engines.fuelLowShutdown);
     EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
     EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn done"));
     // No attitude mode of the pilot's to go back to: the autopilot holds still.
-    EXPECT_EQ(p->commandedRates.x, 0.0);
-    EXPECT_EQ(p->commandedRates.y, 0.0);
-    EXPECT_EQ(p->commandedRates.z, 0.0);
+    EXPECT_EQ(p->autopilot.commandedRates.x, 0.0);
+    EXPECT_EQ(p->autopilot.commandedRates.y, 0.0);
+    EXPECT_EQ(p->autopilot.commandedRates.z, 0.0);
 }
 
 // The HUD row of a set burn with its countdown, the hold's error row, a
@@ -224,18 +224,47 @@ TEST(BurnExecutor, CountdownOnTheHudRefusalAndCancelByKey) {
 
     world.PressKey(OAPI_KEY_K, true);
     EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
-    EXPECT_EQ(p->commandedDeltaV, 0.0);
+    EXPECT_EQ(p->engines.commandedDeltaV, 0.0);
     EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn cancelled"));
     EXPECT_EQ(HudRowWith(world, h, "BURN AT"), "");
     Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
     EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, its ullage would have begun"));
     EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
+    // A date no coast reaches is refused as such, not for want of a body.
+    Command(p, std::string("BURN AT 1e308 FOR DV 100 PROGRADE"));
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, its date is more than 36525 days ahead"));
+    EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
 
     world.RunUntil(1500.0);
-    EXPECT_EQ(p->engineState, OFF);
-    EXPECT_EQ(p->xenonLevel, 0.0);
+    EXPECT_EQ(p->engines.engineState, OFF);
+    EXPECT_EQ(p->engines.xenonLevel, 0.0);
     EXPECT_LT(world.NonGravDeltaV(h), 0.01) << "no ullage (0.17 m/s), no burn";
-    EXPECT_EQ(p->orbitalHold, attitude::OrbitalDirection::RADIAL_OUT) << "the hold goes on";
+    EXPECT_EQ(p->autopilot.orbitalHold, attitude::OrbitalDirection::RADIAL_OUT) << "the hold goes on";
+}
+
+// A burn the vessel cannot fly is refused with the reason that holds: in
+// launch mode, whose pre-step never reaches the executor, and on melted-down
+// engines; a burn beyond 500000 m/s is planned, and announced, at 500000.
+TEST(BurnExecutor, RefusalsSayWhyAndTheEventGivesThePlannedChange) {
+    host::World world(flight::Config(0.1));
+    const OBJHANDLE h = world.CreateVessel(flight::Orbiting("Pelmarin-1", "Pelmarin", kAltitude));
+    Pelmarin* p = flight::AsPelmarin(world, h);
+    world.Frame();
+    char mjd[32];
+    std::snprintf(mjd, sizeof mjd, "%.10f", world.MJD() + 20000.0 / 86400.0);
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 600000 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn pending, PROGRADE 500000 m/s"));
+    world.PressKey(OAPI_KEY_K, true);
+    ASSERT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
+
+    p->safety.launchMode = true;
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, the reactors are safed in launch mode"));
+    p->safety.launchMode = false;
+    p->engines.engineState = MELTDOWN;
+    Command(p, std::string("BURN AT ") + mjd + " FOR DV 100 PROGRADE");
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: burn refused, the engines melted down"));
+    EXPECT_EQ(p->executorBurn.direction, attitude::OrbitalDirection::NONE);
 }
 
 }  // namespace

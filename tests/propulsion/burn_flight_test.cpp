@@ -35,17 +35,17 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
     ASSERT_NE(p, nullptr);
     // 960 kg short in the main tank: the drawdown then runs at its limit of
     // 48 kg per step for the first 20 steps of thrust.
-    p->SetPropellantMass(p->mainTank, 59400.0 - 960.0);
+    p->SetPropellantMass(p->body.mainTank, 59400.0 - 960.0);
     const double M0 = flight::kPelmarinFull - 960.0 + 2 * flight::kTankFull;  // 278540 kg
     ASSERT_NEAR(p->GetStackMass(), M0, 1e-6);
 
     ASSERT_TRUE(p->PlanBurn("1000"));
-    EXPECT_EQ(p->commandedDeltaV, 1000.0);
+    EXPECT_EQ(p->engines.commandedDeltaV, 1000.0);
     // Rocket equation: mtot = M0 (1 - e^(-1000/ve)) = 32597.9 kg; the ramps take
     // 4312.71 kg in 164.83 + 329.67 s, the rest flows at 41.447 kg/s.
     const double mtot = M0 * (1.0 - std::exp(-1000.0 / ve));
     const double planned = (mtot - 4312.71) / (3 * kFullThrust / ve) + 35 * std::log(111.0) + 70 * std::log(111.0);
-    EXPECT_NEAR(p->plannedBurnTime, planned, 0.05);  // about 1176.9 s
+    EXPECT_NEAR(p->engines.plannedBurnTime, planned, 0.05);  // about 1176.9 s
 
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     PhaseTimes t;
@@ -54,7 +54,7 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
     int thrustSteps = 0;
     for (int frame = 0; frame < 20000 && t.off < 0; ++frame) {
         world.Frame();
-        const EngineState state = p->engineState;
+        const EngineState state = p->engines.engineState;
         t.Note(state, world.SimTime());
         const double tank1 = flight::FirstTank(s.t1);
         // The first 20 post-steps of thrust move the 48 kg limit each.
@@ -65,11 +65,11 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
         ASSERT_EQ(flight::FirstTank(s.t2), tank2Start) << "Tank-2 is drawn only after Tank-1";
         tank1Before = tank1;
         if (state == ULLAGE_BURN) {
-            ASSERT_EQ(flight::Applied(world, s.pelmarin, p->engineThrusters[0]), 0.0);
+            ASSERT_EQ(flight::Applied(world, s.pelmarin, p->engines.engineThrusters[0]), 0.0);
             ASSERT_EQ(flight::Applied(world, s.pelmarin, p->GetGroupThruster(THGROUP_ATT_FORWARD, 0)), 1.0);
         }
         if (state == NOMINAL) {
-            ASSERT_EQ(flight::Applied(world, s.pelmarin, p->engineThrusters[2]), 1.0);
+            ASSERT_EQ(flight::Applied(world, s.pelmarin, p->engines.engineThrusters[2]), 1.0);
         }
     }
     ASSERT_GT(t.off, 0) << "the burn never ended";
@@ -80,29 +80,29 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
     EXPECT_NEAR(t.nominal - t.startup, 164.83, 0.11);
     EXPECT_NEAR(t.off - t.shutdown, 329.67, 0.11);
     const double burnTime = t.off - t.startup;
-    EXPECT_NEAR(burnTime, p->plannedBurnTime, 2.0);
+    EXPECT_NEAR(burnTime, p->engines.plannedBurnTime, 2.0);
 
     // The thrust delivered, as the host integrated it (gravity excluded).
     const double dv = world.NonGravDeltaV(s.pelmarin);
     EXPECT_NEAR(dv, 1000.0, 5.0);  // 0.5 %
 
     // Poisoned and reset for the next burn.
-    EXPECT_EQ(p->engineState, OFF);
-    EXPECT_EQ(p->xenonLevel, 1.0);
-    EXPECT_EQ(p->commandedDeltaV, 0.0);
+    EXPECT_EQ(p->engines.engineState, OFF);
+    EXPECT_EQ(p->engines.xenonLevel, 1.0);
+    EXPECT_EQ(p->engines.commandedDeltaV, 0.0);
     EXPECT_EQ(p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0);
-    EXPECT_FALSE(p->fuelLowShutdown);
+    EXPECT_FALSE(p->engines.fuelLowShutdown);
 
     // Tank-1 paid the 960 kg and everything the engines burnt (the main tank is
     // topped up to full); Tank-2 is untouched.
-    const double mainLeft = p->GetPropellantMass(p->mainTank);
+    const double mainLeft = p->GetPropellantMass(p->body.mainTank);
     const double tank1Left = flight::FirstTank(s.t1);
     EXPECT_NEAR(mainLeft, 59400.0, 1e-3);  // less the hydrogen boiled off since the last top-up
     EXPECT_NEAR(tank1Left, 69900.0 - 960.0 - mtot, 15.0);
     EXPECT_EQ(flight::FirstTank(s.t2), 69900.0);
     std::printf("1000 m/s burn: host dV %.3f m/s, module dV %.3f m/s; burn %.2f s against planned %.2f s; "
                 "left: Pelmarin main %.1f kg, RCS %.1f kg, Tank-1 %.1f kg, Tank-2 %.1f kg\n",
-                dv, p->burnDeltaV, burnTime, p->plannedBurnTime, mainLeft, p->GetPropellantMass(p->secondTank),
+                dv, p->engines.burnDeltaV, burnTime, p->engines.plannedBurnTime, mainLeft, p->GetPropellantMass(p->body.secondTank),
                 tank1Left, flight::FirstTank(s.t2));
 }
 
@@ -116,9 +116,9 @@ TEST(TwoTankBurn, ToDepletionEndsInTheFuelLowShutdownAndSparesATankThatLeft) {
 
     double tank2AtUndock = -1.0;
     bool tank1EmptiedFirst = true;
-    for (int frame = 0; frame < 40000 && !(p->engineState == OFF && p->xenonLevel > 0); ++frame) {
+    for (int frame = 0; frame < 40000 && !(p->engines.engineState == OFF && p->engines.xenonLevel > 0); ++frame) {
         world.Frame();
-        ASSERT_NE(p->engineState, MELTDOWN);
+        ASSERT_NE(p->engines.engineState, MELTDOWN);
         const double tank1 = flight::FirstTank(s.t1), tank2 = flight::FirstTank(s.t2);
         if (tank1 > 0.0 && tank2 < 69900.0) tank1EmptiedFirst = false;
         // Once Tank-2 has given a tonne, it undocks from Tank-1: it has left the
@@ -130,20 +130,20 @@ TEST(TwoTankBurn, ToDepletionEndsInTheFuelLowShutdownAndSparesATankThatLeft) {
         if (tank2AtUndock >= 0) {
             ASSERT_EQ(tank2, tank2AtUndock) << "drawn from a tank that left the stack";
         }
-        if (p->engineState == SHUTDOWN) {
-            ASSERT_TRUE(p->fuelLowShutdown);
+        if (p->engines.engineState == SHUTDOWN) {
+            ASSERT_TRUE(p->engines.fuelLowShutdown);
         }
     }
     EXPECT_TRUE(tank1EmptiedFirst);
     ASSERT_GE(tank2AtUndock, 0.0) << "Tank-2 was never drawn";
     EXPECT_EQ(flight::FirstTank(s.t1), 0.0);
-    EXPECT_EQ(p->engineState, OFF);
-    EXPECT_TRUE(p->fuelLowShutdown);
-    EXPECT_EQ(p->xenonLevel, 1.0);
+    EXPECT_EQ(p->engines.engineState, OFF);
+    EXPECT_TRUE(p->engines.fuelLowShutdown);
+    EXPECT_EQ(p->engines.xenonLevel, 1.0);
     // The cut-off kept the shutdown's 2875 kg, 1 kg and up to a 20.7 kg step in
     // hand; the stepped ramp burns about half a full-thrust step (10.4 kg) less
     // than the smooth one.
-    const double mainLeft = p->GetPropellantMass(p->mainTank);
+    const double mainLeft = p->GetPropellantMass(p->body.mainTank);
     EXPECT_GT(mainLeft, 1.0);
     EXPECT_LT(mainLeft, 1.0 + 20.8 + 10.4 + 1.0);
     std::printf("depletion burn: left Pelmarin main %.2f kg, Tank-1 %.1f kg, Tank-2 (undocked) %.1f kg\n", mainLeft,
@@ -172,17 +172,17 @@ TEST(DepletionScenario, TheTwoTankDepletionMissionBurnsBothTanksDryAndLeavesTheE
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     world.RunUntil(5300.0);
 
-    EXPECT_EQ(p->engineState, OFF);
-    EXPECT_TRUE(p->fuelLowShutdown);
+    EXPECT_EQ(p->engines.engineState, OFF);
+    EXPECT_TRUE(p->engines.fuelLowShutdown);
     // Poisoned at the shutdown's end (about 5230 s), decaying since: 1 minute
     // and more of a 9.1 h half-life.
-    EXPECT_LT(p->xenonLevel, 1.0);
-    EXPECT_GT(p->xenonLevel, 0.995);
+    EXPECT_LT(p->engines.xenonLevel, 1.0);
+    EXPECT_GT(p->engines.xenonLevel, 0.995);
     EXPECT_EQ(flight::FirstTank(t1), 0.0);
     EXPECT_EQ(flight::FirstTank(t2), 0.0);
     // 1 s frames: the reserve, up to a 41.4 kg step in hand and about half a
     // step saved by the stepped ramp are left.
-    const double mainLeft = p->GetPropellantMass(p->mainTank);
+    const double mainLeft = p->GetPropellantMass(p->body.mainTank);
     EXPECT_GT(mainLeft, 1.0);
     EXPECT_LT(mainLeft, 1.0 + 41.5 + 20.8 + 1.0);
     // ve ln(279500 / 80300) = 10.0 km/s, and on an open orbit.
@@ -206,17 +206,17 @@ TEST(FuelLow, DuringTheStartUpTheTailOffKeepsItsPropellantAtTheDefaultStep) {
         host::World world(flight::Config(0.1));
         const OBJHANDLE h = world.CreateVessel(flight::Orbiting("Pelmarin-1", "Pelmarin", 400e3));
         Pelmarin* p = flight::AsPelmarin(world, h);
-        p->SetPropellantMass(p->mainTank, mainTank);
+        p->SetPropellantMass(p->body.mainTank, mainTank);
         char command[] = "BURN FOR DV 1000";
         ASSERT_EQ(world.SendGeneric(h, 11604, 0, command), 1);
         bool lit = false;
-        for (int i = 0; i < 20000 && !(lit && !EnginesThrusting(p->engineState)); ++i) {
+        for (int i = 0; i < 20000 && !(lit && !EnginesThrusting(p->engines.engineState)); ++i) {
             world.Frame();
-            lit = lit || EnginesThrusting(p->engineState);
+            lit = lit || EnginesThrusting(p->engines.engineState);
         }
-        EXPECT_EQ(p->engineState, OFF);
-        EXPECT_TRUE(p->fuelLowShutdown);
-        EXPECT_GE(p->GetPropellantMass(p->mainTank), 1.0);
+        EXPECT_EQ(p->engines.engineState, OFF);
+        EXPECT_TRUE(p->engines.fuelLowShutdown);
+        EXPECT_GE(p->GetPropellantMass(p->body.mainTank), 1.0);
         const auto& log = world.Log();
         EXPECT_EQ(std::count_if(log.begin(), log.end(),
                                 [](const std::string& l) { return l.find("shutdown begun") != std::string::npos; }),

@@ -18,8 +18,8 @@ constexpr double kFull = 111000.0;
 // A shutdown from full thrust burns 210 x 110000 / ve = 2875.14 kg.
 constexpr double kMsdFull = 210.0 * 110000.0 / ve;
 
-BurnState InState(EngineState s, double thrust = kFull) {
-    BurnState b;
+Engines InState(EngineState s, double thrust = kFull) {
+    Engines b;
     b.engineState = s;
     b.reactorThrust = thrust;
     return b;
@@ -44,7 +44,7 @@ TEST(BurnTrigger, NeedsLevelEnginesOffAndXenonAtMost5Percent) {
 }
 
 TEST(BurnTrigger, BeginsTheUllageAndClearsTheFuelLowLatch) {
-    BurnState b = InState(OFF, 0.0);
+    Engines b = InState(OFF, 0.0);
     b.burnDeltaV = 321.0;
     b.fuelLowShutdown = true;  // left from an earlier burn
     b.commandedDeltaV = 1000.0;
@@ -59,7 +59,7 @@ TEST(BurnTrigger, BeginsTheUllageAndClearsTheFuelLowLatch) {
 }
 
 TEST(Ullage, TwentySecondsWithTheTriggerStepCountingThenStartup) {
-    BurnState b = InState(OFF, 0.0);
+    Engines b = InState(OFF, 0.0);
     BeginBurn(b, 1e5);
     for (int i = 1; i <= 19; ++i) {
         ASSERT_EQ(StepUllage(b, 1.0), UllageAction::FIRE) << "step " << i;
@@ -73,7 +73,7 @@ TEST(Ullage, TwentySecondsWithTheTriggerStepCountingThenStartup) {
 }
 
 TEST(Ullage, ALongStepEndsItWithTheTimerAtZeroNeverNegative) {
-    BurnState b = InState(OFF, 0.0);
+    Engines b = InState(OFF, 0.0);
     BeginBurn(b, 1e5);
     b.ullageTimer = 3.0;
     EXPECT_EQ(StepUllage(b, 25.0), UllageAction::IGNITE);
@@ -95,7 +95,7 @@ TEST(ShutdownRequest, FollowsTheStateTable) {
         {SHUTDOWN, SHUTDOWN, ShutdownEffect::RAMP_DOWN},
     };
     for (const Case& c : cases) {
-        BurnState b = InState(c.from, 40000.0);
+        Engines b = InState(c.from, 40000.0);
         b.ullageTimer = 7.0;
         EXPECT_EQ(ApplyShutdownRequest(b), c.effect) << c.from;
         EXPECT_EQ(b.engineState, c.to) << c.from;
@@ -117,27 +117,27 @@ TEST(ShutdownPrediction, RampFromFullThrust) {
 }
 
 TEST(BurnMonitor, VelocityChangeAndFinalPredictionFromTheRocketEquation) {
-    BurnState b = InState(NOMINAL);
+    Engines b = InState(NOMINAL);
     b.burnStartMass = 200000.0;
-    double life = 18000.0;
+    b.engineLifetime = 18000.0;
     const double m = 180000.0;
-    const double finalDV = MonitorBurn(b, life, 0.1, m, 59400.0);
+    const double finalDV = MonitorBurn(b, 0.1, m, 59400.0);
     EXPECT_NEAR(b.burnDeltaV, ve * std::log(200000.0 / 180000.0), 1e-9);  // 846.5 m/s
     EXPECT_NEAR(finalDV, ve * std::log(200000.0 / (180000.0 - kMsdFull)), 1e-6);
-    EXPECT_NEAR(life, 18000.0 - 0.1, 1e-12);
+    EXPECT_NEAR(b.engineLifetime, 18000.0 - 0.1, 1e-12);
     EXPECT_EQ(b.engineState, NOMINAL);  // no commanded dV, plenty of propellant
     EXPECT_FALSE(b.fuelLowShutdown);
 }
 
 TEST(BurnMonitor, WithoutAStartMassTheBurnCountsFromNow) {
-    BurnState b = InState(NOMINAL);  // loaded running: burnStartMass never recorded
-    double life = 18000.0;
-    const double finalDV = MonitorBurn(b, life, 0.1, 150000.0, 59400.0);
+    Engines b = InState(NOMINAL);  // loaded running: burnStartMass never recorded
+    b.engineLifetime = 18000.0;
+    const double finalDV = MonitorBurn(b, 0.1, 150000.0, 59400.0);
     EXPECT_EQ(b.burnStartMass, 150000.0);
     EXPECT_EQ(b.burnDeltaV, 0.0);
     EXPECT_TRUE(std::isfinite(finalDV));
     EXPECT_NEAR(finalDV, ve * std::log(150000.0 / (150000.0 - kMsdFull)), 1e-6);
-    MonitorBurn(b, life, 0.1, 149000.0, 59400.0);
+    MonitorBurn(b, 0.1, 149000.0, 59400.0);
     EXPECT_NEAR(b.burnDeltaV, ve * std::log(150000.0 / 149000.0), 1e-9);
 }
 
@@ -150,19 +150,19 @@ TEST(BurnMonitor, CutsOffWhenThePredictionPassesTheCommandedChange) {
         EngineState expected;
     } cases[] = {{mAt + 1.0, NOMINAL}, {mAt - 1.0, SHUTDOWN}};
     for (const Case& c : cases) {
-        BurnState b = InState(NOMINAL);
+        Engines b = InState(NOMINAL);
         b.burnStartMass = start;
         b.commandedDeltaV = 1000.0;
-        double life = 18000.0;
-        MonitorBurn(b, life, 0.1, c.mass, 59400.0);
+        b.engineLifetime = 18000.0;
+        MonitorBurn(b, 0.1, c.mass, 59400.0);
         EXPECT_EQ(b.engineState, c.expected) << c.mass;
         EXPECT_FALSE(b.fuelLowShutdown);
     }
     // Without a commanded change the engines run on.
-    BurnState b = InState(STARTUP, 50000.0);
+    Engines b = InState(STARTUP, 50000.0);
     b.burnStartMass = start;
-    double life = 18000.0;
-    MonitorBurn(b, life, 0.1, 100000.0, 59400.0);
+    b.engineLifetime = 18000.0;
+    MonitorBurn(b, 0.1, 100000.0, 59400.0);
     EXPECT_EQ(b.engineState, STARTUP);
 }
 
@@ -175,10 +175,10 @@ TEST(BurnMonitor, FuelLowWhenTheMainTankCannotCoverTheShutdownAndOneMoreStep) {
         bool fuelLow;
     } cases[] = {{line, false}, {line - 0.001, true}, {kMsdFull + 1.0, true}, {10.0, true}};
     for (const Case& c : cases) {
-        BurnState b = InState(NOMINAL);
+        Engines b = InState(NOMINAL);
         b.burnStartMass = 200000.0;
-        double life = 18000.0;
-        MonitorBurn(b, life, 0.1, 190000.0, c.mainTank);
+        b.engineLifetime = 18000.0;
+        MonitorBurn(b, 0.1, 190000.0, c.mainTank);
         EXPECT_EQ(b.fuelLowShutdown, c.fuelLow) << c.mainTank;
         EXPECT_EQ(b.engineState, c.fuelLow ? SHUTDOWN : NOMINAL) << c.mainTank;
     }
@@ -193,23 +193,18 @@ TEST(BurnMonitor, AFuelLowShutdownFinishesOnItsReserveWhateverThePhaseOfTheSteps
     for (double dt : {0.1, 0.5, 1.0}) {
         const double stepBurn = 3.0 * kFull / ve * dt;
         for (int phase = 0; phase < 16; ++phase) {
-            ReactorState r;
-            r.engineState = NOMINAL;
-            r.reactorThrust = kFull;
-            BurnState b = InState(NOMINAL);
+            // The reactor and the monitor work on the one engine state, as in flight.
+            Engines b = InState(NOMINAL);
             b.burnStartMass = 200000.0;
-            double life = 18000.0;
+            b.engineLifetime = 18000.0;
             double tank = 3000.0 + stepBurn * phase / 16.0;
-            for (int step = 0; step < 100000 && EnginesThrusting(r.engineState); ++step) {
-                const ReactorOutput out = StepReactor(r, tank, dt);
+            for (int step = 0; step < 100000 && EnginesThrusting(b.engineState); ++step) {
+                const ReactorOutput out = StepReactor(b, tank, dt);
                 tank = std::max(0.0, tank - 3.0 * out.engineLevel * kFull / ve * dt);
-                if (!EnginesThrusting(r.engineState)) break;
-                b.engineState = r.engineState;
-                b.reactorThrust = r.reactorThrust;
-                MonitorBurn(b, life, dt, 100000.0 + tank, tank);
-                r.engineState = b.engineState;
+                if (!EnginesThrusting(b.engineState)) break;
+                MonitorBurn(b, dt, 100000.0 + tank, tank);
             }
-            EXPECT_EQ(r.engineState, OFF) << "dt " << dt << " phase " << phase;
+            EXPECT_EQ(b.engineState, OFF) << "dt " << dt << " phase " << phase;
             EXPECT_TRUE(b.fuelLowShutdown);
             EXPECT_GT(tank, 0.0) << "dt " << dt << " phase " << phase;
         }
@@ -218,38 +213,38 @@ TEST(BurnMonitor, AFuelLowShutdownFinishesOnItsReserveWhateverThePhaseOfTheSteps
 
 TEST(BurnMonitor, CutoffsChangeNothingOnceShuttingDownOrMelted) {
     // A shutdown already under way keeps its cause even when the tank runs low.
-    BurnState b = InState(SHUTDOWN, 60000.0);
+    Engines b = InState(SHUTDOWN, 60000.0);
     b.burnStartMass = 200000.0;
     b.commandedDeltaV = 10.0;
-    double life = 18000.0;
-    MonitorBurn(b, life, 0.1, 190000.0, 5.0);
+    b.engineLifetime = 18000.0;
+    MonitorBurn(b, 0.1, 190000.0, 5.0);
     EXPECT_EQ(b.engineState, SHUTDOWN);
     EXPECT_FALSE(b.fuelLowShutdown);
 
     // A lifetime spent on this step melts the reactors; no cut-off follows, but
     // the velocity change is still brought up to date.
-    BurnState m = InState(NOMINAL);
+    Engines m = InState(NOMINAL);
     m.burnStartMass = 200000.0;
     m.commandedDeltaV = 10.0;
-    life = 1.0;
-    MonitorBurn(m, life, 2.0, 190000.0, 5.0);
+    m.engineLifetime = 1.0;
+    MonitorBurn(m, 2.0, 190000.0, 5.0);
     EXPECT_EQ(m.engineState, MELTDOWN);
     EXPECT_EQ(m.reactorThrust, 0.0);
     EXPECT_EQ(m.reactorPeriod, -70.0);
-    EXPECT_EQ(life, 0.0);
+    EXPECT_EQ(m.engineLifetime, 0.0);
     EXPECT_FALSE(m.fuelLowShutdown);
     EXPECT_NEAR(m.burnDeltaV, ve * std::log(200000.0 / 190000.0), 1e-9);
 }
 
 TEST(BurnMonitor, IdleUnlessTheEnginesThrust) {
     for (EngineState s : {OFF, ULLAGE_BURN, MELTDOWN}) {
-        BurnState b = InState(s, 0.0);
+        Engines b = InState(s, 0.0);
         b.burnStartMass = 200000.0;
         b.burnDeltaV = 5.0;
-        double life = 100.0;
-        EXPECT_EQ(MonitorBurn(b, life, 1.0, 100000.0, 0.0), 0.0);
+        b.engineLifetime = 100.0;
+        EXPECT_EQ(MonitorBurn(b, 1.0, 100000.0, 0.0), 0.0);
         EXPECT_EQ(b.burnDeltaV, 5.0);
-        EXPECT_EQ(life, 100.0);
+        EXPECT_EQ(b.engineLifetime, 100.0);
         EXPECT_EQ(b.engineState, s);
     }
 }

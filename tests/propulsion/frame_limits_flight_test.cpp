@@ -26,19 +26,19 @@ struct Flight {
     // One frame; the longest one flown while thrust was on (or about to be) is kept.
     void Frame() {
         const double t0 = world.SimTime();
-        const bool busy = p->engineState != OFF;
+        const bool busy = p->engines.engineState != OFF;
         world.Frame();
-        if (busy || p->engineState != OFF) longestBurningFrame = std::max(longestBurningFrame, world.SimTime() - t0);
+        if (busy || p->engines.engineState != OFF) longestBurningFrame = std::max(longestBurningFrame, world.SimTime() - t0);
     }
     // Frames until the engines are off again after a burn (at most n).
     void FlyBurnOut(int n) {
         bool lit = false;
-        for (int i = 0; i < n && !(lit && p->engineState == OFF); ++i) {
+        for (int i = 0; i < n && !(lit && p->engines.engineState == OFF); ++i) {
             Frame();
-            lit = lit || EnginesThrusting(p->engineState);
+            lit = lit || EnginesThrusting(p->engines.engineState);
         }
         ASSERT_TRUE(lit);
-        ASSERT_EQ(p->engineState, OFF);
+        ASSERT_EQ(p->engines.engineState, OFF);
     }
     host::World world;
     OBJHANDLE h = nullptr;
@@ -88,7 +88,7 @@ TEST(FrameLimits, AResumedBurnIsFlownAtTheCapFromItsFirstFrame) {
     {
         Flight f;
         f.Command("BURN FOR DV 1000");
-        while (f.p->engineState != NOMINAL) f.Frame();
+        while (f.p->engines.engineState != NOMINAL) f.Frame();
         save = f.world.SaveScenarioText();
     }
     host::WorldConfig cfg = flight::Config(kStep);
@@ -97,14 +97,14 @@ TEST(FrameLimits, AResumedBurnIsFlownAtTheCapFromItsFirstFrame) {
     world.LoadScenarioText(save);
     const OBJHANDLE h = world.VesselByName("Pelmarin-1");
     Pelmarin* p = flight::AsPelmarin(world, h);
-    ASSERT_EQ(p->engineState, NOMINAL);
+    ASSERT_EQ(p->engines.engineState, NOMINAL);
     const double t0 = world.SimTime();
     world.Frame();
     EXPECT_LE(world.SimTime() - t0, kCapFrame + 1e-9);
     // The velocity change counts from the burn's start mass, which the save keeps.
-    for (int i = 0; i < 5000 && p->engineState != OFF; ++i) world.Frame();
-    ASSERT_EQ(p->engineState, OFF);
-    EXPECT_NEAR(p->burnDeltaV, 1000.0, 2.0);
+    for (int i = 0; i < 5000 && p->engines.engineState != OFF; ++i) world.Frame();
+    ASSERT_EQ(p->engines.engineState, OFF);
+    EXPECT_NEAR(p->engines.burnDeltaV, 1000.0, 2.0);
 }
 
 TEST(FrameLimits, TheAutopilotHoldsFramesAtItsCapFromTheFirst) {
@@ -146,7 +146,7 @@ TEST(FrameLimits, ATimedCommandRunsAtItsMomentThroughLongFrames) {
     while (ranAt < 0.0 && f.world.SimTime() < 50000.0) {
         const double t0 = f.world.SimTime();
         f.world.Frame();
-        if (f.p->dapActive) ranAt = t0;
+        if (f.p->autopilot.dapActive) ranAt = t0;
     }
     EXPECT_NEAR(ranAt, at, kStep + 1e-6);
 }

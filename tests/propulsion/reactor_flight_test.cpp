@@ -20,7 +20,7 @@ struct Lone {
     bool RunUntilState(EngineState s, int n) {
         for (int i = 0; i < n; ++i) {
             world.Frame();
-            if (p->engineState == s) return true;
+            if (p->engines.engineState == s) return true;
         }
         return false;
     }
@@ -36,7 +36,7 @@ TEST(Xenon, RestartRefusedUntilTheLevelDecaysTo5PercentAbout39HoursLater) {
     ASSERT_TRUE(v.RunUntilState(STARTUP, 300));
     v.p->RequestShutdown();
     ASSERT_TRUE(v.RunUntilState(OFF, 10));
-    EXPECT_EQ(v.p->xenonLevel, 1.0);
+    EXPECT_EQ(v.p->engines.xenonLevel, 1.0);
     EXPECT_EQ(v.p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0);
 
     // The pilot holds the throttle open; nothing happens until the poison has
@@ -46,10 +46,10 @@ TEST(Xenon, RestartRefusedUntilTheLevelDecaysTo5PercentAbout39HoursLater) {
     const double shutdownAt = v.world.SimTime();
     double restartAt = -1.0;
     for (int i = 0; i < 2000 && restartAt < 0; ++i) {
-        const double xenonBefore = v.p->xenonLevel;
+        const double xenonBefore = v.p->engines.xenonLevel;
         v.world.Frame();
         // 100 s frames: the 20 s ullage ends within the frame that begins it.
-        if (v.p->engineState != OFF) {
+        if (v.p->engines.engineState != OFF) {
             restartAt = v.world.SimTime() - shutdownAt;
             EXPECT_LE(xenonBefore, 0.05);
         } else {
@@ -66,7 +66,7 @@ TEST(TimeAcceleration, HeldAtTenOnlyWhileTheEnginesThrust) {
     v.world.SetTimeAcceleration(50.0);  // 5 s frames
     v.p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     v.world.Frame();
-    ASSERT_EQ(v.p->engineState, ULLAGE_BURN);
+    ASSERT_EQ(v.p->engines.engineState, ULLAGE_BURN);
     EXPECT_EQ(v.world.TimeAcceleration(), 50.0);  // the ullage burn is not limited
     // Its frames are flown at 10, though: the one it ends in runs the reactors.
     EXPECT_DOUBLE_EQ(v.world.LastFrameLimits().maxAcceleration, 10.0);
@@ -81,19 +81,19 @@ TEST(Meltdown, WhenTheLifetimeIsSpentDuringTheStartup) {
     // With 30 s of life left, the start-up's use 35 x 1000/111000 x (e^(t/35) - 1)
     // reaches 30 s at t = 35 ln(1 + 30 x 111/35) = 159.8 s after lighting.
     Lone v;
-    v.p->engineLifetime = 30.0;
+    v.p->engines.engineLifetime = 30.0;
     v.p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     ASSERT_TRUE(v.RunUntilState(STARTUP, 300));
     const double lit = v.world.SimTime();
     ASSERT_TRUE(v.RunUntilState(MELTDOWN, 3000));
     EXPECT_NEAR(v.world.SimTime() - lit, 159.8, 0.3);
-    EXPECT_EQ(v.p->engineLifetime, 0.0);
+    EXPECT_EQ(v.p->engines.engineLifetime, 0.0);
 
     // Final: cold engines whatever the throttle says.
     v.world.RunFrames(20);
-    EXPECT_EQ(v.p->engineState, MELTDOWN);
-    EXPECT_EQ(v.p->reactorThrust, 0.0);
-    for (THRUSTER_HANDLE th : v.p->engineThrusters) EXPECT_EQ(v.world.AppliedThrusterLevel(v.h, th), 0.0);
+    EXPECT_EQ(v.p->engines.engineState, MELTDOWN);
+    EXPECT_EQ(v.p->engines.reactorThrust, 0.0);
+    for (THRUSTER_HANDLE th : v.p->engines.engineThrusters) EXPECT_EQ(v.world.AppliedThrusterLevel(v.h, th), 0.0);
     EXPECT_GT(v.p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0);
 }
 
@@ -102,18 +102,18 @@ TEST(Meltdown, WhenTheMainTankRunsDryAtFullThrust) {
     v.p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     ASSERT_TRUE(v.RunUntilState(NOMINAL, 300));
     v.world.Frame();
-    for (THRUSTER_HANDLE th : v.p->engineThrusters) ASSERT_EQ(v.world.AppliedThrusterLevel(v.h, th), 1.0);
+    for (THRUSTER_HANDLE th : v.p->engines.engineThrusters) ASSERT_EQ(v.world.AppliedThrusterLevel(v.h, th), 1.0);
     // The coolant is gone before the next pre-step.
-    v.p->SetPropellantMass(v.p->mainTank, 0.0);
+    v.p->SetPropellantMass(v.p->body.mainTank, 0.0);
     v.world.Frame();
-    EXPECT_EQ(v.p->engineState, MELTDOWN);
-    EXPECT_EQ(v.p->reactorThrust, 0.0);
-    EXPECT_EQ(v.p->reactorPeriod, -70.0);
-    for (THRUSTER_HANDLE th : v.p->engineThrusters) EXPECT_EQ(v.world.AppliedThrusterLevel(v.h, th), 0.0);
-    EXPECT_LT(v.p->xenonLevel, 1.0);  // a meltdown is no completed shutdown
-    v.p->SetPropellantMass(v.p->mainTank, 59400.0);
+    EXPECT_EQ(v.p->engines.engineState, MELTDOWN);
+    EXPECT_EQ(v.p->engines.reactorThrust, 0.0);
+    EXPECT_EQ(v.p->engines.reactorPeriod, -70.0);
+    for (THRUSTER_HANDLE th : v.p->engines.engineThrusters) EXPECT_EQ(v.world.AppliedThrusterLevel(v.h, th), 0.0);
+    EXPECT_LT(v.p->engines.xenonLevel, 1.0);  // a meltdown is no completed shutdown
+    v.p->SetPropellantMass(v.p->body.mainTank, 59400.0);
     v.world.RunFrames(5);
-    EXPECT_EQ(v.p->engineState, MELTDOWN);
+    EXPECT_EQ(v.p->engines.engineState, MELTDOWN);
 }
 
 TEST(LoadedRunning, WithoutAStartMassTheBurnCountsFromTheFirstStep) {
@@ -125,16 +125,16 @@ TEST(LoadedRunning, WithoutAStartMassTheBurnCountsFromTheFirstStep) {
     s.scenarioLines = {"NOMINAL", "THRUST 111000"};
     OBJHANDLE h = world.CreateVessel(s);
     Pelmarin* p = flight::AsPelmarin(world, h);
-    ASSERT_EQ(p->engineState, NOMINAL);
-    ASSERT_EQ(p->burnStartMass, 0.0);
+    ASSERT_EQ(p->engines.engineState, NOMINAL);
+    ASSERT_EQ(p->engines.burnStartMass, 0.0);
     world.Frame();
-    EXPECT_EQ(p->burnDeltaV, 0.0);
-    EXPECT_NEAR(p->burnStartMass, p->GetMass(), 1e-9);
+    EXPECT_EQ(p->engines.burnDeltaV, 0.0);
+    EXPECT_NEAR(p->engines.burnStartMass, p->GetMass(), 1e-9);
     const double hostAtStart = world.NonGravDeltaV(h);
     world.RunFrames(100);  // 10 s at 41.447 kg/s: 414.5 kg from 96.7 t
-    EXPECT_NEAR(p->burnDeltaV, ve * std::log(p->burnStartMass / p->GetMass()), 1e-9);
-    EXPECT_NEAR(p->burnDeltaV, world.NonGravDeltaV(h) - hostAtStart, 0.05);
-    EXPECT_NEAR(p->burnDeltaV, 34.5, 0.1);  // ve ln(96695.9 / 96281.4)
+    EXPECT_NEAR(p->engines.burnDeltaV, ve * std::log(p->engines.burnStartMass / p->GetMass()), 1e-9);
+    EXPECT_NEAR(p->engines.burnDeltaV, world.NonGravDeltaV(h) - hostAtStart, 0.05);
+    EXPECT_NEAR(p->engines.burnDeltaV, 34.5, 0.1);  // ve ln(96695.9 / 96281.4)
 }
 
 }  // namespace

@@ -10,21 +10,21 @@
 namespace {
 
 using propulsion::ReactorOutput;
-using propulsion::ReactorState;
+using propulsion::Engines;
 using propulsion::StepReactor;
 
 constexpr double kFull = 111000.0;
 constexpr double kTankFull = 59400.0;
 
-ReactorState Running(EngineState s, double thrust) {
-    ReactorState r;
+Engines Running(EngineState s, double thrust) {
+    Engines r;
     r.engineState = s;
     r.reactorThrust = thrust;
     return r;
 }
 
 TEST(ReactorStartup, LightsAtIgnitionThrustThenGrowsByEEvery35s) {
-    ReactorState r = Running(STARTUP, 0.0);
+    Engines r = Running(STARTUP, 0.0);
     ReactorOutput out = StepReactor(r, kTankFull, 0.1);
     EXPECT_EQ(r.reactorThrust, 1000.0);  // no growth on the lighting step
     EXPECT_EQ(r.reactorPeriod, 35.0);
@@ -37,7 +37,7 @@ TEST(ReactorStartup, LightsAtIgnitionThrustThenGrowsByEEvery35s) {
 TEST(ReactorStartup, ReachesFullThrustAfter35Ln111Seconds) {
     // 35 ln 111 = 164.83 s of growth after the lighting step: at 0.1 s steps
     // 1649 growth steps, so NOMINAL on step 1650 and not before.
-    ReactorState r = Running(STARTUP, 0.0);
+    Engines r = Running(STARTUP, 0.0);
     int steps = 0;
     while (r.engineState == STARTUP && steps < 5000) {
         StepReactor(r, kTankFull, 0.1);
@@ -49,20 +49,20 @@ TEST(ReactorStartup, ReachesFullThrustAfter35Ln111Seconds) {
 }
 
 TEST(ReactorStartup, OvershootIsClampedAndNominalOnTheSameStep) {
-    ReactorState r = Running(STARTUP, 110000.0);  // x e^(1/35) would be about 113189 N
+    Engines r = Running(STARTUP, 110000.0);  // x e^(1/35) would be about 113189 N
     ReactorOutput out = StepReactor(r, kTankFull, 1.0);
     EXPECT_EQ(r.reactorThrust, kFull);
     EXPECT_EQ(r.engineState, NOMINAL);
     EXPECT_EQ(out.engineLevel, 1.0);
 
-    ReactorState loaded = Running(STARTUP, 250000.0);  // a scenario above full thrust
+    Engines loaded = Running(STARTUP, 250000.0);  // a scenario above full thrust
     StepReactor(loaded, kTankFull, 0.1);
     EXPECT_EQ(loaded.reactorThrust, kFull);
     EXPECT_EQ(loaded.engineState, NOMINAL);
 }
 
 TEST(ReactorNominal, FullThrustFromTheFirstStepWithInfinitePeriod) {
-    ReactorState r = Running(NOMINAL, 0.0);  // loaded with THRUST 0
+    Engines r = Running(NOMINAL, 0.0);  // loaded with THRUST 0
     ReactorOutput out = StepReactor(r, kTankFull, 0.1);
     EXPECT_EQ(r.reactorThrust, kFull);
     EXPECT_EQ(out.engineLevel, 1.0);
@@ -72,7 +72,7 @@ TEST(ReactorNominal, FullThrustFromTheFirstStepWithInfinitePeriod) {
 TEST(ReactorShutdown, DecaysFor70Ln111SecondsThenPoisons) {
     // From full thrust, 111000 e^(-t/70) <= 1000 at t = 329.67 s: the 3297th
     // step of 0.1 s completes it.
-    ReactorState r = Running(SHUTDOWN, kFull);
+    Engines r = Running(SHUTDOWN, kFull);
     r.xenonLevel = 0.0;
     int steps = 0;
     ReactorOutput out;
@@ -93,7 +93,7 @@ TEST(ReactorShutdown, DecaysFor70Ln111SecondsThenPoisons) {
 }
 
 TEST(ReactorShutdown, LoadedWithoutThrustEndsAtOnce) {
-    ReactorState r = Running(SHUTDOWN, 0.0);
+    Engines r = Running(SHUTDOWN, 0.0);
     ReactorOutput out = StepReactor(r, kTankFull, 0.1);
     EXPECT_EQ(r.engineState, OFF);
     EXPECT_EQ(r.xenonLevel, 1.0);
@@ -102,7 +102,7 @@ TEST(ReactorShutdown, LoadedWithoutThrustEndsAtOnce) {
 
 TEST(ReactorMeltdown, RunningOnAnEmptyMainTankMeltsAtOnce) {
     for (EngineState s : {STARTUP, NOMINAL, SHUTDOWN}) {
-        ReactorState r = Running(s, 50000.0);
+        Engines r = Running(s, 50000.0);
         ReactorOutput out = StepReactor(r, 0.0, 0.1);
         EXPECT_EQ(r.engineState, MELTDOWN) << s;
         EXPECT_EQ(r.reactorThrust, 0.0);
@@ -111,13 +111,13 @@ TEST(ReactorMeltdown, RunningOnAnEmptyMainTankMeltsAtOnce) {
         EXPECT_FALSE(out.shutdownCompleted);
     }
     // Cold reactors do not care about the tank.
-    ReactorState off = Running(OFF, 0.0);
+    Engines off = Running(OFF, 0.0);
     StepReactor(off, 0.0, 0.1);
     EXPECT_EQ(off.engineState, OFF);
 }
 
 TEST(ReactorMeltdown, IsFinalAndHoldsTheEnginesAtZero) {
-    ReactorState r = Running(MELTDOWN, 0.0);
+    Engines r = Running(MELTDOWN, 0.0);
     r.xenonLevel = 1.0;
     ReactorOutput out = StepReactor(r, kTankFull, 32760.0);
     EXPECT_EQ(r.engineState, MELTDOWN);
@@ -127,7 +127,7 @@ TEST(ReactorMeltdown, IsFinalAndHoldsTheEnginesAtZero) {
 
 TEST(Xenon, HalvesEvery9Point1HoursWhileCold) {
     for (EngineState s : {OFF, ULLAGE_BURN, MELTDOWN}) {
-        ReactorState r = Running(s, 0.0);
+        Engines r = Running(s, 0.0);
         r.xenonLevel = 1.0;
         StepReactor(r, kTankFull, 9.1 * 3600.0);
         EXPECT_NEAR(r.xenonLevel, 0.5, 1e-8) << s;  // ln 2 to eight places
@@ -149,7 +149,7 @@ TEST(Xenon, FallsToTheRestartLimitAbout39Point3HoursAfterAShutdown) {
 
 TEST(Xenon, DoesNotDecayWhileTheEnginesRun) {
     for (EngineState s : {STARTUP, NOMINAL, SHUTDOWN}) {
-        ReactorState r = Running(s, 50000.0);
+        Engines r = Running(s, 50000.0);
         r.xenonLevel = 0.03;
         StepReactor(r, kTankFull, 100.0);
         EXPECT_EQ(r.xenonLevel, 0.03) << s;
@@ -158,14 +158,14 @@ TEST(Xenon, DoesNotDecayWhileTheEnginesRun) {
 
 TEST(ReactorStep, ZeroStepLeavesARunningThrustAlone) {
     for (EngineState s : {STARTUP, SHUTDOWN}) {
-        ReactorState r = Running(s, 5000.0);
+        Engines r = Running(s, 5000.0);
         StepReactor(r, kTankFull, 0.0);
         EXPECT_EQ(r.reactorThrust, 5000.0) << s;
     }
 }
 
 TEST(ReactorStep, NotANumberThrustCountsAsACold) {
-    ReactorState r = Running(STARTUP, std::numeric_limits<double>::quiet_NaN());
+    Engines r = Running(STARTUP, std::numeric_limits<double>::quiet_NaN());
     ReactorOutput out = StepReactor(r, kTankFull, 0.1);
     EXPECT_EQ(r.reactorThrust, 1000.0);
     EXPECT_DOUBLE_EQ(out.engineLevel, 1000.0 / kFull);

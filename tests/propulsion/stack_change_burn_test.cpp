@@ -44,7 +44,7 @@ TEST(StackChangeBurn, CommandedVelocityChangeHoldsAcrossTheChange) {
         bool changed = false;
         for (int frame = 0; frame < 20000; ++frame) {
             if (!changed && world.SimTime() - t0 >= r.at) {
-                ASSERT_EQ(p->engineState, r.during);
+                ASSERT_EQ(p->engines.engineState, r.during);
                 changed = true;
                 switch (r.change) {
                     case Change::UNDOCK: world.Undock(s.tank1, 0); break;
@@ -64,10 +64,10 @@ TEST(StackChangeBurn, CommandedVelocityChangeHoldsAcrossTheChange) {
                 }
             }
             world.Frame();
-            if (changed && p->engineState == OFF) break;
+            if (changed && p->engines.engineState == OFF) break;
         }
         ASSERT_TRUE(changed);
-        ASSERT_EQ(p->engineState, OFF) << "the burn never ended";
+        ASSERT_EQ(p->engines.engineState, OFF) << "the burn never ended";
         const double dv = world.NonGravDeltaV(s.pelmarin) - dvBefore;
         std::printf("%s: %.2f m/s by the accelerometer\n", r.name, dv);
         EXPECT_NEAR(dv, 300.0, 1.5);  // 0.5 %

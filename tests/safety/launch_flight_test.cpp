@@ -54,40 +54,40 @@ TEST(LaunchMode, ParkingOrbitLeadsThroughCheckoutToFreeFlight) {
     s.scenarioLines = {"LAUNCH_MODE"};
     OBJHANDLE h = world.CreateVessel(s);
     Pelmarin* p = AsPelmarin(world, h);
-    ASSERT_TRUE(p->launchMode);
+    ASSERT_TRUE(p->safety.launchMode);
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);  // the pilot's throttle while safed
 
     world.Frame();  // 300 x 300 km: a safe parking orbit at once
-    EXPECT_FALSE(p->launchMode);
-    EXPECT_TRUE(p->checkoutMode);
+    EXPECT_FALSE(p->safety.launchMode);
+    EXPECT_TRUE(p->safety.checkoutMode);
     EXPECT_EQ(p->GetThrusterGroupLevel(THGROUP_MAIN), 0.0);  // taken back, no burn began
-    EXPECT_EQ(p->engineState, OFF);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(p->deployPosition[i], 0.0);
+    EXPECT_EQ(p->engines.engineState, OFF);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(p->body.deployPosition[i], 0.0);
 
     world.Frame();  // checkout starts the arrays moving and lights the beacons
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(p->deployState[i], DEPLOYING);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(p->body.deployState[i], DEPLOYING);
     for (const BEACONLIGHTSPEC* b : world.Beacons(h)) EXPECT_TRUE(b->active);
-    EXPECT_EQ(p->missionTime, 0.0);  // the post-step idles in checkout
+    EXPECT_EQ(p->body.missionTime, 0.0);  // the post-step idles in checkout
 
     // 0.1 per second from 0: 10 s of motion, then one frame for the state.
     int frames = 0;
-    while (p->checkoutMode && frames < 500) {
+    while (p->safety.checkoutMode && frames < 500) {
         world.Frame();
         ++frames;
     }
     EXPECT_NEAR(frames * 0.1, 10.1, 0.15);
-    EXPECT_FALSE(p->checkoutMode);
+    EXPECT_FALSE(p->safety.checkoutMode);
     EXPECT_EQ(p->hudPage, ENGINE_CONTROL);
-    EXPECT_EQ(p->deployState[0], DEPLOYED);
-    EXPECT_EQ(p->deployState[1], DEPLOYED);
+    EXPECT_EQ(p->body.deployState[0], DEPLOYED);
+    EXPECT_EQ(p->body.deployState[1], DEPLOYED);
     EXPECT_EQ(world.AnimationState(h, Pelmarin::deployAnimations[0]), 1.0);
 
     // Free flight: the post-step runs and the throttle starts a burn again.
     world.Frame();
-    EXPECT_GT(p->missionTime, 0.0);
+    EXPECT_GT(p->body.missionTime, 0.0);
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     world.Frame();
-    EXPECT_EQ(p->engineState, ULLAGE_BURN);
+    EXPECT_EQ(p->engines.engineState, ULLAGE_BURN);
 }
 
 TEST(LaunchMode, StaticPressureRisingAbove100PaPerSecondForThreeStepsDestroys) {
@@ -101,10 +101,10 @@ TEST(LaunchMode, StaticPressureRisingAbove100PaPerSecondForThreeStepsDestroys) {
     s.rpos = {kEarthRadius + 250.0, 0, 0};
     s.rvel = {-50.0, 0, 0};
     OBJHANDLE h = world.CreateVessel(s);
-    ASSERT_TRUE(AsPelmarin(world, h)->launchMode);
+    ASSERT_TRUE(AsPelmarin(world, h)->safety.launchMode);
     world.RunFrames(3);
     ASSERT_NE(world.Interface(h), nullptr);
-    EXPECT_EQ(AsPelmarin(world, h)->pressureRiseCount, 2);
+    EXPECT_EQ(AsPelmarin(world, h)->safety.pressureRiseCount, 2);
     world.Frame();
     EXPECT_EQ(world.Interface(h), nullptr);
     EXPECT_EQ(CountLog(world, "Pelmarin-1 self-destructed because static pressure increased"), 1);
@@ -140,7 +140,7 @@ TEST(LaunchMode, FiveStepsAboveSevenGDestroyFourDoNot) {
         Carrier::level = 1.0;
         c.world.RunFrames(5);
         ASSERT_NE(c.world.Interface(c.pelmarin), nullptr);
-        EXPECT_EQ(AsPelmarin(c.world, c.pelmarin)->gLimitCount, 4);
+        EXPECT_EQ(AsPelmarin(c.world, c.pelmarin)->safety.gLimitCount, 4);
         c.world.Frame();
         EXPECT_EQ(c.world.Interface(c.pelmarin), nullptr);
         EXPECT_EQ(CountLog(c.world, "Pelmarin-1 self-destructed because g limit exceeded"), 1);
@@ -154,7 +154,7 @@ TEST(LaunchMode, FiveStepsAboveSevenGDestroyFourDoNot) {
         c.world.RunFrames(20);
         Pelmarin* p = AsPelmarin(c.world, c.pelmarin);
         ASSERT_NE(c.world.Interface(c.pelmarin), nullptr);
-        EXPECT_EQ(p->gLimitCount, 0);
+        EXPECT_EQ(p->safety.gLimitCount, 0);
         EXPECT_FALSE(c.world.LogContains("self-destructed"));
     }
 }
@@ -169,7 +169,7 @@ TEST(FreeFlight, APassThroughDenseAirEndsAtOneThousandPascals) {
     s.rpos = {kEarthRadius + 70000.0, 0, 0};
     s.rvel = {-1500.0, 0, 0};
     OBJHANDLE h = world.CreateVessel(s);
-    ASSERT_FALSE(AsPelmarin(world, h)->launchMode);
+    ASSERT_FALSE(AsPelmarin(world, h)->safety.launchMode);
     double qLast = 0.0, altLast = 0.0;
     int frames = 0;
     while (world.Interface(h) != nullptr && frames < 1000) {
@@ -207,15 +207,15 @@ TEST(LaunchModeErrors, NoEarthIsLoggedOnceAndTheHostFliesOn) {
     OBJHANDLE h = world.CreateVessel(s);
     Pelmarin* p = AsPelmarin(world, h);
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->launchMode);
+    ASSERT_TRUE(p->safety.launchMode);
     world.RunFrames(2);
     const size_t logSize = world.Log().size();
     world.RunFrames(100);
     EXPECT_EQ(CountLog(world, "No Earth in the system"), 1);
     EXPECT_EQ(world.Log().size(), logSize) << "the error floods the log";
     EXPECT_EQ(world.FrameCount(), 102);
-    EXPECT_TRUE(p->launchMode);
-    EXPECT_EQ(p->deployState[0], STOWING);  // the step's work before the error still ran
+    EXPECT_TRUE(p->safety.launchMode);
+    EXPECT_EQ(p->body.deployState[0], STOWING);  // the step's work before the error still ran
 }
 
 TEST(LaunchModeErrors, AnOrbitAboutTheMoonIsLoggedOnce) {
@@ -228,14 +228,14 @@ TEST(LaunchModeErrors, AnOrbitAboutTheMoonIsLoggedOnce) {
     s.scenarioLines = {"LAUNCH_MODE"};
     OBJHANDLE h = world.CreateVessel(s);
     Pelmarin* p = AsPelmarin(world, h);
-    ASSERT_TRUE(p->launchMode);
+    ASSERT_TRUE(p->safety.launchMode);
     world.RunFrames(2);
     const size_t logSize = world.Log().size();
     world.RunFrames(100);
     EXPECT_EQ(CountLog(world, "Not an Earth orbit"), 1);
     EXPECT_EQ(world.Log().size(), logSize);
-    EXPECT_TRUE(p->launchMode);
-    EXPECT_FALSE(p->checkoutMode);
+    EXPECT_TRUE(p->safety.launchMode);
+    EXPECT_FALSE(p->safety.checkoutMode);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using testvessels::Layout;
 
 std::vector<std::string> SequenceNames(const Pelmarin& p) {
     std::vector<std::string> out;
-    for (const auto& s : p.drawdownSequence) out.push_back(s.name);
+    for (const auto& s : p.stackState.drawdownSequence) out.push_back(s.name);
     return out;
 }
 
@@ -34,7 +34,7 @@ protected:
     OBJHANDLE Make(const std::string& name, const std::string& cls, double x) {
         return world.CreateVessel(testvessels::Parked(name, cls, x));
     }
-    double Main() const { return v->GetPropellantMass(p->mainTank); }
+    double Main() const { return v->GetPropellantMass(p->body.mainTank); }
     double Source(OBJHANDLE k, int tank = 0) const {
         VESSEL* kv = world.Interface(k);
         return kv->GetPropellantMass(kv->GetPropellantHandleByIndex(tank));
@@ -45,7 +45,7 @@ protected:
     }
     // One transfer step with the main tank `deficit` kg below its capacity.
     void Step(double deficit) {
-        v->SetPropellantMass(p->mainTank, 59400.0 - deficit);
+        v->SetPropellantMass(p->body.mainTank, 59400.0 - deficit);
         p->DrawDownPropellant(Main(), 59400.0);
     }
 
@@ -58,7 +58,7 @@ protected:
 TEST_F(Drawdown, CoreAloneHoldsOnlyItselfAndDrawsNothing) {
     world.Frame();
     EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
-    EXPECT_EQ(p->drawdownSequence[0].vessel, v);
+    EXPECT_EQ(p->stackState.drawdownSequence[0].vessel, v);
     Step(100.0);
     EXPECT_EQ(Main(), 59300.0);
 }
@@ -71,7 +71,7 @@ TEST_F(Drawdown, SequenceFollowsTheStackAndSkipsEmptyFirstTanks) {
     world.Dock(dry, 0, bare, 1);
     world.Dock(bare, 0, far, 1);
     world.Frame();
-    ASSERT_EQ(p->stackList.size(), 5u);
+    ASSERT_EQ(p->stackState.stackList.size(), 5u);
     EXPECT_EQ(SequenceNames(*p), (std::vector<std::string>{"Hub", "Far", "Pelmarin-1"}));
     // The dry vessel's full second tank is never drawn from.
     // Eleven steps empty the hub (10 x 48 kg, then its last 20 kg), four more
@@ -106,7 +106,7 @@ TEST_F(Drawdown, TransferStepBounds) {
         Step(row.deficit);
         EXPECT_DOUBLE_EQ(Main(), 59400.0 - row.deficit + row.moved) << row.deficit << " short, " << row.source;
         EXPECT_DOUBLE_EQ(Source(k), row.source - row.moved) << row.deficit << " short, " << row.source;
-        EXPECT_EQ(p->drawdownSequence.size(), row.sourceStays ? 2u : 1u) << row.deficit << " short, " << row.source;
+        EXPECT_EQ(p->stackState.drawdownSequence.size(), row.sourceStays ? 2u : 1u) << row.deficit << " short, " << row.source;
     }
 }
 
@@ -135,12 +135,12 @@ TEST_F(Drawdown, SourceDeletedSinceTheRebuildIsDroppedUntouched) {
     world.Dock(h, 0, a, 1);
     world.Dock(a, 0, b, 1);
     world.Frame();
-    ASSERT_EQ(p->drawdownSequence.size(), 3u);
+    ASSERT_EQ(p->stackState.drawdownSequence.size(), 3u);
     world.Delete(a);
     world.Frame();
     ASSERT_EQ(world.Interface(a), nullptr);
     // Suppose the rebuild has not happened yet: the sequence still names A.
-    p->stackChanged = false;
+    p->stackState.stackChanged = false;
     ASSERT_EQ(SequenceNames(*p), (std::vector<std::string>{"A", "B", "Pelmarin-1"}));
     Step(100.0);
     EXPECT_EQ(Main(), 59300.0) << "nothing moves in the step that drops it";
@@ -157,7 +157,7 @@ TEST_F(Drawdown, SourceThatUndockedIsNotDrawnFrom) {
     world.Dock(a, 0, b, 1);
     world.Frame();
     world.Undock(a, 0);  // B leaves; A stays
-    p->stackChanged = false;
+    p->stackState.stackChanged = false;
     SetSource(a, 10.0);
     Step(100.0);
     EXPECT_EQ(Source(a), 0.0);
@@ -168,7 +168,7 @@ TEST_F(Drawdown, SourceThatUndockedIsNotDrawnFrom) {
     // Docking further out reaches only A and B, yet the next frame rebuilds.
     world.Frame();
     world.Dock(a, 0, b, 1);
-    EXPECT_FALSE(p->stackChanged);
+    EXPECT_FALSE(p->stackState.stackChanged);
     world.Frame();
     EXPECT_EQ(SequenceNames(*p), (std::vector<std::string>{"B", "Pelmarin-1"})) << "A is empty now";
 }
@@ -186,11 +186,12 @@ TEST_F(Drawdown, ASourceAlreadyDrawnFromIsDroppedWhenItLeavesOrIsDeleted) {
     ASSERT_EQ(Source(b), 452.0);
 
     world.Undock(a, 0);
-    EXPECT_FALSE(p->stackChanged);
+    EXPECT_FALSE(p->stackState.stackChanged);
     Step(100.0);
     EXPECT_EQ(Source(b), 452.0) << "parted from A";
     EXPECT_EQ(Main(), 59300.0);
     EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: drawdown source B -> Pelmarin-1")) << "the source left";
 
     // Back two levels down after a frame without it: the next rebuild takes it again.
     world.Frame();
@@ -200,7 +201,7 @@ TEST_F(Drawdown, ASourceAlreadyDrawnFromIsDroppedWhenItLeavesOrIsDeleted) {
     ASSERT_EQ(Source(b), 404.0);
     world.Delete(b);
     world.Frame();
-    p->stackChanged = false;  // as if the rebuild had not happened yet
+    p->stackState.stackChanged = false;  // as if the rebuild had not happened yet
     Step(100.0);
     EXPECT_EQ(Main(), 59300.0) << "deleted";
     EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
@@ -212,13 +213,15 @@ TEST_F(Drawdown, SequenceAfterAFrameWithADeletedSourceIsRebuiltWithoutIt) {
     world.Frame();
     world.Delete(a);
     world.Frame();  // deletion at the end of this frame undocks and flags the stack
-    EXPECT_TRUE(p->stackChanged);
-    p->engineState = NOMINAL;
-    p->reactorThrust = 50000.0;
-    v->SetPropellantMass(p->mainTank, 59000.0);
+    EXPECT_TRUE(p->stackState.stackChanged);
+    p->engines.engineState = NOMINAL;
+    p->engines.reactorThrust = 50000.0;
+    v->SetPropellantMass(p->body.mainTank, 59000.0);
     world.Frame();
     EXPECT_EQ(SequenceNames(*p), std::vector<std::string>{"Pelmarin-1"});
     EXPECT_LE(Main(), 59000.0);
+    // The rebuild during the burn names the source it lost.
+    EXPECT_TRUE(world.LogContains("Pelmarin-1: event: drawdown source A -> Pelmarin-1"));
 }
 
 }  // namespace

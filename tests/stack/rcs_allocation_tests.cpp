@@ -110,21 +110,21 @@ TEST_P(RcsAllocation, EveryRoleMeetsItsTargetAtTheLeastFlow) {
     host::World world(spine::TestConfig());
     rcsfix::RcsStack s = rcsfix::MakeStack(world, c.tanks);
     Pelmarin* p = s.p;
-    ASSERT_EQ(p->stackList.size(), static_cast<std::size_t>(1 + c.tanks));
+    ASSERT_EQ(p->stackState.stackList.size(), static_cast<std::size_t>(1 + c.tanks));
     p->RecomputeRcs(c.level);
 
     // Centre of mass by hand: the tanks' masses at their offsets ahead.
     double moment = 0.0;
     for (int k = 0; k < c.tanks; ++k) moment += rcsfix::kTankFull * rcsfix::TankOffset(k);
     const double mass = rcsfix::kPelmarinFull + c.tanks * rcsfix::kTankFull;
-    EXPECT_NEAR(p->stackCentreOfMass.z, moment / mass, 1e-6);
-    EXPECT_NEAR(p->stackCentreOfMass.x, 0.0, 1e-6);
-    EXPECT_NEAR(p->stackCentreOfMass.y, 0.0, 1e-6);
+    EXPECT_NEAR(p->rcs.stackCentreOfMass.z, moment / mass, 1e-6);
+    EXPECT_NEAR(p->rcs.stackCentreOfMass.x, 0.0, 1e-6);
+    EXPECT_NEAR(p->rcs.stackCentreOfMass.y, 0.0, 1e-6);
 
     // Only the core's eighteen RCS thrusters: not the main group's dummy, not
     // the engines (no role), never an inline tank's.
-    ASSERT_EQ(p->stackThrusters.size(), 22u + 18u * c.tanks);
-    const std::vector<stack::RcsEntry> cands = stack::RcsCandidates(p->stackThrusters);
+    ASSERT_EQ(p->rcs.stackThrusters.size(), 22u + 18u * c.tanks);
+    const std::vector<stack::RcsEntry> cands = stack::RcsCandidates(p->rcs.stackThrusters);
     ASSERT_EQ(cands.size(), 18u);
     for (const stack::RcsEntry& e : cands) {
         EXPECT_EQ(e.vesselName, "Pelmarin-1");
@@ -136,18 +136,18 @@ TEST_P(RcsAllocation, EveryRoleMeetsItsTargetAtTheLeastFlow) {
     for (int role = 4; role <= 15; ++role) {
         const char* code = stack::RcsRoleCode(role);
         SCOPED_TRACE(code);
-        const Program prog = MakeProgram(role, cands, p->stackThrusters, p->stackCentreOfMass, c.level);
+        const Program prog = MakeProgram(role, cands, p->rcs.stackThrusters, p->rcs.stackCentreOfMass, c.level);
         const Dual dual = SolveDual(prog);
-        auto it = p->rcsStringTable.find(role);
-        if (it == p->rcsStringTable.end()) {
+        auto it = p->rcs.rcsStringTable.find(role);
+        if (it == p->rcs.rcsStringTable.end()) {
             EXPECT_EQ(dual.status, UNBOUNDED) << "no string although the program has a solution";
-            EXPECT_EQ(p->rcsSolveStatus[role - 4], INFEASIBLE);
+            EXPECT_EQ(p->rcs.rcsSolveStatus[role - 4], INFEASIBLE);
             EXPECT_TRUE(world.LogContains(std::string("RCS ") + code + ": no string (INFEASIBLE)"));
             report += std::string(" ") + code + "=none";
             continue;
         }
         ASSERT_EQ(dual.status, OPTIMAL);
-        EXPECT_EQ(p->rcsSolveStatus[role - 4], OPTIMAL);
+        EXPECT_EQ(p->rcs.rcsSolveStatus[role - 4], OPTIMAL);
         const std::vector<stack::RcsEntry>& string = it->second;
         ASSERT_FALSE(string.empty());
         for (const stack::RcsEntry& e : string) {
@@ -155,7 +155,7 @@ TEST_P(RcsAllocation, EveryRoleMeetsItsTargetAtTheLeastFlow) {
             EXPECT_LE(e.level, 1.0);
         }
         VECTOR3 force, torque, wantForce, wantTorque;
-        stack::RcsStringEffect(string, p->stackThrusters, p->stackCentreOfMass, force, torque);
+        stack::RcsStringEffect(string, p->rcs.stackThrusters, p->rcs.stackCentreOfMass, force, torque);
         stack::RcsTarget(role, c.level, wantForce, wantTorque);
         EXPECT_TRUE(spine::Near(torque, wantTorque, 1e-6)) << torque;
         if (role < 10) {
@@ -166,7 +166,7 @@ TEST_P(RcsAllocation, EveryRoleMeetsItsTargetAtTheLeastFlow) {
         if (role < 10) {
             for (double d : {df.x, df.y, df.z}) residual = std::max(residual, std::fabs(d));
         }
-        const double cost = stack::RcsStringCost(string, p->stackThrusters);
+        const double cost = stack::RcsStringCost(string, p->rcs.stackThrusters);
         EXPECT_NEAR(cost, dual.value, 1e-9 * dual.value);
         char item[48];
         std::snprintf(item, sizeof item, " %s=%.9g", code, cost);
@@ -193,17 +193,17 @@ TEST(RcsAllocationByHand, CoreAlone) {
     Pelmarin* p = rcsfix::MakeStack(world, 0).p;
     p->RecomputeRcs(1000.0);
     for (int role = 10; role <= 15; ++role) {
-        ASSERT_EQ(p->rcsStringTable.count(role), 1u) << role;
-        EXPECT_NEAR(stack::RcsStringCost(p->rcsStringTable[role], p->stackThrusters), 1000.0 / 900.0 * kRcsFlow,
+        ASSERT_EQ(p->rcs.rcsStringTable.count(role), 1u) << role;
+        EXPECT_NEAR(stack::RcsStringCost(p->rcs.rcsStringTable[role], p->rcs.stackThrusters), 1000.0 / 900.0 * kRcsFlow,
                     1e-12);
     }
-    for (int role = 4; role <= 9; ++role) EXPECT_EQ(p->rcsStringTable.count(role), 0u) << role;
+    for (int role = 4; role <= 9; ++role) EXPECT_EQ(p->rcs.rcsStringTable.count(role), 0u) << role;
     EXPECT_EQ(p->RcsRolesWithoutString(), (std::vector<int>{4, 5, 6, 7, 8, 9}));
 
     p->RecomputeRcs(100.0);
     for (int role = 4; role <= 9; ++role) {
-        ASSERT_EQ(p->rcsStringTable.count(role), 1u) << role;
-        EXPECT_NEAR(stack::RcsStringCost(p->rcsStringTable[role], p->stackThrusters), 100.0 / 200.0 * kRcsFlow,
+        ASSERT_EQ(p->rcs.rcsStringTable.count(role), 1u) << role;
+        EXPECT_NEAR(stack::RcsStringCost(p->rcs.rcsStringTable[role], p->rcs.stackThrusters), 100.0 / 200.0 * kRcsFlow,
                     1e-12);
     }
     EXPECT_TRUE(p->RcsRolesWithoutString().empty());
@@ -216,12 +216,12 @@ TEST(RcsAllocationByHand, CoreAlone) {
 TEST(RcsAllocationByHand, EmptyStackListKeepsTheStrings) {
     host::World world(spine::TestConfig());
     Pelmarin* p = rcsfix::MakeStack(world, 2).p;
-    ASSERT_EQ(p->rcsStringTable.size(), 6u);
-    p->stackList.clear();
+    ASSERT_EQ(p->rcs.rcsStringTable.size(), 6u);
+    p->stackState.stackList.clear();
     p->RecomputeRcs(500.0);
-    EXPECT_TRUE(p->stackThrusters.empty());
-    EXPECT_TRUE(p->stackTanks.empty());
-    EXPECT_EQ(p->rcsStringTable.size(), 6u);
+    EXPECT_TRUE(p->rcs.stackThrusters.empty());
+    EXPECT_TRUE(p->rcs.stackTanks.empty());
+    EXPECT_EQ(p->rcs.rcsStringTable.size(), 6u);
 }
 
 // The Pelmarin's recomputations run on its kept programs; after each change
@@ -278,21 +278,21 @@ TEST(RcsKeptPrograms, GiveTheStringsOfAFreshBuild) {
         SCOPED_TRACE(step.change);
         step.apply();
         p->RecomputeRcs(step.level);
-        if (comAlong.empty() || comAlong.back() != p->stackCentreOfMass.z) comAlong.push_back(p->stackCentreOfMass.z);
+        if (comAlong.empty() || comAlong.back() != p->rcs.stackCentreOfMass.z) comAlong.push_back(p->rcs.stackCentreOfMass.z);
         for (int role = 4; role <= 15; ++role) {
             SCOPED_TRACE(stack::RcsRoleCode(role));
-            std::vector<stack::RcsEntry> fresh = stack::RcsCandidates(p->stackThrusters);
-            const int status = stack::SolveRcsString(role, fresh, p->stackThrusters, p->stackCentreOfMass,
+            std::vector<stack::RcsEntry> fresh = stack::RcsCandidates(p->rcs.stackThrusters);
+            const int status = stack::SolveRcsString(role, fresh, p->rcs.stackThrusters, p->rcs.stackCentreOfMass,
                                                      step.level, role >= 10);
-            EXPECT_EQ(p->rcsSolveStatus[role - 4], status);
-            auto it = p->rcsStringTable.find(role);
+            EXPECT_EQ(p->rcs.rcsSolveStatus[role - 4], status);
+            auto it = p->rcs.rcsStringTable.find(role);
             if (!stack::RcsSolved(status)) {
-                EXPECT_TRUE(it == p->rcsStringTable.end());
+                EXPECT_TRUE(it == p->rcs.rcsStringTable.end());
                 someRoleUnsolved = true;
                 continue;
             }
             ASSERT_FALSE(fresh.empty());
-            ASSERT_TRUE(it != p->rcsStringTable.end());
+            ASSERT_TRUE(it != p->rcs.rcsStringTable.end());
             const std::vector<stack::RcsEntry>& kept = it->second;
             ASSERT_EQ(kept.size(), fresh.size());
             for (std::size_t i = 0; i < fresh.size(); ++i) {

@@ -53,7 +53,7 @@ TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
     const int up[4] = {4, 8, 6, 10};  // R1, R5, R3, R7
     EXPECT_TRUE(ownGroupFired(THGROUP_ATT_UP, up, 4, 0.6)) << "translations never use strings";
     const int pitchDown[4] = {5, 7, 8, 10};  // R2, R4, R5, R7
-    p->rcsStringTable.erase(11);
+    p->rcs.rcsStringTable.erase(11);
     EXPECT_TRUE(ownGroupFired(THGROUP_ATT_PITCHDOWN, pitchDown, 4, 0.7)) << "role without a string";
     world.Undock(s.core, 0);
     EXPECT_TRUE(ownGroupFired(THGROUP_ATT_PITCHUP, kPitchUp, 4, 0.9)) << "dock 0 free";
@@ -86,7 +86,7 @@ Motion Measure(host::World& world, OBJHANDLE core, const Pelmarin& p) {
     MATRIX3 r;
     v->GetRotationMatrix(r);
     m.dv = pmath::TransposeMul(r, world.NonGravDeltaVVector(core));
-    m.rcsPropellant = v->GetPropellantMass(p.secondTank);
+    m.rcsPropellant = v->GetPropellantMass(p.body.secondTank);
     return m;
 }
 
@@ -147,7 +147,7 @@ Motion FlyUp(bool string) {
     host::World world(spine::TestConfig());
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
     s.p->RecomputeRcs(100.0);
-    const std::vector<stack::RcsEntry> up = s.p->rcsStringTable.at(stack::ROLE_UP);
+    const std::vector<stack::RcsEntry> up = s.p->rcs.rcsStringTable.at(stack::ROLE_UP);
     const Motion start = Measure(world, s.core, *s.p);
     for (int i = 0; i < kFrames; ++i) {
         if (string) {
@@ -186,8 +186,8 @@ Motion FlyPitchCommand(bool strings) {
     host::World world(spine::TestConfig(0.2));
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
     s.p->SetRcsStringsEnabled(strings);
-    s.p->dapActive = true;
-    s.p->commandedRates = {0.05, 0.0, 0.0};
+    s.p->autopilot.dapActive = true;
+    s.p->autopilot.commandedRates = {0.05, 0.0, 0.0};
     const Motion start = Measure(world, s.core, *s.p);
     world.RunUntil(120.0);
     Motion end = Measure(world, s.core, *s.p);

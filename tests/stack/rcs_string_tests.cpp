@@ -132,7 +132,7 @@ TEST(RcsParseOnTheVessel, LogsRefusals) {
     host::World world(spine::TestConfig());
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 1);
     Pelmarin* p = s.p;
-    const auto before = p->rcsStringTable;
+    const auto before = p->rcs.rcsStringTable;
     auto logged = [&](const char* text) {
         const std::size_t n = world.Log().size();
         p->ParseRcsString(text);
@@ -145,10 +145,10 @@ TEST(RcsParseOnTheVessel, LogsRefusals) {
     EXPECT_EQ(logged("P+:Tank-2:4:0.5"), (Lines{"rs3", why + "vessel \"Tank-2\" is not in the stack"}));
     EXPECT_EQ(logged("P+:Tank-1:18:0.5"), (Lines{"rs4", why + "thruster index \"18\" is not one of that vessel's"}));
     EXPECT_EQ(logged("P+:Tank-1:4:2"), (Lines{"rs5", why + "level \"2\" is not within 0 to 1"}));
-    EXPECT_EQ(p->rcsStringTable.size(), before.size());
+    EXPECT_EQ(p->rcs.rcsStringTable.size(), before.size());
     EXPECT_TRUE(logged("P+:Tank-1:4:0.5").empty());
-    ASSERT_EQ(p->rcsStringTable.at(10).size(), 1u);
-    EXPECT_EQ(p->rcsStringTable.at(10)[0].stackIndex, 22 + 4);
+    ASSERT_EQ(p->rcs.rcsStringTable.at(10).size(), 1u);
+    EXPECT_EQ(p->rcs.rcsStringTable.at(10)[0].stackIndex, 22 + 4);
     p->ClearRcsStrings();
     EXPECT_EQ(logged("P+:Tank-1:4:0.5"),
               (Lines{"rs1", why + "no RCS strings to edit yet (a recomputation on a stack makes them)"}));
@@ -158,9 +158,9 @@ TEST(RcsParseOnTheVessel, LogsRefusals) {
 std::vector<std::string> Texts(const Pelmarin& p) {
     std::vector<std::string> out;
     for (int role = 4; role <= 15; ++role) {
-        auto it = p.rcsStringTable.find(role);
+        auto it = p.rcs.rcsStringTable.find(role);
         std::string text;
-        out.push_back(it != p.rcsStringTable.end() && stack::FormatRcsString(role, it->second, text) ? text : "-");
+        out.push_back(it != p.rcs.rcsStringTable.end() && stack::FormatRcsString(role, it->second, text) ? text : "-");
     }
     return out;
 }
@@ -173,7 +173,7 @@ TEST(RcsStringsSaved, ComeBackOnLoadingWithAutomaticAndManualRecomputation) {
         {
             host::World world(spine::TestConfig());
             Pelmarin* p = rcsfix::MakeStack(world, 2).p;
-            ASSERT_EQ(p->rcsStringTable.size(), 6u);
+            ASSERT_EQ(p->rcs.rcsStringTable.size(), 6u);
             // A hand-made string, which no recomputation would give.
             p->ParseRcsString("Y+:Pelmarin-1:5:0.25:Pelmarin-1:6:0.75");
             p->SetRcsAutoRecompute(!manual);
@@ -183,9 +183,9 @@ TEST(RcsStringsSaved, ComeBackOnLoadingWithAutomaticAndManualRecomputation) {
         host::World world(spine::TestConfig());
         world.LoadScenarioText(saved);
         Pelmarin* p = spine::AsPelmarin(world, world.VesselByName("Pelmarin-1"));
-        EXPECT_EQ(p->pendingRcsStrings.size(), 6u) << "kept until the stack exists";
+        EXPECT_EQ(p->rcs.pendingRcsStrings.size(), 6u) << "kept until the stack exists";
         world.Frame();
-        EXPECT_TRUE(p->pendingRcsStrings.empty());
+        EXPECT_TRUE(p->rcs.pendingRcsStrings.empty());
         EXPECT_EQ(Texts(*p), texts);
         EXPECT_FALSE(world.LogContains("rs1"));
     }
@@ -201,11 +201,11 @@ TEST(RcsStringsSaved, ALoneCoreKeepsThemAcrossASave) {
         host::World world(spine::TestConfig());
         Pelmarin* p = spine::AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
         world.Frame();
-        ASSERT_TRUE(p->rcsStringTable.empty()) << "a lone core's rebuild makes none";
+        ASSERT_TRUE(p->rcs.rcsStringTable.empty()) << "a lone core's rebuild makes none";
         char level[] = "AUTO RCS LEVEL 500";
         ASSERT_EQ(world.SendGeneric(world.VesselByName("Pelmarin-1"), 11604, 0, level), 1);
         p->ParseRcsString("P+:Pelmarin-1:9:0.1234567");
-        ASSERT_FALSE(p->rcsStringTable.empty());
+        ASSERT_FALSE(p->rcs.rcsStringTable.empty());
         texts = Texts(*p);
         saved = world.SaveScenarioText();
     }
@@ -213,9 +213,9 @@ TEST(RcsStringsSaved, ALoneCoreKeepsThemAcrossASave) {
     world.LoadScenarioText(saved);
     Pelmarin* p = spine::AsPelmarin(world, world.VesselByName("Pelmarin-1"));
     world.Frame();
-    EXPECT_TRUE(p->pendingRcsStrings.empty());
+    EXPECT_TRUE(p->rcs.pendingRcsStrings.empty());
     EXPECT_EQ(Texts(*p), texts);
-    EXPECT_EQ(p->rcsStringTable.at(10).at(0).level, 0.1234567) << "the level exactly as it was";
+    EXPECT_EQ(p->rcs.rcsStringTable.at(10).at(0).level, 0.1234567) << "the level exactly as it was";
     EXPECT_FALSE(world.LogContains("rs1"));
     // The next save holds the same "AUTORCS SET" lines.
     auto rcsLines = [](const std::string& text) {

@@ -14,12 +14,12 @@ std::string Scenario(const char* name) { return std::string(TEST_SOURCE_DIR) + "
 
 std::vector<std::string> StackNames(const Pelmarin& p) {
     std::vector<std::string> out;
-    for (const auto& r : p.stackList) out.push_back(r.name);
+    for (const auto& r : p.stackState.stackList) out.push_back(r.name);
     return out;
 }
 std::vector<std::string> DrawdownNames(const Pelmarin& p) {
     std::vector<std::string> out;
-    for (const auto& s : p.drawdownSequence) out.push_back(s.name);
+    for (const auto& s : p.stackState.drawdownSequence) out.push_back(s.name);
     return out;
 }
 
@@ -29,12 +29,12 @@ TEST(Scenarios, PelmarinAloneInOrbit) {
     OBJHANDLE h = world.VesselByName("Pelmarin-1");
     ASSERT_NE(h, nullptr);
     Pelmarin* p = AsPelmarin(world, h);
-    EXPECT_FALSE(p->launchMode);
-    EXPECT_FALSE(p->checkoutMode);
+    EXPECT_FALSE(p->safety.launchMode);
+    EXPECT_FALSE(p->safety.checkoutMode);
     world.RunUntil(30.0);
     EXPECT_EQ(StackNames(*p), std::vector<std::string>{"Pelmarin-1"});
     EXPECT_NEAR(world.Interface(h)->GetAltitude(), 400000.0, 50.0);
-    EXPECT_NEAR(p->missionTime, 30.0, 1e-6);
+    EXPECT_NEAR(p->body.missionTime, 30.0, 1e-6);
     EXPECT_NEAR(world.Interface(h)->GetFuelMass(), 63000.0, 0.01);  // less the hydrogen boiled off
 }
 
@@ -50,17 +50,17 @@ TEST(Scenarios, TwoTanksInARow) {
     world.Frame();
     const std::vector<std::string> all{"Pelmarin-1", "Tank-1", "Tank-2"};
     EXPECT_EQ(StackNames(*p), all);
-    ASSERT_EQ(p->stackList.size(), 3u);
-    EXPECT_EQ(p->stackList[1].parentPort, 0);
-    EXPECT_EQ(p->stackList[1].ownPort, 1);
-    EXPECT_EQ(p->stackList[2].parent, world.Interface(t1));
-    EXPECT_EQ(p->stackList[2].parentPort, 0);
-    EXPECT_EQ(p->stackList[2].ownPort, 1);
+    ASSERT_EQ(p->stackState.stackList.size(), 3u);
+    EXPECT_EQ(p->stackState.stackList[1].parentPort, 0);
+    EXPECT_EQ(p->stackState.stackList[1].ownPort, 1);
+    EXPECT_EQ(p->stackState.stackList[2].parent, world.Interface(t1));
+    EXPECT_EQ(p->stackState.stackList[2].parentPort, 0);
+    EXPECT_EQ(p->stackState.stackList[2].ownPort, 1);
     EXPECT_EQ(DrawdownNames(*p), (std::vector<std::string>{"Tank-1", "Tank-2", "Pelmarin-1"}));
 
     // The mission: Tank-2 leaves and comes back; only the two tanks get events.
     world.Undock(t1, 0);
-    EXPECT_FALSE(p->stackChanged);
+    EXPECT_FALSE(p->stackState.stackChanged);
     world.Frame();
     EXPECT_EQ(StackNames(*p), (std::vector<std::string>{"Pelmarin-1", "Tank-1"}));
     EXPECT_EQ(DrawdownNames(*p), (std::vector<std::string>{"Tank-1", "Pelmarin-1"}));
@@ -73,9 +73,9 @@ TEST(Scenarios, TwoTanksInARow) {
     VESSEL* tank1 = world.Interface(t1);
     PROPELLANT_HANDLE t1Main = tank1->GetPropellantHandleByIndex(0);
     const double before = tank1->GetPropellantMass(t1Main);
-    core->SetPropellantMass(p->mainTank, 59000.0);
-    p->engineState = NOMINAL;
-    p->reactorThrust = 50000.0;
+    core->SetPropellantMass(p->body.mainTank, 59000.0);
+    p->engines.engineState = NOMINAL;
+    p->engines.reactorThrust = 50000.0;
     world.RunFrames(3);
     EXPECT_DOUBLE_EQ(tank1->GetPropellantMass(t1Main), before - 3 * 48.0);
     EXPECT_DOUBLE_EQ(world.Interface(t2)->GetPropellantMass(world.Interface(t2)->GetPropellantHandleByIndex(0)),

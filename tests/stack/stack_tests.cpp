@@ -310,38 +310,38 @@ protected:
 TEST_F(PelmarinStack, StackMassIsLiveAndRebuildsAnEmptyList) {
     OBJHANDLE k = world.CreateVessel(testvessels::Parked("Keg-1", "Keg", 3));
     world.Dock(h, 0, k, 0);
-    p->stackList.clear();
+    p->stackState.stackList.clear();
     EXPECT_DOUBLE_EQ(p->GetStackMass(), 96700.0 + 2000.0);
-    ASSERT_EQ(p->stackList.size(), 2u) << "rebuilt because it was empty";
+    ASSERT_EQ(p->stackState.stackList.size(), 2u) << "rebuilt because it was empty";
     // Burnt propellant shows at once, without a rebuild.
     world.Interface(k)->SetPropellantMass(world.Interface(k)->GetPropellantHandleByIndex(0), 250.0);
     EXPECT_DOUBLE_EQ(p->GetStackMass(), 96700.0 + 1250.0);
-    EXPECT_EQ(p->stackList[1].mass, 2000.0) << "the record keeps the rebuild's value";
+    EXPECT_EQ(p->stackState.stackList[1].mass, 2000.0) << "the record keeps the rebuild's value";
     // A vessel deleted since the rebuild no longer counts (and is not touched).
     world.Delete(k);
     world.Frame();
-    p->stackChanged = false;
-    ASSERT_EQ(p->stackList.size(), 2u);
+    p->stackState.stackChanged = false;
+    ASSERT_EQ(p->stackState.stackList.size(), 2u);
     EXPECT_DOUBLE_EQ(p->GetStackMass(), world.Interface(h)->GetMass());
     EXPECT_FALSE(p->StackHasGroundContact());
 }
 
 TEST_F(PelmarinStack, RecomputeClearsTheStringsOfALoneCore) {
-    p->rcsStringTable[10] = {stack::RcsEntry{"Pelmarin-1", 4, 4, 1.0}};
+    p->rcs.rcsStringTable[10] = {stack::RcsEntry{"Pelmarin-1", 4, 4, 1.0}};
     world.Frame();  // the flag set at creation is consumed
-    EXPECT_TRUE(p->rcsStringTable.empty());
+    EXPECT_TRUE(p->rcs.rcsStringTable.empty());
     // With automatic recomputation off, a bigger stack keeps them as they are.
-    p->rcsAutoRecompute = false;
-    p->rcsStringTable[10] = {stack::RcsEntry{"Pelmarin-1", 4, 4, 1.0}};
+    p->rcs.rcsAutoRecompute = false;
+    p->rcs.rcsStringTable[10] = {stack::RcsEntry{"Pelmarin-1", 4, 4, 1.0}};
     OBJHANDLE k = world.CreateVessel(testvessels::Parked("Keg-1", "Keg", 3));
     world.Dock(h, 0, k, 0);
     world.Frame();
-    EXPECT_EQ(p->stackList.size(), 2u);
-    EXPECT_EQ(p->rcsStringTable.size(), 1u);
+    EXPECT_EQ(p->stackState.stackList.size(), 2u);
+    EXPECT_EQ(p->rcs.rcsStringTable.size(), 1u);
     // Undocking everything clears them.
     world.Undock(h, 0);
     world.Frame();
-    EXPECT_TRUE(p->rcsStringTable.empty());
+    EXPECT_TRUE(p->rcs.rcsStringTable.empty());
 }
 
 TEST_F(PelmarinStack, ChangesFurtherOutInTheStackAreNoticed) {
@@ -351,12 +351,12 @@ TEST_F(PelmarinStack, ChangesFurtherOutInTheStackAreNoticed) {
     world.Frame();
     // The core gets no dock event for either of these.
     world.Dock(a, 0, b, 1);
-    EXPECT_FALSE(p->stackChanged);
+    EXPECT_FALSE(p->stackState.stackChanged);
     world.Frame();
-    EXPECT_EQ(Names(p->stackList), (std::vector<std::string>{"Pelmarin-1", "A", "B"}));
+    EXPECT_EQ(Names(p->stackState.stackList), (std::vector<std::string>{"Pelmarin-1", "A", "B"}));
     world.Undock(a, 0);
     world.Frame();
-    EXPECT_EQ(Names(p->stackList), (std::vector<std::string>{"Pelmarin-1", "A"}));
+    EXPECT_EQ(Names(p->stackState.stackList), (std::vector<std::string>{"Pelmarin-1", "A"}));
     EXPECT_NEAR(p->GetStackMass(), 96700.0 + 2000.0, 1e-3);  // less the hydrogen boiled off
 }
 
@@ -386,7 +386,7 @@ TEST_F(PelmarinStack, EveryChangeBeyondTheCoresPortsIsFoundOnTheNextFrame) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         r.change();
-        EXPECT_FALSE(p->stackChanged);
+        EXPECT_FALSE(p->stackState.stackChanged);
         world.Frame();
         std::vector<std::string> names;
         double hostMass = 0.0;
@@ -394,7 +394,7 @@ TEST_F(PelmarinStack, EveryChangeBeyondTheCoresPortsIsFoundOnTheNextFrame) {
             names.push_back(world.Interface(o)->GetName());
             hostMass += world.Interface(o)->GetMass();
         }
-        EXPECT_EQ(Names(p->stackList), names);
+        EXPECT_EQ(Names(p->stackState.stackList), names);
         EXPECT_DOUBLE_EQ(p->GetStackMass(), hostMass);
     }
 }
@@ -408,15 +408,15 @@ TEST_F(PelmarinStack, ARaisedErrorAbandonsTheRestOfThePreStepOnly) {
     world.Dock(h, 0, hub, 0);
     Attach(world, hub, 0, liar, 0);
     VESSEL* v = world.Interface(h);
-    v->SetPropellantMass(p->mainTank, 0.0);
+    v->SetPropellantMass(p->body.mainTank, 0.0);
 
     world.Frame();
     EXPECT_TRUE(world.LogContains("Strange attachment anomaly in FillAttachedVesselInfo"));
-    EXPECT_EQ(Names(p->stackList), (std::vector<std::string>{"Pelmarin-1", "Hub-1"}));
+    EXPECT_EQ(Names(p->stackState.stackList), (std::vector<std::string>{"Pelmarin-1", "Hub-1"}));
     VECTOR3 pmi;
     v->GetPMI(pmi);
     EXPECT_TRUE(Near(pmi, {53.58, 53.58, 9.31}, 1e-12)) << "the mass properties stage did not run";
-    EXPECT_EQ(p->missionTime, world.Step()) << "the post-step still ran";
+    EXPECT_EQ(p->body.missionTime, world.Step()) << "the post-step still ran";
     world.RunFrames(2);
     EXPECT_EQ(world.FrameCount(), 3);
 }

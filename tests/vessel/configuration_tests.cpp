@@ -150,9 +150,9 @@ TEST_F(Configuration, ThrustersInOrder) {
     }
     // Engines are kept in the order ALICE, BETTY, CLARA.
     Pelmarin* p = spine::AsPelmarin(world, h);
-    for (int e = 0; e < 3; ++e) EXPECT_EQ(p->engineThrusters[e], v->GetThrusterHandleByIndex(1 + e));
-    EXPECT_EQ(p->mainTank, v->GetPropellantHandleByIndex(0));
-    EXPECT_EQ(p->secondTank, v->GetPropellantHandleByIndex(1));
+    for (int e = 0; e < 3; ++e) EXPECT_EQ(p->engines.engineThrusters[e], v->GetThrusterHandleByIndex(1 + e));
+    EXPECT_EQ(p->body.mainTank, v->GetPropellantHandleByIndex(0));
+    EXPECT_EQ(p->body.secondTank, v->GetPropellantHandleByIndex(1));
 }
 
 TEST_F(Configuration, ThrusterGroupsInOrderWithTheirMembers) {

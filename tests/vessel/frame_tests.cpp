@@ -52,37 +52,37 @@ TEST(Construction, InitialStateOfTheVesselObject) {
     host::World world(spine::TestConfig());
     Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->reactorThrust, 0.0);
-    EXPECT_EQ(p->engineState, OFF);
-    EXPECT_FALSE(p->dapActive);
-    EXPECT_EQ(p->xenonLevel, 0.0);
-    EXPECT_EQ(p->commandedDeltaV, 0.0);
-    EXPECT_FALSE(p->rcsStringsEnabled);
-    EXPECT_TRUE(p->rcsAutoRecompute);
-    EXPECT_EQ(p->rcsLevel, 1000.0);
-    EXPECT_FALSE(p->launchMode);
-    EXPECT_FALSE(p->checkoutMode);
-    EXPECT_EQ(p->engineLifetime, 18000.0);
-    EXPECT_EQ(p->missionTime, 0.0);
+    EXPECT_EQ(p->engines.reactorThrust, 0.0);
+    EXPECT_EQ(p->engines.engineState, OFF);
+    EXPECT_FALSE(p->autopilot.dapActive);
+    EXPECT_EQ(p->engines.xenonLevel, 0.0);
+    EXPECT_EQ(p->engines.commandedDeltaV, 0.0);
+    EXPECT_FALSE(p->rcs.rcsStringsEnabled);
+    EXPECT_TRUE(p->rcs.rcsAutoRecompute);
+    EXPECT_EQ(p->rcs.rcsLevel, 1000.0);
+    EXPECT_FALSE(p->safety.launchMode);
+    EXPECT_FALSE(p->safety.checkoutMode);
+    EXPECT_EQ(p->engines.engineLifetime, 18000.0);
+    EXPECT_EQ(p->body.missionTime, 0.0);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(p->deployState[i], DEPLOYED);
-        EXPECT_EQ(p->deployPosition[i], 1.0);
-        EXPECT_EQ(p->attDeadband[i], 0.05);
-        EXPECT_EQ(p->rateDeadband[i], 1e-7);
-        EXPECT_TRUE(p->dapChannels[i]);
-        EXPECT_FALSE(p->tvcSelected[i]);
+        EXPECT_EQ(p->body.deployState[i], DEPLOYED);
+        EXPECT_EQ(p->body.deployPosition[i], 1.0);
+        EXPECT_EQ(p->autopilot.slew.attDeadband[i], 0.05);
+        EXPECT_EQ(p->autopilot.rateDeadband[i], 1e-7);
+        EXPECT_TRUE(p->autopilot.dapChannels[i]);
+        EXPECT_FALSE(p->engines.tvcSelected[i]);
     }
-    EXPECT_EQ(p->steadyRate, 0.2);
-    EXPECT_EQ(p->slowRate, 0.05);
+    EXPECT_EQ(p->autopilot.slew.steadyRate, 0.2);
+    EXPECT_EQ(p->autopilot.slew.slowRate, 0.05);
     EXPECT_EQ(p->hudPage, ENGINE_CONTROL);
-    EXPECT_EQ(p->batteryCharge, 3200.0);
-    EXPECT_EQ(p->batteryCapacity, 3200.0);
-    EXPECT_EQ(p->dischargeThreshold, 2600.0);
-    EXPECT_EQ(p->surfaceTemperature, 273.15);
-    EXPECT_EQ(p->tankTemperature, 13.8);
-    EXPECT_EQ(p->cryocoolerPower, 2600.0);
-    EXPECT_EQ(p->cogEmpty, 2.0);
-    EXPECT_TRUE(p->rcsStringTable.empty());
+    EXPECT_EQ(p->electrical.batteryCharge, 3200.0);
+    EXPECT_EQ(p->electrical.batteryCapacity, 3200.0);
+    EXPECT_EQ(p->electrical.dischargeThreshold, 2600.0);
+    EXPECT_EQ(p->thermal.surfaceTemperature, 273.15);
+    EXPECT_EQ(p->thermal.tankTemperature, 13.8);
+    EXPECT_EQ(p->electrical.cryocoolerPower, 2600.0);
+    EXPECT_EQ(p->body.cogEmpty, 2.0);
+    EXPECT_TRUE(p->rcs.rcsStringTable.empty());
     EXPECT_TRUE(p->timedCommands.empty());
     ASSERT_NE(p->celestialBodies, nullptr);
     EXPECT_EQ(oapiGetObjectType(p->celestialBodies->GetStar()), OBJTP_STAR);
@@ -93,9 +93,9 @@ TEST(Construction, InitialStateOfTheVesselObject) {
     };
     const Row rows[5] = {{"TVC Pitch", -5, 5}, {"TVC Yaw", -5, 5}, {"RCS Pitch", -1, 1}, {"RCS Yaw", -1, 1},
                          {"RCS Roll", -1, 1}};
-    ASSERT_EQ(p->pidControllers.size(), 5u);
+    ASSERT_EQ(p->autopilot.pidControllers.size(), 5u);
     for (int i = 0; i < 5; ++i) {
-        const attitude::PidController& c = p->pidControllers[i];
+        const attitude::PidController& c = p->autopilot.pidControllers[i];
         EXPECT_EQ(c.name, rows[i].name);
         EXPECT_EQ(c.Kp, 5.0);
         EXPECT_EQ(c.Kd, 0.0);
@@ -111,14 +111,14 @@ TEST(PostCreation, InOrbit) {
     host::World world(spine::TestConfig());
     OBJHANDLE h = world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin"));
     Pelmarin* p = AsPelmarin(world, h);
-    EXPECT_FALSE(p->launchMode);
-    EXPECT_TRUE(p->stackChanged);
-    EXPECT_EQ(p->lastStaticPressure, 0.0) << "no air at 400 km";
-    for (float c : p->coldGlowColour) EXPECT_EQ(c, 0.3f);
+    EXPECT_FALSE(p->safety.launchMode);
+    EXPECT_TRUE(p->stackState.stackChanged);
+    EXPECT_EQ(p->safety.lastStaticPressure, 0.0) << "no air at 400 km";
+    for (float c : p->body.coldGlowColour) EXPECT_EQ(c, 0.3f);
     EXPECT_TRUE(AllBeacons(world, h, true));
     // The launch-mode decision built the stack list already.
-    ASSERT_EQ(p->stackList.size(), 1u);
-    EXPECT_EQ(p->stackList[0].link, stack::ROOT);
+    ASSERT_EQ(p->stackState.stackList.size(), 1u);
+    EXPECT_EQ(p->stackState.stackList[0].link, stack::ROOT);
     EXPECT_FALSE(world.LogContains("Multistage bug workaround"));
 }
 
@@ -133,10 +133,10 @@ TEST(PostCreation, LaunchModeBelow300Metres) {
         Pelmarin* p = AsPelmarin(world, h);
         ASSERT_FALSE(world.Interface(h)->GroundContact());
         EXPECT_NEAR(world.Interface(h)->GetAltitude(), row.altitude, 1e-6);
-        EXPECT_EQ(p->launchMode, row.launch) << row.altitude << " m";
+        EXPECT_EQ(p->safety.launchMode, row.launch) << row.altitude << " m";
         EXPECT_TRUE(AllBeacons(world, h, !row.launch)) << row.altitude << " m";
-        EXPECT_GT(p->lastStaticPressure, 90000.0) << "read from the air at creation";
-        EXPECT_LT(p->lastStaticPressure, 101325.0);
+        EXPECT_GT(p->safety.lastStaticPressure, 90000.0) << "read from the air at creation";
+        EXPECT_LT(p->safety.lastStaticPressure, 101325.0);
     }
 }
 
@@ -158,15 +158,15 @@ TEST(PostCreation, GroundContactOfAStackVesselAboveLaunchAltitude) {
 
     OBJHANDLE h = world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin"));
     Pelmarin* p = AsPelmarin(world, h);
-    ASSERT_FALSE(p->launchMode);
+    ASSERT_FALSE(p->safety.launchMode);
     world.Dock(t, 0, h, 0);
     // Redo the decision as at creation, with the stack as it stands now.
-    p->stackList.clear();
-    for (BEACONLIGHTSPEC& b : p->beacons) b.active = true;
+    p->stackState.stackList.clear();
+    for (BEACONLIGHTSPEC& b : p->body.beacons) b.active = true;
     p->clbkPostCreation();
-    ASSERT_EQ(p->stackList.size(), 2u);
+    ASSERT_EQ(p->stackState.stackList.size(), 2u);
     EXPECT_GT(world.Interface(h)->GetAltitude(), 500.0);
-    EXPECT_TRUE(p->launchMode);
+    EXPECT_TRUE(p->safety.launchMode);
     EXPECT_TRUE(AllBeacons(world, h, false));
 }
 
@@ -176,7 +176,7 @@ TEST(PostCreation, LandedStartsInLaunchMode) {
     s.landed = true;
     OBJHANDLE h = world.CreateVessel(s);
     EXPECT_TRUE(world.Interface(h)->GroundContact());
-    EXPECT_TRUE(AsPelmarin(world, h)->launchMode);
+    EXPECT_TRUE(AsPelmarin(world, h)->safety.launchMode);
     EXPECT_TRUE(AllBeacons(world, h, false));
 }
 
@@ -196,12 +196,12 @@ TEST(PostCreation, EmptyTanksAreFilledAndLaunchModeSet) {
                                     "notify author."),
                   row.workaround)
             << row.fuel;
-        EXPECT_EQ(p->launchMode, row.workaround) << row.fuel;
+        EXPECT_EQ(p->safety.launchMode, row.workaround) << row.fuel;
         if (row.workaround) {
-            EXPECT_EQ(v->GetPropellantMass(p->mainTank), 59400.0);
-            EXPECT_EQ(v->GetPropellantMass(p->secondTank), 3600.0);
-            EXPECT_FALSE(p->checkoutMode);
-            EXPECT_EQ(p->engineState, OFF);
+            EXPECT_EQ(v->GetPropellantMass(p->body.mainTank), 59400.0);
+            EXPECT_EQ(v->GetPropellantMass(p->body.secondTank), 3600.0);
+            EXPECT_FALSE(p->safety.checkoutMode);
+            EXPECT_EQ(p->engines.engineState, OFF);
         } else {
             EXPECT_LT(v->GetFuelMass(), 10.0) << "left as the scenario said";
         }
@@ -218,42 +218,42 @@ protected:
 };
 
 TEST_F(FrameCycle, FreeFlightRunsEveryStage) {
-    v->SetPropellantMass(p->mainTank, 0.0);
+    v->SetPropellantMass(p->body.mainTank, 0.0);
     world.Frame();
-    EXPECT_FALSE(p->stackChanged) << "the flagged stack change was consumed";
-    ASSERT_EQ(p->stackList.size(), 1u);
-    ASSERT_EQ(p->drawdownSequence.size(), 1u);
-    EXPECT_EQ(p->drawdownSequence[0].vessel, v);
-    EXPECT_EQ(p->missionTime, 0.5);
+    EXPECT_FALSE(p->stackState.stackChanged) << "the flagged stack change was consumed";
+    ASSERT_EQ(p->stackState.stackList.size(), 1u);
+    ASSERT_EQ(p->stackState.drawdownSequence.size(), 1u);
+    EXPECT_EQ(p->stackState.drawdownSequence[0].vessel, v);
+    EXPECT_EQ(p->body.missionTime, 0.5);
     VECTOR3 pmi;
     v->GetPMI(pmi);
     EXPECT_LT(pmi.x, 53.0) << "mass properties followed the drained tank";
     world.Frame();
-    EXPECT_EQ(p->missionTime, 1.0);
+    EXPECT_EQ(p->body.missionTime, 1.0);
 }
 
 TEST_F(FrameCycle, LaunchAndCheckoutModesEndThePreStepAndIdleThePostStep) {
     // Checkout waits for deployable 0, which starts stowed and needs 10 s.
-    p->deployState[0] = STOWED;
-    p->deployPosition[0] = 0.0;
+    p->body.deployState[0] = STOWED;
+    p->body.deployPosition[0] = 0.0;
     for (int mode = 0; mode < 2; ++mode) {
-        p->launchMode = mode == 0;
-        p->checkoutMode = mode == 1;
-        p->stackChanged = true;
-        v->SetPropellantMass(p->mainTank, mode == 0 ? 1000.0 : 2000.0);
+        p->safety.launchMode = mode == 0;
+        p->safety.checkoutMode = mode == 1;
+        p->stackState.stackChanged = true;
+        v->SetPropellantMass(p->body.mainTank, mode == 0 ? 1000.0 : 2000.0);
         VECTOR3 before;
         v->GetPMI(before);
         world.RunFrames(3);
-        EXPECT_TRUE(p->stackChanged) << "mode " << mode << ": no stack rebuild";
-        EXPECT_EQ(p->missionTime, 0.0) << "mode " << mode << ": post-step idle";
+        EXPECT_TRUE(p->stackState.stackChanged) << "mode " << mode << ": no stack rebuild";
+        EXPECT_EQ(p->body.missionTime, 0.0) << "mode " << mode << ": post-step idle";
         VECTOR3 after;
         v->GetPMI(after);
         EXPECT_TRUE(spine::Near(after, before, 0)) << "mode " << mode << ": no mass properties";
     }
-    p->launchMode = p->checkoutMode = false;
+    p->safety.launchMode = p->safety.checkoutMode = false;
     world.Frame();
-    EXPECT_FALSE(p->stackChanged);
-    EXPECT_EQ(p->missionTime, 0.5);
+    EXPECT_FALSE(p->stackState.stackChanged);
+    EXPECT_EQ(p->body.missionTime, 0.5);
 }
 
 TEST_F(FrameCycle, DrawdownOnlyWhileTheEnginesThrust) {
@@ -264,7 +264,7 @@ TEST_F(FrameCycle, DrawdownOnlyWhileTheEnginesThrust) {
     OBJHANDLE k = world.CreateVessel(testvessels::Parked("Keg-1", "Keg", 5));
     world.Dock(h, 0, k, 0);
     world.Frame();
-    ASSERT_EQ(p->drawdownSequence.size(), 2u);
+    ASSERT_EQ(p->stackState.drawdownSequence.size(), 2u);
     VESSEL* keg = world.Interface(k);
     PROPELLANT_HANDLE kegTank = keg->GetPropellantHandleByIndex(0);
 
@@ -274,18 +274,18 @@ TEST_F(FrameCycle, DrawdownOnlyWhileTheEnginesThrust) {
     };
     const Row rows[] = {{OFF, 0}, {ULLAGE_BURN, 0}, {MELTDOWN, 0}, {STARTUP, 48}, {NOMINAL, 48}, {SHUTDOWN, 48}};
     for (const Row& row : rows) {
-        v->SetPropellantMass(p->mainTank, 59300.0);
+        v->SetPropellantMass(p->body.mainTank, 59300.0);
         keg->SetPropellantMass(kegTank, 500.0);
-        p->engineState = row.state;
+        p->engines.engineState = row.state;
         // Running reactors well above ignition thrust, a long ullage: no stage
         // leaves the state in this frame.
-        p->reactorThrust = EnginesThrusting(row.state) ? 50000.0 : 0.0;
-        p->ullageTimer = 20.0;
+        p->engines.reactorThrust = EnginesThrusting(row.state) ? 50000.0 : 0.0;
+        p->engines.ullageTimer = 20.0;
         world.Frame();
         // What the engines burnt in the physics step comes off before the transfer.
-        const double burnt = v->GetPropellantFlowrate(p->mainTank) * world.Step();
-        const double boiled = p->boiloffRate / 86400.0 * world.Step();
-        EXPECT_NEAR(v->GetPropellantMass(p->mainTank), 59300.0 - burnt + row.moved - boiled, 1e-9)
+        const double burnt = v->GetPropellantFlowrate(p->body.mainTank) * world.Step();
+        const double boiled = p->thermal.boiloffRate / 86400.0 * world.Step();
+        EXPECT_NEAR(v->GetPropellantMass(p->body.mainTank), 59300.0 - burnt + row.moved - boiled, 1e-9)
             << "state " << row.state;
         EXPECT_NEAR(keg->GetPropellantMass(kegTank), 500.0 - row.moved, 1e-9) << "state " << row.state;
     }
@@ -296,12 +296,12 @@ TEST(Deployables, StateChangesOneFrameAfterThePositionReachesItsEnd) {
     host::World world(spine::TestConfig(1.25));
     OBJHANDLE h = world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin"));
     Pelmarin* p = AsPelmarin(world, h);
-    p->deployState[0] = DEPLOYING;
-    p->deployPosition[0] = 0.5;
-    p->deployState[1] = STOWING;
-    p->deployPosition[1] = 0.25;
-    p->deployState[2] = STOWED;
-    p->deployPosition[2] = 0.0;
+    p->body.deployState[0] = DEPLOYING;
+    p->body.deployPosition[0] = 0.5;
+    p->body.deployState[1] = STOWING;
+    p->body.deployPosition[1] = 0.25;
+    p->body.deployState[2] = STOWED;
+    p->body.deployPosition[2] = 0.0;
 
     struct Row {
         DeployState s0;
@@ -320,14 +320,14 @@ TEST(Deployables, StateChangesOneFrameAfterThePositionReachesItsEnd) {
     for (const Row& r : frames) {
         world.Frame();
         ++n;
-        EXPECT_EQ(p->deployState[0], r.s0) << "frame " << n;
-        EXPECT_EQ(p->deployPosition[0], r.x0) << "frame " << n;
-        EXPECT_EQ(p->deployState[1], r.s1) << "frame " << n;
-        EXPECT_EQ(p->deployPosition[1], r.x1) << "frame " << n;
+        EXPECT_EQ(p->body.deployState[0], r.s0) << "frame " << n;
+        EXPECT_EQ(p->body.deployPosition[0], r.x0) << "frame " << n;
+        EXPECT_EQ(p->body.deployState[1], r.s1) << "frame " << n;
+        EXPECT_EQ(p->body.deployPosition[1], r.x1) << "frame " << n;
         EXPECT_EQ(world.AnimationState(h, Pelmarin::deployAnimations[0]), r.x0) << "frame " << n;
         EXPECT_EQ(world.AnimationState(h, Pelmarin::deployAnimations[1]), r.x1) << "frame " << n;
         // A part at rest is not driven: its animation keeps its initial state.
-        EXPECT_EQ(p->deployState[2], STOWED);
+        EXPECT_EQ(p->body.deployState[2], STOWED);
         EXPECT_EQ(world.AnimationState(h, Pelmarin::deployAnimations[2]), 1.0) << "frame " << n;
     }
 }
@@ -338,8 +338,8 @@ TEST(Deployables, MoveInLaunchModeToo) {
     host::World world(spine::TestConfig(1.25));
     OBJHANDLE h = world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin", 500000.0));
     Pelmarin* p = AsPelmarin(world, h);
-    p->launchMode = true;
-    p->deployState[0] = STOWING;
+    p->safety.launchMode = true;
+    p->body.deployState[0] = STOWING;
     world.Frame();
     EXPECT_EQ(world.AnimationState(h, Pelmarin::deployAnimations[0]), 0.875);
 }
@@ -351,24 +351,24 @@ TEST(DockEvent, FlagsTheStackAndSwitchesTheBeacons) {
     OBJHANDLE other = world.CreateVessel(testvessels::Parked("Plain-1", "Plain", 3));
     Pelmarin* p = AsPelmarin(world, h);
     world.Frame();
-    ASSERT_FALSE(p->stackChanged);
+    ASSERT_FALSE(p->stackState.stackChanged);
     ASSERT_TRUE(AllBeacons(world, h, true));
 
     world.Dock(h, 0, other, 1);
-    EXPECT_TRUE(p->stackChanged);
+    EXPECT_TRUE(p->stackState.stackChanged);
     EXPECT_TRUE(AllBeacons(world, h, false));
     // The list still shows the old stack until the next pre-step.
-    EXPECT_EQ(p->stackList.size(), 1u);
+    EXPECT_EQ(p->stackState.stackList.size(), 1u);
     world.Frame();
-    EXPECT_FALSE(p->stackChanged);
-    ASSERT_EQ(p->stackList.size(), 2u);
+    EXPECT_FALSE(p->stackState.stackChanged);
+    ASSERT_EQ(p->stackState.stackList.size(), 2u);
 
     world.Undock(h, 0);
-    EXPECT_TRUE(p->stackChanged);
+    EXPECT_TRUE(p->stackState.stackChanged);
     EXPECT_TRUE(AllBeacons(world, h, true));
-    EXPECT_EQ(p->stackList.size(), 2u);
+    EXPECT_EQ(p->stackState.stackList.size(), 2u);
     world.Frame();
-    EXPECT_EQ(p->stackList.size(), 1u);
+    EXPECT_EQ(p->stackState.stackList.size(), 1u);
 }
 
 TEST(VisualCallbacks, KeepAndClearTheVisual) {
@@ -376,12 +376,12 @@ TEST(VisualCallbacks, KeepAndClearTheVisual) {
     OBJHANDLE h = world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin"));
     Pelmarin* p = AsPelmarin(world, h);
     ASSERT_NE(world.Visual(h), nullptr);
-    EXPECT_EQ(p->visualHandle, world.Visual(h));
-    VISHANDLE vis = p->visualHandle;
+    EXPECT_EQ(p->body.visualHandle, world.Visual(h));
+    VISHANDLE vis = p->body.visualHandle;
     p->clbkVisualDestroyed(vis, 0);
-    EXPECT_EQ(p->visualHandle, nullptr);
+    EXPECT_EQ(p->body.visualHandle, nullptr);
     p->clbkVisualCreated(vis, 1);
-    EXPECT_EQ(p->visualHandle, vis);
+    EXPECT_EQ(p->body.visualHandle, vis);
 }
 
 }  // namespace

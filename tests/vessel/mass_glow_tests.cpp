@@ -19,7 +19,7 @@ protected:
 };
 
 TEST_F(MassProperties, InertiaAndCentreOfGravityBetweenEmptyAndFull) {
-    const double cogFull = p->cogFull;
+    const double cogFull = p->body.cogFull;
     EXPECT_EQ(cogFull, 0.0) << "the host's elevation before any set-up";
     struct Row {
         double main, second;  // [kg]
@@ -27,8 +27,8 @@ TEST_F(MassProperties, InertiaAndCentreOfGravityBetweenEmptyAndFull) {
     // Full, both empty, main empty with the second full, half, a quarter.
     const Row rows[] = {{59400, 3600}, {0, 0}, {0, 3600}, {29700, 1800}, {15750, 0}, {59400, 3600}};
     for (const Row& row : rows) {
-        v->SetPropellantMass(p->mainTank, row.main);
-        v->SetPropellantMass(p->secondTank, row.second);
+        v->SetPropellantMass(p->body.mainTank, row.main);
+        v->SetPropellantMass(p->body.secondTank, row.second);
         const double f = (row.main + row.second) / 63000.0;
         world.Frame();
         VECTOR3 pmi;
@@ -38,13 +38,13 @@ TEST_F(MassProperties, InertiaAndCentreOfGravityBetweenEmptyAndFull) {
         EXPECT_NEAR(v->GetCOG_elev(), (1.0 - f) * 2.0 + f * cogFull, 1e-9) << "f = " << f;
         // Unchanged load (but for the hydrogen boiled off): the next step's
         // shift is zero and nothing moves.
-        const double fNow = (v->GetPropellantMass(p->mainTank) + v->GetPropellantMass(p->secondTank)) / 63000.0;
+        const double fNow = (v->GetPropellantMass(p->body.mainTank) + v->GetPropellantMass(p->body.secondTank)) / 63000.0;
         world.Frame();
         EXPECT_NEAR(v->GetCOG_elev(), (1.0 - fNow) * 2.0 + fNow * cogFull, 1e-9) << "f = " << f;
     }
     // f = 3600 / 63000 for an empty main tank and a full second tank.
-    v->SetPropellantMass(p->mainTank, 0.0);
-    v->SetPropellantMass(p->secondTank, 3600.0);
+    v->SetPropellantMass(p->body.mainTank, 0.0);
+    v->SetPropellantMass(p->body.secondTank, 3600.0);
     world.Frame();
     VECTOR3 pmi;
     v->GetPMI(pmi);
@@ -53,17 +53,17 @@ TEST_F(MassProperties, InertiaAndCentreOfGravityBetweenEmptyAndFull) {
 
 TEST_F(MassProperties, FollowADrainingTankFrameByFrame) {
     // The RCS forward group burns the second tank: 4 x 200 N at 3139.2 m/s.
-    v->SetPropellantMass(p->mainTank, 0.0);
+    v->SetPropellantMass(p->body.mainTank, 0.0);
     v->SetThrusterGroupLevel(THGROUP_ATT_FORWARD, 1.0);
     double lastElev = v->GetCOG_elev();
-    double lastSecond = v->GetPropellantMass(p->secondTank);
+    double lastSecond = v->GetPropellantMass(p->body.secondTank);
     for (int i = 0; i < 20; ++i) {
         world.Frame();
-        const double second = v->GetPropellantMass(p->secondTank);
+        const double second = v->GetPropellantMass(p->body.secondTank);
         EXPECT_NEAR(lastSecond - second, 800.0 / 3139.2 * 0.5, 1e-9) << "frame " << i;
         // The shift follows the load as it was at the start of the frame.
         const double f = lastSecond / 63000.0;
-        EXPECT_NEAR(v->GetCOG_elev(), (1.0 - f) * 2.0 + f * p->cogFull, 1e-9) << "frame " << i;
+        EXPECT_NEAR(v->GetCOG_elev(), (1.0 - f) * 2.0 + f * p->body.cogFull, 1e-9) << "frame " << i;
         VECTOR3 pmi;
         v->GetPMI(pmi);
         EXPECT_NEAR(pmi.z, 8.25 + f * (9.31 - 8.25), 1e-9);
@@ -81,8 +81,8 @@ TEST_F(MassProperties, DockedPropellantDoesNotCount) {
     testvessels::RegisterLayout(world, "Keg", 0, tank);
     OBJHANDLE k = world.CreateVessel(testvessels::Parked("Keg-1", "Keg", 4));
     world.Dock(h, 0, k, 0);
-    v->SetPropellantMass(p->mainTank, 0.0);
-    v->SetPropellantMass(p->secondTank, 0.0);
+    v->SetPropellantMass(p->body.mainTank, 0.0);
+    v->SetPropellantMass(p->body.secondTank, 0.0);
     world.Frame();
     VECTOR3 pmi;
     v->GetPMI(pmi);
@@ -116,7 +116,7 @@ TEST_F(Glow, FollowsTheReactorThrust) {
         {0.0, 0.3f, 0.3f, 0.3f},
     };
     for (const Row& row : rows) {
-        p->reactorThrust = row.thrust;
+        p->engines.reactorThrust = row.thrust;
         world.Frame();
         const COLOUR4 c = GlowOf(world, h);
         EXPECT_NEAR(c.r, row.r, 6e-4) << row.thrust << " N";
@@ -129,7 +129,7 @@ TEST_F(Glow, NoNaNReachesTheMaterialAtAnyThrust) {
     const double thrusts[] = {1000.0, 1065.0, 1070.0, 1e-300, 1e-9, 1.0, 5e-324, 110999.0, 1e6, 1e300,
                               std::numeric_limits<double>::infinity(), std::nan(""), -5.0};
     for (double t : thrusts) {
-        p->reactorThrust = t;
+        p->engines.reactorThrust = t;
         world.Frame();
         const COLOUR4 c = GlowOf(world, h);
         for (float x : {c.r, c.g, c.b}) {
@@ -140,7 +140,7 @@ TEST_F(Glow, NoNaNReachesTheMaterialAtAnyThrust) {
     }
     // Too cold to normalise: the cold-core colour.
     for (double t : {1000.0, 1065.0, 1e-9}) {
-        p->reactorThrust = t;
+        p->engines.reactorThrust = t;
         world.Frame();
         const COLOUR4 c = GlowOf(world, h);
         EXPECT_EQ(c.r, 0.3f) << t << " N";
@@ -162,7 +162,7 @@ TEST(GlowMesh, AMeshWithoutGroupSevenIsLeftAlone) {
     ASSERT_EQ(oapiMeshGroupCount(mesh), 7u);
     std::vector<COLOUR4> before;
     for (DWORD m = 0; m < 7; ++m) before.push_back(oapiMeshMaterial(mesh, m)->emissive);
-    p->reactorThrust = 111000.0;
+    p->engines.reactorThrust = 111000.0;
     world.RunFrames(2);
     for (DWORD m = 0; m < 7; ++m) {
         const COLOUR4 now = oapiMeshMaterial(mesh, m)->emissive;
@@ -176,10 +176,10 @@ TEST(GlowMesh, NoVisualNoWork) {
     host::World world(spine::TestConfig());
     OBJHANDLE h = world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin"));
     Pelmarin* p = AsPelmarin(world, h);
-    VISHANDLE vis = p->visualHandle;
+    VISHANDLE vis = p->body.visualHandle;
     const COLOUR4 before = GlowOf(world, h);
     p->clbkVisualDestroyed(vis, 0);
-    p->reactorThrust = 111000.0;
+    p->engines.reactorThrust = 111000.0;
     world.Frame();
     const COLOUR4 after = GlowOf(world, h);
     EXPECT_EQ(after.r, before.r);

@@ -87,20 +87,20 @@ TEST(ScenarioSave, DefaultVesselWritesEveryLineInOrder) {
 TEST(ScenarioSave, ConditionalLinesAndTheirValues) {
     host::World world(spine::TestConfig());
     Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
-    p->launchMode = p->checkoutMode = p->dapActive = p->rcsStringsEnabled = true;
-    p->rcsAutoRecompute = false;
-    p->engineState = ULLAGE_BURN;
-    p->ullageTimer = 12.5;
-    p->missionTime = 1234567.89;
-    p->dapChannels[1] = false;
-    p->deployState[2] = STOWING;
-    p->deployPosition[2] = 0.25;
-    p->rcsStringTable[10] = {{"Pelmarin-1", 4, 4, 1.0}, {"Tank 1", 7, 30, 0.3333}};
-    p->rcsStringTable[4] = {{"Pelmarin-1", 16, 16, 0.5}};
-    p->rcsStringTable[9] = {};
-    p->trackSun = true;
-    p->trackPoint = true;
-    p->trackTarget = {0.5, -1.25, 3.0};
+    p->safety.launchMode = p->safety.checkoutMode = p->autopilot.dapActive = p->rcs.rcsStringsEnabled = true;
+    p->rcs.rcsAutoRecompute = false;
+    p->engines.engineState = ULLAGE_BURN;
+    p->engines.ullageTimer = 12.5;
+    p->body.missionTime = 1234567.89;
+    p->autopilot.dapChannels[1] = false;
+    p->body.deployState[2] = STOWING;
+    p->body.deployPosition[2] = 0.25;
+    p->rcs.rcsStringTable[10] = {{"Pelmarin-1", 4, 4, 1.0}, {"Tank 1", 7, 30, 0.3333}};
+    p->rcs.rcsStringTable[4] = {{"Pelmarin-1", 16, 16, 0.5}};
+    p->rcs.rcsStringTable[9] = {};
+    p->autopilot.trackSun = true;
+    p->autopilot.trackPoint = true;
+    p->autopilot.trackTarget = {0.5, -1.25, 3.0};
     const std::vector<std::string> lines = ModuleLines(world);
     auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
     ASSERT_GE(lines.size(), 6u);
@@ -130,7 +130,7 @@ TEST(ScenarioSave, ConditionalLinesAndTheirValues) {
     };
     for (Row row : {Row{OFF, nullptr}, Row{STARTUP, "  STARTUP"}, Row{NOMINAL, "  NOMINAL"},
                     Row{SHUTDOWN, "  SHUTDOWN"}, Row{MELTDOWN, "  MELTDOWN"}}) {
-        p->engineState = row.state;
+        p->engines.engineState = row.state;
         const std::vector<std::string> now = ModuleLines(world);
         int stateLines = 0;
         for (const char* key : {"  ULLAGE_BURN", "  STARTUP", "  NOMINAL", "  SHUTDOWN", "  MELTDOWN"}) {
@@ -150,13 +150,13 @@ TEST(ScenarioSave, LongRcsStringIsWrittenWhole) {
     Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
     std::vector<stack::RcsEntry> entries;
     for (int i = 0; i < 80; ++i) entries.push_back({"A-vessel-with-a-long-name", i, i, 0.5});
-    p->rcsStringTable[13] = entries;
+    p->rcs.rcsStringTable[13] = entries;
     std::string expected = "  AUTORCS SET Y+";
     for (int i = 0; i < 80; ++i) expected += ":A-vessel-with-a-long-name:" + std::to_string(i) + ":0.5";
     ASSERT_GT(expected.size(), 1024u);
     // A name as long as the host allows (255): each item whole, however long.
     const std::string longest(255, 'L');
-    p->rcsStringTable[12] = {{longest, 15, 15, 0.1234567}, {longest, 9, 9, 0.0004}};
+    p->rcs.rcsStringTable[12] = {{longest, 15, 15, 0.1234567}, {longest, 9, 9, 0.0004}};
     const auto lines = ModuleLines(world);
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
     const std::string items = "  AUTORCS SET Y-:" + longest + ":15:0.1234567:" + longest + ":9:0.0004";
@@ -171,34 +171,34 @@ TEST(ScenarioLoad, SetsWhatTheLinesSay) {
                                "SLOW RATE 0.02", "COMMANDED_DV 1000", "NTR_LIFETIME 9000", "MISSION TIME 3600",
                                "BATTERY CHARGE 1600", "BATTERY ACTIVATION 2000", "BATTERY CYCLES 7",
                                "ANIMATION 1 2 0.5", "TRACK SUN"});
-    EXPECT_TRUE(p->checkoutMode);
-    EXPECT_FALSE(p->launchMode);
-    EXPECT_TRUE(p->dapActive);
-    EXPECT_TRUE(p->rcsStringsEnabled);
-    EXPECT_FALSE(p->rcsAutoRecompute);
-    EXPECT_EQ(p->engineState, NOMINAL);
-    EXPECT_EQ(p->reactorThrust, 55000.0);
-    EXPECT_EQ(p->xenonLevel, 0.25);
-    EXPECT_EQ(p->burnStartMass, 150000.0);
-    EXPECT_EQ(p->rcsLevel, 500.0);
-    EXPECT_EQ(p->attDeadband[0], 0.1);
-    EXPECT_EQ(p->attDeadband[2], 0.3);
-    EXPECT_EQ(p->rateDeadband[1], 2e-6);
-    EXPECT_TRUE(p->dapChannels[0]);
-    EXPECT_FALSE(p->dapChannels[1]);
-    EXPECT_TRUE(p->dapChannels[2]);
-    EXPECT_EQ(p->steadyRate, 0.4);
-    EXPECT_EQ(p->slowRate, 0.02);
-    EXPECT_EQ(p->commandedDeltaV, 1000.0);
-    EXPECT_EQ(p->engineLifetime, 9000.0);
-    EXPECT_EQ(p->missionTime, 3600.0);
-    EXPECT_EQ(p->batteryCharge, 1600.0);
-    EXPECT_EQ(p->dischargeThreshold, 2000.0);
-    EXPECT_EQ(p->batteryCycles, 7);
-    EXPECT_EQ(p->deployState[1], DEPLOYING);
-    EXPECT_EQ(p->deployPosition[1], 0.5);
-    EXPECT_TRUE(p->trackSun);
-    EXPECT_FALSE(p->trackPoint);
+    EXPECT_TRUE(p->safety.checkoutMode);
+    EXPECT_FALSE(p->safety.launchMode);
+    EXPECT_TRUE(p->autopilot.dapActive);
+    EXPECT_TRUE(p->rcs.rcsStringsEnabled);
+    EXPECT_FALSE(p->rcs.rcsAutoRecompute);
+    EXPECT_EQ(p->engines.engineState, NOMINAL);
+    EXPECT_EQ(p->engines.reactorThrust, 55000.0);
+    EXPECT_EQ(p->engines.xenonLevel, 0.25);
+    EXPECT_EQ(p->engines.burnStartMass, 150000.0);
+    EXPECT_EQ(p->rcs.rcsLevel, 500.0);
+    EXPECT_EQ(p->autopilot.slew.attDeadband[0], 0.1);
+    EXPECT_EQ(p->autopilot.slew.attDeadband[2], 0.3);
+    EXPECT_EQ(p->autopilot.rateDeadband[1], 2e-6);
+    EXPECT_TRUE(p->autopilot.dapChannels[0]);
+    EXPECT_FALSE(p->autopilot.dapChannels[1]);
+    EXPECT_TRUE(p->autopilot.dapChannels[2]);
+    EXPECT_EQ(p->autopilot.slew.steadyRate, 0.4);
+    EXPECT_EQ(p->autopilot.slew.slowRate, 0.02);
+    EXPECT_EQ(p->engines.commandedDeltaV, 1000.0);
+    EXPECT_EQ(p->engines.engineLifetime, 9000.0);
+    EXPECT_EQ(p->body.missionTime, 3600.0);
+    EXPECT_EQ(p->electrical.batteryCharge, 1600.0);
+    EXPECT_EQ(p->electrical.dischargeThreshold, 2000.0);
+    EXPECT_EQ(p->electrical.batteryCycles, 7);
+    EXPECT_EQ(p->body.deployState[1], DEPLOYING);
+    EXPECT_EQ(p->body.deployPosition[1], 0.5);
+    EXPECT_TRUE(p->autopilot.trackSun);
+    EXPECT_FALSE(p->autopilot.trackPoint);
 }
 
 TEST(ScenarioLoad, CorrectionsAndPrecedence) {
@@ -208,79 +208,79 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
         const char* what;
     };
     const std::vector<Row> rows = {
-        {{"STARTUP", "MELTDOWN", "SHUTDOWN"}, [](const Pelmarin& p) { EXPECT_EQ(p.engineState, SHUTDOWN); },
+        {{"STARTUP", "MELTDOWN", "SHUTDOWN"}, [](const Pelmarin& p) { EXPECT_EQ(p.engines.engineState, SHUTDOWN); },
          "the last engine-state line wins"},
-        {{"ULLAGE_BURN 35"}, [](const Pelmarin& p) { EXPECT_EQ(p.ullageTimer, 20.0); }, "ullage above 20"},
-        {{"ULLAGE_BURN -1"}, [](const Pelmarin& p) { EXPECT_EQ(p.ullageTimer, 0.0); }, "ullage below 0"},
-        {{"BATTERY CHARGE 5000"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCharge, 3200.0); }, "charge high"},
-        {{"BATTERY CHARGE 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCharge, 0.0); }, "charge 0"},
-        {{"BATTERY CYCLES -3"}, [](const Pelmarin& p) { EXPECT_EQ(p.batteryCycles, 0); }, "cycles negative"},
-        {{"BATTERY ACTIVATION -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.dischargeThreshold, 0.0); }, "threshold"},
-        {{"BATTERY ACTIVATION 1e15"}, [](const Pelmarin& p) { EXPECT_EQ(p.dischargeThreshold, 100000.0); },
+        {{"ULLAGE_BURN 35"}, [](const Pelmarin& p) { EXPECT_EQ(p.engines.ullageTimer, 20.0); }, "ullage above 20"},
+        {{"ULLAGE_BURN -1"}, [](const Pelmarin& p) { EXPECT_EQ(p.engines.ullageTimer, 0.0); }, "ullage below 0"},
+        {{"BATTERY CHARGE 5000"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.batteryCharge, 3200.0); }, "charge high"},
+        {{"BATTERY CHARGE 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.batteryCharge, 0.0); }, "charge 0"},
+        {{"BATTERY CYCLES -3"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.batteryCycles, 0); }, "cycles negative"},
+        {{"BATTERY ACTIVATION -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.dischargeThreshold, 0.0); }, "threshold"},
+        {{"BATTERY ACTIVATION 1e15"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.dischargeThreshold, 100000.0); },
          "threshold above the ceiling"},
-        {{"MISSION TIME -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 0.0); }, "mission time"},
-        {{"MISSION TIME 1.23457e+06"}, [](const Pelmarin& p) { EXPECT_EQ(p.missionTime, 1234570.0); },
+        {{"MISSION TIME -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.body.missionTime, 0.0); }, "mission time"},
+        {{"MISSION TIME 1.23457e+06"}, [](const Pelmarin& p) { EXPECT_EQ(p.body.missionTime, 1234570.0); },
          "six digits back"},
-        {{"AUTORCS LEVEL 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.rcsLevel, 1000.0); }, "level 0"},
-        {{"AUTORCS LEVEL x"}, [](const Pelmarin& p) { EXPECT_EQ(p.rcsLevel, 1000.0); }, "level unreadable"},
+        {{"AUTORCS LEVEL 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.rcs.rcsLevel, 1000.0); }, "level 0"},
+        {{"AUTORCS LEVEL x"}, [](const Pelmarin& p) { EXPECT_EQ(p.rcs.rcsLevel, 1000.0); }, "level unreadable"},
         {{"STEADY RATE 0", "SLOW RATE -1"},
          [](const Pelmarin& p) {
-             EXPECT_EQ(p.steadyRate, 0.2);
-             EXPECT_EQ(p.slowRate, 0.05);
+             EXPECT_EQ(p.autopilot.slew.steadyRate, 0.2);
+             EXPECT_EQ(p.autopilot.slew.slowRate, 0.05);
          },
          "rates"},
         {{"INITMASS -1", "COMMANDED_DV -1", "NTR_LIFETIME -1"},
          [](const Pelmarin& p) {
-             EXPECT_EQ(p.burnStartMass, 0.0);
-             EXPECT_EQ(p.commandedDeltaV, 0.0);
-             EXPECT_EQ(p.engineLifetime, 0.0);
+             EXPECT_EQ(p.engines.burnStartMass, 0.0);
+             EXPECT_EQ(p.engines.commandedDeltaV, 0.0);
+             EXPECT_EQ(p.engines.engineLifetime, 0.0);
          },
          "negatives"},
         {{"DEADBANDS 0.1 0.1 0 1e-6 1e-6 1e-6"},
          [](const Pelmarin& p) {
              for (int i = 0; i < 3; ++i) {
-                 EXPECT_EQ(p.attDeadband[i], 0.05);
-                 EXPECT_EQ(p.rateDeadband[i], 1e-6);
+                 EXPECT_EQ(p.autopilot.slew.attDeadband[i], 0.05);
+                 EXPECT_EQ(p.autopilot.rateDeadband[i], 1e-6);
              }
          },
          "deadbands in threes"},
         {{"DEADBANDS 0.1 0.2"},
          [](const Pelmarin& p) {
-             EXPECT_EQ(p.attDeadband[0], 0.05);
-             EXPECT_EQ(p.rateDeadband[0], 1e-7);
+             EXPECT_EQ(p.autopilot.slew.attDeadband[0], 0.05);
+             EXPECT_EQ(p.autopilot.rateDeadband[0], 1e-7);
          },
          "deadbands short"},
         {{"dap channels + - +"},
          [](const Pelmarin& p) {
-             EXPECT_TRUE(p.dapChannels[0]);
-             EXPECT_FALSE(p.dapChannels[1]);
-             EXPECT_TRUE(p.dapChannels[2]);
+             EXPECT_TRUE(p.autopilot.dapChannels[0]);
+             EXPECT_FALSE(p.autopilot.dapChannels[1]);
+             EXPECT_TRUE(p.autopilot.dapChannels[2]);
          },
          "key in lower case"},
         {{"DAP CHANNELS"},
          [](const Pelmarin& p) {
-             for (bool c : p.dapChannels) EXPECT_FALSE(c);
+             for (bool c : p.autopilot.dapChannels) EXPECT_FALSE(c);
          },
          "marks missing"},
         {{"ANIMATION 3 0 0.5", "ANIMATION 0 1 1.5", "ANIMATION 1 4 0.5", "ANIMATION 2 1 -0.1"},
          [](const Pelmarin& p) {
              for (int i = 0; i < 3; ++i) {
-                 EXPECT_EQ(p.deployState[i], DEPLOYED);
-                 EXPECT_EQ(p.deployPosition[i], 1.0);
+                 EXPECT_EQ(p.body.deployState[i], DEPLOYED);
+                 EXPECT_EQ(p.body.deployPosition[i], 1.0);
              }
          },
          "animation lines out of range"},
         {{"TRACK SUN", "TRACK POINT 0.1 0.2 0.3"},
          [](const Pelmarin& p) {
-             EXPECT_TRUE(p.trackPoint);
-             EXPECT_FALSE(p.trackSun);
-             EXPECT_EQ(p.trackTarget.y, 0.2);
+             EXPECT_TRUE(p.autopilot.trackPoint);
+             EXPECT_FALSE(p.autopilot.trackSun);
+             EXPECT_EQ(p.autopilot.trackTarget.y, 0.2);
          },
          "point after sun"},
         {{"LAUNCH_MODE", "CHECKOUT_MODE"},
          [](const Pelmarin& p) {
-             EXPECT_FALSE(p.launchMode);
-             EXPECT_TRUE(p.checkoutMode);
+             EXPECT_FALSE(p.safety.launchMode);
+             EXPECT_TRUE(p.safety.checkoutMode);
          },
          "modes"},
         // Not numbers: read as 0 rather than carried into the physics; a
@@ -288,14 +288,14 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
         {{"THRUST nan", "XE135 inf", "MISSION TIME inf", "TRACK SUN", "TRACK POINT nan 1 inf",
           "TRACK POINT 0 1e7 0"},
          [](const Pelmarin& p) {
-             EXPECT_EQ(p.reactorThrust, 0.0);
-             EXPECT_EQ(p.xenonLevel, 0.0);
-             EXPECT_EQ(p.missionTime, 0.0);
-             EXPECT_TRUE(p.trackSun);
-             EXPECT_FALSE(p.trackPoint);
-             EXPECT_EQ(p.trackTarget.x, 0.0);
-             EXPECT_EQ(p.trackTarget.y, 0.0);
-             EXPECT_EQ(p.trackTarget.z, 0.0);
+             EXPECT_EQ(p.engines.reactorThrust, 0.0);
+             EXPECT_EQ(p.engines.xenonLevel, 0.0);
+             EXPECT_EQ(p.body.missionTime, 0.0);
+             EXPECT_TRUE(p.autopilot.trackSun);
+             EXPECT_FALSE(p.autopilot.trackPoint);
+             EXPECT_EQ(p.autopilot.trackTarget.x, 0.0);
+             EXPECT_EQ(p.autopilot.trackTarget.y, 0.0);
+             EXPECT_EQ(p.autopilot.trackTarget.z, 0.0);
          },
          "nan and inf"},
     };
@@ -309,18 +309,18 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
 TEST(ScenarioLoad, LoadingResetsTheEngineAutopilotAndAutoRcs) {
     host::World world(spine::TestConfig());
     Pelmarin* p = Load(world, {"FUEL 0:59400 1:3600"});
-    EXPECT_EQ(p->engineState, OFF);
-    EXPECT_FALSE(p->dapActive);
-    EXPECT_FALSE(p->rcsStringsEnabled);
-    EXPECT_TRUE(p->rcsAutoRecompute) << "kept at its constructor value";
+    EXPECT_EQ(p->engines.engineState, OFF);
+    EXPECT_FALSE(p->autopilot.dapActive);
+    EXPECT_FALSE(p->rcs.rcsStringsEnabled);
+    EXPECT_TRUE(p->rcs.rcsAutoRecompute) << "kept at its constructor value";
 }
 
 TEST(ScenarioLoad, OtherLinesGoToTheHostInTheirPlace) {
     host::World world(spine::TestConfig());
     Pelmarin* p = Load(world, {"FUEL 0:1000 1:200", "SOMETHING_ELSE 42", "THRUST 7"});
     VESSEL* v = world.Interface(world.VesselByName("Pelmarin-1"));
-    EXPECT_EQ(v->GetPropellantMass(p->mainTank), 1000.0) << "a standard line the host read";
-    EXPECT_EQ(p->reactorThrust, 7.0);
+    EXPECT_EQ(v->GetPropellantMass(p->body.mainTank), 1000.0) << "a standard line the host read";
+    EXPECT_EQ(p->engines.reactorThrust, 7.0);
     // The host keeps what nobody knew and writes it back.
     const auto block = SavedBlock(world, "Pelmarin-1:Pelmarin");
     EXPECT_NE(std::find(block.begin(), block.end(), "  SOMETHING_ELSE 42"), block.end());
@@ -331,21 +331,21 @@ TEST(ScenarioLoad, RoundTripThroughASavedScenario) {
     Pelmarin* a = Load(first, {"SHUTDOWN", "THRUST 12345", "ANIMATION 0 3 0.75", "DAP CHANNELS - + -",
                                "MISSION TIME 42.5", "TRACK POINT 0.1 0.2 0.3"});
     const std::string saved = first.SaveScenarioText();
-    EXPECT_EQ(a->engineState, SHUTDOWN);
+    EXPECT_EQ(a->engines.engineState, SHUTDOWN);
 
     host::World second(spine::TestConfig());
     second.LoadScenarioText(saved);
     Pelmarin* b = AsPelmarin(second, second.VesselByName("Pelmarin-1"));
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->engineState, SHUTDOWN);
-    EXPECT_EQ(b->reactorThrust, 12345.0);
-    EXPECT_EQ(b->deployState[0], STOWING);
-    EXPECT_EQ(b->deployPosition[0], 0.75);
-    EXPECT_FALSE(b->dapChannels[0]);
-    EXPECT_TRUE(b->dapChannels[1]);
-    EXPECT_EQ(b->missionTime, 42.5);
-    EXPECT_TRUE(b->trackPoint);
-    EXPECT_EQ(b->trackTarget.z, 0.3);
+    EXPECT_EQ(b->engines.engineState, SHUTDOWN);
+    EXPECT_EQ(b->engines.reactorThrust, 12345.0);
+    EXPECT_EQ(b->body.deployState[0], STOWING);
+    EXPECT_EQ(b->body.deployPosition[0], 0.75);
+    EXPECT_FALSE(b->autopilot.dapChannels[0]);
+    EXPECT_TRUE(b->autopilot.dapChannels[1]);
+    EXPECT_EQ(b->body.missionTime, 42.5);
+    EXPECT_TRUE(b->autopilot.trackPoint);
+    EXPECT_EQ(b->autopilot.trackTarget.z, 0.3);
 }
 
 // A line that begins with a key but goes on without a blank is another key,
@@ -359,12 +359,12 @@ TEST(ScenarioLoad, KeysAreWholeWords) {
     std::vector<std::string> scenario = {"THRUST 1234", "XE135 0.25"};
     scenario.insert(scenario.end(), lines.begin(), lines.end());
     Pelmarin* p = Load(world, scenario);
-    EXPECT_EQ(p->engineState, OFF);
-    EXPECT_EQ(p->reactorThrust, 1234.0);
-    EXPECT_EQ(p->xenonLevel, 0.25);
-    EXPECT_EQ(p->deployState[1], DEPLOYED);
-    EXPECT_FALSE(p->rcsStringsEnabled);
-    EXPECT_FALSE(p->trackSun);
+    EXPECT_EQ(p->engines.engineState, OFF);
+    EXPECT_EQ(p->engines.reactorThrust, 1234.0);
+    EXPECT_EQ(p->engines.xenonLevel, 0.25);
+    EXPECT_EQ(p->body.deployState[1], DEPLOYED);
+    EXPECT_FALSE(p->rcs.rcsStringsEnabled);
+    EXPECT_FALSE(p->autopilot.trackSun);
     const auto block = SavedBlock(world, "Pelmarin-1:Pelmarin");
     for (const std::string& l : lines) {
         EXPECT_TRUE(world.LogContains("Unknown scenario line in Pelmarin-1: " + l)) << l;
@@ -407,12 +407,12 @@ TEST(ScenarioLoad, RefusedLinesKeepTheValueAndAreLogged) {
         EXPECT_EQ(lines, 1);
         EXPECT_TRUE(world.LogContains(expected)) << expected;
         if (std::strncmp(r.line, "BATTERY", 7) == 0) {
-            EXPECT_EQ(p->batteryCycles, 5) << "value kept";
+            EXPECT_EQ(p->electrical.batteryCycles, 5) << "value kept";
         }
         if (std::strncmp(r.line, "ANIMATION", 9) == 0) {
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(p->deployState[i], DEPLOYED);
-                EXPECT_EQ(p->deployPosition[i], 1.0);
+                EXPECT_EQ(p->body.deployState[i], DEPLOYED);
+                EXPECT_EQ(p->body.deployPosition[i], 1.0);
             }
         }
     }
@@ -429,82 +429,82 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
         {"constructor values", [](Pelmarin&) {}},
         {"launch mode, ullage, every value in full digits",
          [](Pelmarin& p) {
-             p.launchMode = true;
-             p.dapActive = true;
-             p.rcsStringsEnabled = true;
-             p.rcsAutoRecompute = false;
-             p.engineState = ULLAGE_BURN;
-             p.ullageTimer = 12.345678901234567;
-             p.reactorThrust = 12345.678901234567;
-             p.xenonLevel = 0.12345678901234568;
-             p.burnStartMass = 150000.0 / 3.0;
-             p.rcsLevel = 1000.0 / 3.0;
-             p.attDeadband[0] = 0.1 / 3.0;
-             p.attDeadband[1] = 0.2;
-             p.attDeadband[2] = 1.0 / 7.0;
-             p.rateDeadband[0] = 1e-7 / 3.0;
-             p.rateDeadband[1] = 2e-6;
-             p.rateDeadband[2] = 3.3e-5;
-             p.dapChannels[0] = false;
-             p.dapChannels[2] = false;
-             p.steadyRate = 0.123456789;
-             p.slowRate = 1.0 / 30.0;
-             p.commandedDeltaV = 1000.0 / 3.0;
-             p.engineLifetime = 17999.999999999996;
-             p.missionTime = 1234567.8910111213;
-             p.batteryCharge = 3200.0 / 3.0;
-             p.dischargeThreshold = 2600.5;
-             p.batteryCycles = 123456;
-             p.deployState[0] = DEPLOYING;
-             p.deployPosition[0] = 1.0 / 3.0;
-             p.deployState[1] = STOWED;
-             p.deployPosition[1] = 0.0;
-             p.deployState[2] = STOWING;
-             p.deployPosition[2] = 2.0 / 3.0;
-             p.trackSun = true;
-             p.trackPoint = true;
-             p.trackTarget = {0.1, -2.0 / 3.0, 3.0};
+             p.safety.launchMode = true;
+             p.autopilot.dapActive = true;
+             p.rcs.rcsStringsEnabled = true;
+             p.rcs.rcsAutoRecompute = false;
+             p.engines.engineState = ULLAGE_BURN;
+             p.engines.ullageTimer = 12.345678901234567;
+             p.engines.reactorThrust = 12345.678901234567;
+             p.engines.xenonLevel = 0.12345678901234568;
+             p.engines.burnStartMass = 150000.0 / 3.0;
+             p.rcs.rcsLevel = 1000.0 / 3.0;
+             p.autopilot.slew.attDeadband[0] = 0.1 / 3.0;
+             p.autopilot.slew.attDeadband[1] = 0.2;
+             p.autopilot.slew.attDeadband[2] = 1.0 / 7.0;
+             p.autopilot.rateDeadband[0] = 1e-7 / 3.0;
+             p.autopilot.rateDeadband[1] = 2e-6;
+             p.autopilot.rateDeadband[2] = 3.3e-5;
+             p.autopilot.dapChannels[0] = false;
+             p.autopilot.dapChannels[2] = false;
+             p.autopilot.slew.steadyRate = 0.123456789;
+             p.autopilot.slew.slowRate = 1.0 / 30.0;
+             p.engines.commandedDeltaV = 1000.0 / 3.0;
+             p.engines.engineLifetime = 17999.999999999996;
+             p.body.missionTime = 1234567.8910111213;
+             p.electrical.batteryCharge = 3200.0 / 3.0;
+             p.electrical.dischargeThreshold = 2600.5;
+             p.electrical.batteryCycles = 123456;
+             p.body.deployState[0] = DEPLOYING;
+             p.body.deployPosition[0] = 1.0 / 3.0;
+             p.body.deployState[1] = STOWED;
+             p.body.deployPosition[1] = 0.0;
+             p.body.deployState[2] = STOWING;
+             p.body.deployPosition[2] = 2.0 / 3.0;
+             p.autopilot.trackSun = true;
+             p.autopilot.trackPoint = true;
+             p.autopilot.trackTarget = {0.1, -2.0 / 3.0, 3.0};
          }},
         {"checkout mode, start-up, sun tracking",
          [](Pelmarin& p) {
-             p.checkoutMode = true;
-             p.engineState = STARTUP;
-             p.trackSun = true;
+             p.safety.checkoutMode = true;
+             p.engines.engineState = STARTUP;
+             p.autopilot.trackSun = true;
          }},
-        {"nominal", [](Pelmarin& p) { p.engineState = NOMINAL; }},
+        {"nominal", [](Pelmarin& p) { p.engines.engineState = NOMINAL; }},
         {"shutdown, tiny and huge values",
          [](Pelmarin& p) {
-             p.engineState = SHUTDOWN;
-             p.reactorThrust = 1e-300;
-             p.xenonLevel = 5e-324;
-             p.burnStartMass = 1.7976931348623157e308;
+             p.engines.engineState = SHUTDOWN;
+             p.engines.reactorThrust = 1e-300;
+             p.engines.xenonLevel = 5e-324;
+             p.engines.burnStartMass = 1.7976931348623157e308;
          }},
         {"meltdown, channels off",
          [](Pelmarin& p) {
-             p.engineState = MELTDOWN;
-             for (bool& c : p.dapChannels) c = false;
+             p.engines.engineState = MELTDOWN;
+             for (bool& c : p.autopilot.dapChannels) c = false;
          }},
         {"RCS strings loaded and waiting for the stack",
          [](Pelmarin& p) {
-             p.LoadRcsString("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
-             p.LoadRcsString("B+:Pelmarin-1:2:0.333  ");  // trailing blanks, which a reader drops
+             p.rcs.pendingRcsStrings.emplace_back("FW:Pelmarin-1:16:0.500:Tank 1:3:1.000");
+             p.rcs.pendingRcsStrings.emplace_back("B+:Pelmarin-1:2:0.333  ");  // trailing blanks, which a reader drops
          }},
         {"orbital-frame hold",
-         [](Pelmarin& p) { p.orbitalHold = attitude::OrbitalDirection::RADIAL_OUT; }},
+         [](Pelmarin& p) { p.autopilot.orbitalHold = attitude::OrbitalDirection::RADIAL_OUT; }},
         {"burn set with BURN AT, turning to its attitude",
          [](Pelmarin& p) {
-             p.orbitalHold = attitude::OrbitalDirection::ORBIT_ANTINORMAL;
+             p.autopilot.orbitalHold = attitude::OrbitalDirection::ORBIT_ANTINORMAL;
              p.executorBurn.direction = attitude::OrbitalDirection::RETROGRADE;
              p.executorBurn.mjd = 51982.0 + 1.0 / 3.0;
              p.executorBurn.deltaV = 1000.0 / 3.0;
              p.executorBurn.turning = true;
-             p.commandedDeltaV = 1000.0 / 3.0;
+             p.engines.commandedDeltaV = 1000.0 / 3.0;
          }},
         {"burn set with BURN AT, in its ullage",
          [](Pelmarin& p) {
-             p.trackSun = true;
-             p.engineState = ULLAGE_BURN;
-             p.ullageTimer = 7.5;
+             p.autopilot.trackSun = true;
+             p.engines.engineState = ULLAGE_BURN;
+             p.engines.ullageTimer = 7.5;
              p.executorBurn.direction = attitude::OrbitalDirection::RADIAL_IN;
              p.executorBurn.mjd = 51982.123456789;
              p.executorBurn.deltaV = 12.5;
@@ -514,8 +514,8 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
          }},
         {"RCS strings in the table",
          [](Pelmarin& p) {
-             p.rcsStringTable[15] = {{"Pelmarin-1", 2, 2, 0.3333}};
-             p.rcsStringTable[5] = {{"Pelmarin-1", 17, 17, 1.0}, {"Tank-1", 4, 30, 0.25}};
+             p.rcs.rcsStringTable[15] = {{"Pelmarin-1", 2, 2, 0.3333}};
+             p.rcs.rcsStringTable[5] = {{"Pelmarin-1", 17, 17, 1.0}, {"Tank-1", 4, 30, 0.25}};
          }},
     };
     for (const Row& row : rows) {
@@ -529,40 +529,40 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
         EXPECT_EQ(second.SaveScenarioText(), saved);
         // And the values came back whole, not merely in the same digits.
         const Pelmarin& b = *AsPelmarin(second, second.VesselByName("Pelmarin-1"));
-        EXPECT_EQ(b.launchMode, a->launchMode);
-        EXPECT_EQ(b.checkoutMode, a->checkoutMode);
-        EXPECT_EQ(b.dapActive, a->dapActive);
-        EXPECT_EQ(b.rcsStringsEnabled, a->rcsStringsEnabled);
-        EXPECT_EQ(b.rcsAutoRecompute, a->rcsAutoRecompute);
-        EXPECT_EQ(b.engineState, a->engineState);
-        EXPECT_EQ(b.ullageTimer, a->ullageTimer);
-        EXPECT_EQ(b.reactorThrust, a->reactorThrust);
-        EXPECT_EQ(b.xenonLevel, a->xenonLevel);
-        EXPECT_EQ(b.burnStartMass, a->burnStartMass);
-        EXPECT_EQ(b.rcsLevel, a->rcsLevel);
+        EXPECT_EQ(b.safety.launchMode, a->safety.launchMode);
+        EXPECT_EQ(b.safety.checkoutMode, a->safety.checkoutMode);
+        EXPECT_EQ(b.autopilot.dapActive, a->autopilot.dapActive);
+        EXPECT_EQ(b.rcs.rcsStringsEnabled, a->rcs.rcsStringsEnabled);
+        EXPECT_EQ(b.rcs.rcsAutoRecompute, a->rcs.rcsAutoRecompute);
+        EXPECT_EQ(b.engines.engineState, a->engines.engineState);
+        EXPECT_EQ(b.engines.ullageTimer, a->engines.ullageTimer);
+        EXPECT_EQ(b.engines.reactorThrust, a->engines.reactorThrust);
+        EXPECT_EQ(b.engines.xenonLevel, a->engines.xenonLevel);
+        EXPECT_EQ(b.engines.burnStartMass, a->engines.burnStartMass);
+        EXPECT_EQ(b.rcs.rcsLevel, a->rcs.rcsLevel);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(b.attDeadband[i], a->attDeadband[i]);
-            EXPECT_EQ(b.rateDeadband[i], a->rateDeadband[i]);
-            EXPECT_EQ(b.dapChannels[i], a->dapChannels[i]);
-            EXPECT_EQ(b.deployState[i], a->deployState[i]);
-            EXPECT_EQ(b.deployPosition[i], a->deployPosition[i]);
+            EXPECT_EQ(b.autopilot.slew.attDeadband[i], a->autopilot.slew.attDeadband[i]);
+            EXPECT_EQ(b.autopilot.rateDeadband[i], a->autopilot.rateDeadband[i]);
+            EXPECT_EQ(b.autopilot.dapChannels[i], a->autopilot.dapChannels[i]);
+            EXPECT_EQ(b.body.deployState[i], a->body.deployState[i]);
+            EXPECT_EQ(b.body.deployPosition[i], a->body.deployPosition[i]);
         }
-        EXPECT_EQ(b.steadyRate, a->steadyRate);
-        EXPECT_EQ(b.slowRate, a->slowRate);
-        EXPECT_EQ(b.commandedDeltaV, a->commandedDeltaV);
-        EXPECT_EQ(b.engineLifetime, a->engineLifetime);
-        EXPECT_EQ(b.missionTime, a->missionTime);
-        EXPECT_EQ(b.batteryCharge, a->batteryCharge);
-        EXPECT_EQ(b.dischargeThreshold, a->dischargeThreshold);
-        EXPECT_EQ(b.batteryCycles, a->batteryCycles);
-        EXPECT_EQ(b.trackPoint, a->trackPoint);
-        EXPECT_EQ(b.trackSun, a->trackSun && !a->trackPoint) << "point tracking takes precedence";
-        if (a->trackPoint) {
-            EXPECT_EQ(b.trackTarget.x, a->trackTarget.x);
-            EXPECT_EQ(b.trackTarget.y, a->trackTarget.y);
-            EXPECT_EQ(b.trackTarget.z, a->trackTarget.z);
+        EXPECT_EQ(b.autopilot.slew.steadyRate, a->autopilot.slew.steadyRate);
+        EXPECT_EQ(b.autopilot.slew.slowRate, a->autopilot.slew.slowRate);
+        EXPECT_EQ(b.engines.commandedDeltaV, a->engines.commandedDeltaV);
+        EXPECT_EQ(b.engines.engineLifetime, a->engines.engineLifetime);
+        EXPECT_EQ(b.body.missionTime, a->body.missionTime);
+        EXPECT_EQ(b.electrical.batteryCharge, a->electrical.batteryCharge);
+        EXPECT_EQ(b.electrical.dischargeThreshold, a->electrical.dischargeThreshold);
+        EXPECT_EQ(b.electrical.batteryCycles, a->electrical.batteryCycles);
+        EXPECT_EQ(b.autopilot.trackPoint, a->autopilot.trackPoint);
+        EXPECT_EQ(b.autopilot.trackSun, a->autopilot.trackSun && !a->autopilot.trackPoint) << "point tracking takes precedence";
+        if (a->autopilot.trackPoint) {
+            EXPECT_EQ(b.autopilot.trackTarget.x, a->autopilot.trackTarget.x);
+            EXPECT_EQ(b.autopilot.trackTarget.y, a->autopilot.trackTarget.y);
+            EXPECT_EQ(b.autopilot.trackTarget.z, a->autopilot.trackTarget.z);
         }
-        EXPECT_EQ(b.orbitalHold, a->trackSun || a->trackPoint ? attitude::OrbitalDirection::NONE : a->orbitalHold);
+        EXPECT_EQ(b.autopilot.orbitalHold, a->autopilot.trackSun || a->autopilot.trackPoint ? attitude::OrbitalDirection::NONE : a->autopilot.orbitalHold);
         EXPECT_EQ(b.executorBurn.direction, a->executorBurn.direction);
         EXPECT_EQ(b.executorBurn.mjd, a->executorBurn.mjd);
         EXPECT_EQ(b.executorBurn.deltaV, a->executorBurn.deltaV);
@@ -572,7 +572,7 @@ TEST(ScenarioRoundTrip, SaveLoadSaveIsAFixedPoint) {
         EXPECT_EQ(b.executorBurn.target.y, a->executorBurn.target.y);
         EXPECT_EQ(b.executorBurn.target.z, a->executorBurn.target.z);
         // Every string comes back, waiting for the stack as loaded strings do.
-        EXPECT_EQ(b.pendingRcsStrings.size(), a->pendingRcsStrings.size() + a->rcsStringTable.size());
+        EXPECT_EQ(b.rcs.pendingRcsStrings.size(), a->rcs.pendingRcsStrings.size() + a->rcs.rcsStringTable.size());
     }
 }
 
@@ -600,16 +600,16 @@ TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
         p->GetGlobalOrientation(e.att);
         p->GetAngularVel(e.omega);
         e.mass = p->GetMass();
-        e.mainTank = p->GetPropellantMass(p->mainTank);
-        e.secondTank = p->GetPropellantMass(p->secondTank);
-        e.thrust = p->reactorThrust;
-        e.xenon = p->xenonLevel;
-        e.missionTime = p->missionTime;
-        e.lifetime = p->engineLifetime;
-        e.state = p->engineState;
-        e.burnDv = p->burnDeltaV;
+        e.mainTank = p->GetPropellantMass(p->body.mainTank);
+        e.secondTank = p->GetPropellantMass(p->body.secondTank);
+        e.thrust = p->engines.reactorThrust;
+        e.xenon = p->engines.xenonLevel;
+        e.missionTime = p->body.missionTime;
+        e.lifetime = p->engines.engineLifetime;
+        e.state = p->engines.engineState;
+        e.burnDv = p->engines.burnDeltaV;
         e.queued = p->timedCommands.size();
-        e.rates = p->commandedRates;
+        e.rates = p->autopilot.commandedRates;
         // Since the resumed world's start: what the rest of the flight felt.
         e.nongravDv = w.NonGravDeltaV(w.VesselByName("Pelmarin-1"));
         return e;
@@ -650,14 +650,14 @@ TEST(ScenarioResume, FlyingOnFromASaveEqualsFlyingStraight) {
         straight.RunFrames(7000);
         for (std::string text : row.commands) Pelmarin::CommandBox(nullptr, text.data(), p);
         straight.RunFrames(3000);
-        ASSERT_EQ(p->engineState, row.atSave);
+        ASSERT_EQ(p->engines.engineState, row.atSave);
         const std::string saved = straight.SaveScenarioText();
         const bool extra = !row.commands.empty() && row.atSave == OFF;
         for (const char* key : {"COMMANDED_RATES", "PID_CONTROLLER", "QUEUED COMMAND"}) {
             // Written only when they differ from a new vessel's.
             EXPECT_EQ(saved.find(key) != std::string::npos, extra) << key;
         }
-        const double xenonAtSave = p->xenonLevel;
+        const double xenonAtSave = p->engines.xenonLevel;
         const double feltAtSave = straight.NonGravDeltaV(straight.VesselByName("Pelmarin-1"));
         straight.RunFrames(10000);
         const End a = end(straight);
@@ -782,6 +782,22 @@ TEST(ScenarioLoad, BadNewKeysAreIgnoredWithALineAndTheFlightIsAsWithoutThem) {
         EXPECT_EQ(e.omega.z, expected.omega.z);
         EXPECT_EQ(e.queued, expected.queued);
     }
+}
+
+// Rates a tracking mode works out every step are not saved: an orbital hold
+// is such a mode too.
+TEST(ScenarioSave, CommandedRatesAreNotWrittenDuringAnOrbitalHold) {
+    host::World world(spine::TestConfig());
+    Pelmarin* p = AsPelmarin(world, world.CreateVessel(spine::Orbiting("Pelmarin-1", "Pelmarin")));
+    p->autopilot.commandedRates = {0.0, 0.0649, 0.0};
+    auto written = [&] {
+        const std::vector<std::string> lines = ModuleLines(world);
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("  COMMANDED_RATES", 0) == 0; });
+    };
+    EXPECT_TRUE(written());
+    p->autopilot.orbitalHold = attitude::OrbitalDirection::PROGRADE;
+    EXPECT_FALSE(written());
 }
 
 // A queued command keeps every character through a save: a " #" would

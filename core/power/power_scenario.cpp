@@ -1,0 +1,40 @@
+#include "power_scenario.h"
+
+#include <string>
+
+using shared::Exact;
+using shared::Number;
+using shared::WriteLine;
+
+namespace power {
+
+void SaveBattery(FILEHANDLE scn, const PowerSystem& p) {
+    WriteLine(scn, "  BATTERY CHARGE " + Exact(p.batteryCharge));
+    WriteLine(scn, "  BATTERY ACTIVATION " + Exact(p.dischargeThreshold));
+    WriteLine(scn, "  BATTERY CYCLES " + std::to_string(p.batteryCycles));
+}
+
+bool LoadPowerLine(const shared::ScenarioLine& line, PowerSystem& p) {
+    if (line.Is("BATTERY CHARGE", 14)) {
+        const double c = Number(line.After(14));
+        p.batteryCharge = c <= 0.0 ? 0.0 : (c >= 3200.0 ? 3200.0 : c);
+    } else if (line.Is("BATTERY ACTIVATION", 18)) {
+        const double a = Number(line.After(18));
+        p.dischargeThreshold = LimitedThreshold(a > 0.0 ? a : 0.0);
+        if (p.dischargeThreshold != (a > 0.0 ? a : 0.0)) {
+            line.Note("limited: the discharge threshold is at most " + Exact(kMaximumThreshold) + " W");
+        }
+    } else if (line.Is("BATTERY CYCLES", 14)) {
+        int n = 0;
+        if (shared::Integer(line.After(14), n)) {
+            p.batteryCycles = n >= 0 ? n : 0;
+        } else {
+            line.Refuse("number of cycles out of range");
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace power

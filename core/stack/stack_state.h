@@ -1,0 +1,26 @@
+// The state of the stack the vessel is part of: its members as the last
+// rebuild found them, the drawdown sequence, and what tells a rebuild is due.
+#pragma once
+
+#include <vector>
+
+#include "drawdown.h"
+#include "hostapi.h"
+#include "stack_model.h"
+
+namespace stack {
+
+struct StackState {
+    std::vector<VesselInfo> stackList;             // the stack list, the core first
+    std::vector<DrawdownSource> drawdownSequence;  // where the main tank draws from, in order
+    bool stackChanged = false;                     // a dock event or creation flagged a rebuild
+    std::vector<OBJHANDLE> stackMembers;           // joined vessels at the last rebuild, sorted
+    std::vector<OBJHANDLE> joinedNow;              // this frame's joined vessels, kept for its capacity
+    // oapiStackGeneration when stackMembers were last found to be the joined vessels; 0: never
+    unsigned long long stackGeneration = 0;
+    // [kg] live stack mass at the first dock event since the last rebuild,
+    // taken while the old list resolves; 0: none
+    double stackMassAtChange = 0.0;
+};
+
+}  // namespace stack

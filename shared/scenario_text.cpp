@@ -1,0 +1,92 @@
+#include "scenario_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "scenario_keys.h"
+
+namespace shared {
+
+std::string Exact(double x) {
+    char text[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, x);
+        if (!std::isfinite(x) || std::strtod(text, nullptr) == x) break;
+    }
+    return text;
+}
+
+double Number(const char* text, const char** end) {
+    char* stop = nullptr;
+    const double x = std::strtod(text, &stop);
+    if (end != nullptr) *end = stop;
+    return std::isfinite(x) ? x : 0.0;
+}
+
+void Numbers(const char* text, double* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = Number(text, &text);
+}
+
+bool Integer(const char* text, int& out, const char** end) {
+    char* stop = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &stop, 10);
+    if (end != nullptr) *end = stop;
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool StrictNumber(const char*& p, double limit, double& out) {
+    char* stop = nullptr;
+    const double x = std::strtod(p, &stop);
+    if (stop == p || !std::isfinite(x) || std::fabs(x) > limit) return false;
+    // "nan" and "inf" are refused above; a hexadecimal number, which no save
+    // writes, is refused here.
+    for (const char* q = p; q < stop; ++q) {
+        if (*q == 'x' || *q == 'X') return false;
+    }
+    out = x;
+    p = stop;
+    return true;
+}
+
+bool OnlyBlanks(const char* p) {
+    for (; *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p))) return false;
+    }
+    return true;
+}
+
+bool StrictNumbers(const char* text, int n, double limit, double* out) {
+    double v[3];
+    for (int i = 0; i < n; ++i) {
+        if (!StrictNumber(text, limit, v[i])) return false;
+    }
+    if (!OnlyBlanks(text)) return false;
+    for (int i = 0; i < n; ++i) out[i] = v[i];
+    return true;
+}
+
+void WriteLine(FILEHANDLE scn, const std::string& line) { oapiWriteLine(scn, line.c_str()); }
+
+bool ScenarioLine::Is(const char* key, std::size_t n) const { return MatchesScenarioKey(text_, key, n); }
+
+const char* ScenarioLine::After(std::size_t n) const {
+    const std::size_t length = std::strlen(text_);
+    return length >= n ? text_ + n : text_ + length;
+}
+
+void ScenarioLine::Note(const std::string& what) const {
+    std::string text(text_, std::min<std::size_t>(std::strlen(text_), 200));
+    if (text.size() < std::strlen(text_)) text += "...";
+    oapiWriteLog((std::string(vessel_) + ": scenario line \"" + text + "\" " + what).c_str());
+}
+
+}  // namespace shared
