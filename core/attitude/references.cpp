@@ -101,7 +101,7 @@ void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& U, VECTOR3& H
     // Euler angles GetStatus would work out too; the radius only when used.
     const OBJHANDLE ref = v.GetGravityRef();
     VECTOR3 rvel;
-    v.GetRelativeVel(ref, rvel);
+    oapiGetRelativeVel(v.GetHandle(), ref, &rvel);
     U = pmath::Unit(D);
     const VECTOR3 W = pmath::Unit(pmath::Scale(-1.0, rvel));
     if (pmath::Length(pmath::Cross(W, U)) < 0.1) {

@@ -179,6 +179,10 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
         if (v.burnIgnited) {
             out.Print(13, kYellow, "BURN AT MJD %.6f FOR DV %.1f %s: burning, dV to go %.1f m/s", v.burnMjd,
                       v.burnCommandedDeltaV, v.burnDirection, v.burnDeltaVToGo);
+        } else if (!std::isfinite(v.burnIgnitionIn)) {
+            out.Print(13, kYellow, "BURN AT MJD %.6f FOR DV %.1f %s: ignition pending, dV to go %.1f m/s%s",
+                      v.burnMjd, v.burnCommandedDeltaV, v.burnDirection, v.burnDeltaVToGo,
+                      v.burnHolds ? " {TURNING} [Ctrl-K]-cancel" : " [Ctrl-K]-cancel");
         } else {
             out.Print(13, kYellow, "BURN AT MJD %.6f FOR DV %.1f %s: ignition in %.0f s, dV to go %.1f m/s%s",
                       v.burnMjd, v.burnCommandedDeltaV, v.burnDirection, v.burnIgnitionIn, v.burnDeltaVToGo,

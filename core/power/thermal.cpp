@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace power {
 
@@ -31,15 +30,8 @@ const double kTankVolume =
     2.0 * kPi * DomeHeight() * DomeHeight() * (3.0 * std::sqrt(2.0) * kTankRadius - DomeHeight()) / 3.0 +
     kPi * kTankRadius * kTankRadius * kTankCylinder;
 
-namespace {
-
-// Tc^4.67. Worked out at each call: the module keeps no state outside its vessels.
-double ColdSidePower(double Tc) { return std::pow(Tc, 4.67); }
-
-}  // namespace
-
 double MliHeatFlux(double n, double Th, double Tc) {
-    return (1.67e-11 * (std::pow(Th, 4.67) - ColdSidePower(Tc)) + 1.022e-4 * ((Th + Tc) / 2.0) * (Th - Tc)) * 1.8 / n;
+    return (1.67e-11 * (std::pow(Th, 4.67) - std::pow(Tc, 4.67)) + 1.022e-4 * ((Th + Tc) / 2.0) * (Th - Tc)) * 1.8 / n;
 }
 
 double TankHeatFlux(double n, double Th, double Tc) {

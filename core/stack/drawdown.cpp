@@ -16,14 +16,15 @@ std::vector<DrawdownSource> BuildDrawdownList(const std::vector<VesselInfo>& lis
     return sequence;
 }
 
-bool SourceUsable(const DrawdownSource& source, VESSEL& core) {
+bool SourceUsable(const DrawdownSource& source, VESSEL& core, std::vector<OBJHANDLE>& scratch) {
     if (source.vessel == nullptr || source.handle == nullptr) return false;
     if (oapiGetVesselInterface(source.handle) != source.vessel) return false;
-    return IsJoinedToStack(core, source.handle);
+    return IsJoinedToStack(core, source.handle, scratch);
 }
 
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
-                    double max, DrawdownDrop* dropped) {
+                    double max, const StackGeneration& generation, std::vector<OBJHANDLE>& scratch,
+                    DrawdownDrop* dropped) {
     if (dropped != nullptr) dropped->why = DrawdownDrop::NONE;
     // Takes the first source out, telling the caller why.
     auto drop = [&](DrawdownDrop::Why why) {
@@ -38,13 +39,12 @@ double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELL
     if (sequence.size() <= 1 || sequence.front().vessel == &core) return 0.0;
 
     DrawdownSource& source = sequence.front();
-    const unsigned long long generation = oapiStackGeneration();
-    if (source.usableAt != generation) {
-        if (!SourceUsable(source, core)) {
+    if (!generation.Unchanged(source.usableAt)) {
+        if (!SourceUsable(source, core, scratch)) {
             drop(DrawdownDrop::GONE);
             return 0.0;
         }
-        source.usableAt = generation;
+        source.usableAt = generation.Now();
     }
     VESSEL& v = *source.vessel;
     PROPELLANT_HANDLE ph = v.GetPropellantHandleByIndex(static_cast<UINT>(source.propellantIndex));

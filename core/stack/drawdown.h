@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hostapi.h"
+#include "stack_generation.h"
 #include "stack_model.h"
 
 namespace stack {
@@ -19,7 +20,7 @@ struct DrawdownSource {
     int propellantIndex = 0;     // always 0
     OBJHANDLE handle = nullptr;  // checked before the interface is touched
     std::string name;            // taken at the rebuild, for display without the interface
-    // oapiStackGeneration when it was last found usable (0: not yet): until
+    // The stack generation when it was last found usable (0: not yet): until
     // that moves it stays usable.
     unsigned long long usableAt = 0;
 };
@@ -29,8 +30,9 @@ struct DrawdownSource {
 std::vector<DrawdownSource> BuildDrawdownList(const std::vector<VesselInfo>& list, VESSEL& core);
 
 // True while the source's vessel still exists (its handle resolves to the
-// stored interface) and is still joined to core's stack.
-bool SourceUsable(const DrawdownSource& source, VESSEL& core);
+// stored interface) and is still joined to core's stack; scratch is the
+// walk's list (see IsJoinedToStack).
+bool SourceUsable(const DrawdownSource& source, VESSEL& core, std::vector<OBJHANDLE>& scratch);
 
 // The source a drawdown step took out of the sequence, if any.
 struct DrawdownDrop {
@@ -41,9 +43,12 @@ struct DrawdownDrop {
 // One transfer step into core's main tank, whose mass is cur and capacity max:
 // at most min(max - cur, 48 kg) from the first source. A source that is empty,
 // gone, or no longer joined is dropped; nothing moves in that step. Whether it
-// is usable is asked again only after the host's stack generation moved. Returns the
-// mass moved [kg]; dropped (if given) tells which source left the sequence.
+// is usable is asked again only after the stack generation moved (every step
+// without one). Returns the mass moved [kg]; dropped (if given) tells which
+// source left the sequence. scratch is the membership walk's list, kept by the
+// caller.
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
-                    double max, DrawdownDrop* dropped = nullptr);
+                    double max, const StackGeneration& generation, std::vector<OBJHANDLE>& scratch,
+                    DrawdownDrop* dropped = nullptr);
 
 }  // namespace stack

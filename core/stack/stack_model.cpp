@@ -295,12 +295,9 @@ void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out) {
     std::sort(out.begin(), out.end());
 }
 
-bool IsJoinedToStack(VESSEL& core, OBJHANDLE target) {
-    // Asked only when the host's stack count moved, so a list of its own is
-    // cheap; the module keeps no state outside its vessels.
-    std::vector<OBJHANDLE> seen;
+bool IsJoinedToStack(VESSEL& core, OBJHANDLE target, std::vector<OBJHANDLE>& scratch) {
     bool found = false;
-    WalkJoined(core, seen, [&](OBJHANDLE h) { return found = (h == target); });
+    WalkJoined(core, scratch, [&](OBJHANDLE h) { return found = (h == target); });
     return found;
 }
 

@@ -126,7 +126,8 @@ bool AnyGroundContact(const std::vector<VesselInfo>& list);
 void JoinedVessels(VESSEL& core, std::vector<OBJHANDLE>& out);
 
 // True when target is core itself or is reached from it through docks and
-// attachments of vessels that still exist.
-bool IsJoinedToStack(VESSEL& core, OBJHANDLE target);
+// attachments of vessels that still exist. scratch holds the walk's list; the
+// caller keeps it so that its capacity lasts from one call to the next.
+bool IsJoinedToStack(VESSEL& core, OBJHANDLE target, std::vector<OBJHANDLE>& scratch);
 
 }  // namespace stack

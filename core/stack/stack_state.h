@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drawdown.h"
+#include "stack_generation.h"
 #include "hostapi.h"
 #include "stack_model.h"
 
@@ -15,9 +16,12 @@ struct StackState {
     std::vector<DrawdownSource> drawdownSequence;  // where the main tank draws from, in order
     bool stackChanged = false;                     // a dock event or creation flagged a rebuild
     std::vector<OBJHANDLE> stackMembers;           // joined vessels at the last rebuild, sorted
-    std::vector<OBJHANDLE> joinedNow;              // this frame's joined vessels, kept for its capacity
-    // oapiStackGeneration when stackMembers were last found to be the joined vessels; 0: never
-    unsigned long long stackGeneration = 0;
+    std::vector<OBJHANDLE> joinedNow;              // scratch of the membership walks, kept for its capacity
+    // The host's stack generation (none in some hosts: then the members are
+    // walked every frame), and its value when stackMembers were last found to
+    // be the joined vessels; 0: never.
+    StackGeneration stackGeneration = StackGeneration::FromHost();
+    unsigned long long membersAt = 0;
     // [kg] live stack mass at the first dock event since the last rebuild,
     // taken while the old list resolves; 0: none
     double stackMassAtChange = 0.0;

@@ -7,14 +7,13 @@ using pelmarin::AtBoundary;
 
 namespace {
 
-// The rotations of the three deployables, created once and shared by every
-// vessel of the class; the host keeps pointers to them.
+// The mesh groups the three deployables' rotations turn.
 const UINT kWing1Groups[3] = {25, 17, 13};
 const UINT kWing2Groups[3] = {24, 16, 14};
 const UINT kThirdGroups[1] = {27};
 
-MGROUP_TRANSFORM* DeployRotation(int i) {
-    static MGROUP_ROTATE rotations[3] = {
+std::array<MGROUP_ROTATE, 3> DeployRotations() {
+    return {
         MGROUP_ROTATE(0, kWing1Groups, 3, {3.19, -3.19, 13.3}, {-0.707107, -0.707107, 0},
                       static_cast<float>(3.141592653589793 / 2.0)),
         MGROUP_ROTATE(0, kWing2Groups, 3, {-3.19, 3.19, 13.3}, {0.707107, 0.707107, 0},
@@ -22,17 +21,15 @@ MGROUP_TRANSFORM* DeployRotation(int i) {
         MGROUP_ROTATE(0, kThirdGroups, 1, {3.273904, 3.273904, 6.265}, {-0.707107, 0.707107, 0},
                       static_cast<float>(-3.141592653589793 / 2.0)),
     };
-    return &rotations[i];
 }
 
 }  // namespace
 
-UINT Pelmarin::deployAnimations[3] = {0, 0, 0};
-
-Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel) : VESSEL3(hVessel, flightmodel) {
+Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel)
+    : VESSEL3(hVessel, flightmodel), deployRotations(DeployRotations()) {
     for (int i = 0; i < 3; ++i) {
         deployAnimations[i] = CreateAnimation(1.0);
-        AddAnimationComponent(deployAnimations[i], 0.0, 1.0, DeployRotation(i));
+        AddAnimationComponent(deployAnimations[i], 0.0, 1.0, &deployRotations[i]);
     }
     body.cogFull = GetCOG_elev();
 }
@@ -41,6 +38,8 @@ Pelmarin::~Pelmarin() = default;
 
 void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
     AtBoundary([&] {
+        stepMjd = mjd;
+        SetDeferredExecutorBurn();
         RunDueTimedCommand(mjd);
         UpdateDeployables(simdt);
         if (safety.launchMode) {
@@ -68,8 +67,9 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
     });
 }
 
-void Pelmarin::clbkPostStep(double, double simdt, double) {
+void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
     AtBoundary([&] {
+        stepMjd = mjd;
         if (safety.launchMode || safety.checkoutMode) return;
         body.missionTime += simdt;
         UpdateSolarInput();

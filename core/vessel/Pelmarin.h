@@ -8,6 +8,7 @@
 // the rest of that callback's work is skipped and nothing escapes to the host.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <string>
@@ -166,6 +167,7 @@ public:
     // at the given MJD. Refused (logged) when its ullage would have to begin
     // already, or while another burn is set or the engines run.
     void SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d);
+    void SetDeferredExecutorBurn();              // a "BURN AT" given before the first step
     // Drops a burn set with "BURN AT" that has not yet begun its ullage.
     void CancelExecutorBurn(const char* why);
     // Burns to an orbit ("BURN AT/IN ... TO APOAPSIS|PERIAPSIS <km>",
@@ -251,9 +253,12 @@ public:
     // Switches the active flag of all four beacons.
     void SetBeaconsActive(bool active);
 
-    // Module-wide identifiers of the three deployable animations; every
-    // constructor rewrites them with what the host returns.
-    static UINT deployAnimations[3];
+    // The three deployable animations and their rotations, which the host
+    // keeps pointers to for the vessel's life; and the main engines' particle
+    // stream, made at set-up.
+    UINT deployAnimations[3] = {0, 0, 0};
+    std::array<MGROUP_ROTATE, 3> deployRotations;
+    PARTICLESTREAMSPEC exhaustStream{};
 
     // --- the vessel's state, one member per subsystem (the numbers of the
     // vessel object's member list in the comments) ---
@@ -270,5 +275,15 @@ public:
     commands::CommandQueue timedCommands;  // 57 min-heap by time
     pelmarin::ExecutorBurn executorBurn;  // a burn set with "BURN AT"
     guidance::GuidanceState targetBurn;   // a burn to an orbit, from its command to engines off
+    // A "BURN AT" given before the first step, when the date is not known
+    // yet: set at that step.
+    struct DeferredBurn {
+        double mjd = 0.0;
+        double deltaV = 0.0;
+        attitude::OrbitalDirection direction = attitude::OrbitalDirection::NONE;  // NONE: none waits
+    } deferredBurn;
+    // [MJD] the date the host passed to the last step callback; 0 before the
+    // first step. Between frames it is the date of the world.
+    double stepMjd = 0.0;
     HudPage hudPage = ENGINE_CONTROL;      // 40
 };

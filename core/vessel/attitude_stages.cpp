@@ -188,7 +188,7 @@ void Pelmarin::UpdateAttitudeReference() {
         VECTOR3 r, v;
         double mu = 0.0, radius = 0.0;
         if (!TargetBurnOrbit(r, v, mu, radius)) return;
-        const double t = (oapiGetSimMJD() - targetBurn.epochMjd) * 86400.0;
+        const double t = (stepMjd - targetBurn.epochMjd) * 86400.0;
         const VECTOR3 feedForward = pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, TargetBurnRate(r, v, t)));
         HoldCommand(*this, R, TargetBurnFrame(r, v, t), feedForward);
     } else if (burnHolds) {
@@ -200,7 +200,7 @@ void Pelmarin::UpdateAttitudeReference() {
         const OBJHANDLE ref = GetGravityRef();
         VECTOR3 rpos, rvel;
         GetRelativePos(ref, rpos);
-        GetRelativeVel(ref, rvel);
+        oapiGetRelativeVel(GetHandle(), ref, &rvel);
         // The frame turns at the orbital rate; fed forward in body axes.
         const VECTOR3 feedForward =
             pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, attitude::OrbitalFrameRate(rpos, rvel)));

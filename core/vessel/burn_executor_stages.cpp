@@ -56,7 +56,7 @@ bool BurnTarget(const Pelmarin& p, attitude::OrbitalDirection d, double mjd, dou
     if (ref == nullptr) return false;
     VECTOR3 r, v;
     p.GetRelativePos(ref, r);
-    p.GetRelativeVel(ref, v);
+    oapiGetRelativeVel(p.GetHandle(), ref, &v);
     if (!attitude::PropagateCoast(r, v, oapiGetMass(ref) * kGravitationalConstant, (mjd - now) * kSecondsPerDay)) {
         return false;
     }
@@ -142,6 +142,13 @@ bool LoadExecutorBurnLine(const shared::ScenarioLine& line, ExecutorBurn& b) {
 
 }  // namespace pelmarin
 
+void Pelmarin::SetDeferredExecutorBurn() {
+    if (deferredBurn.direction == attitude::OrbitalDirection::NONE) return;
+    const DeferredBurn b = deferredBurn;
+    deferredBurn = DeferredBurn{};
+    SetExecutorBurn(b.mjd, b.deltaV, b.direction);
+}
+
 void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirection d) {
     if (executorBurn.direction != attitude::OrbitalDirection::NONE) {
         Event(*this, "burn refused, another burn is set");
@@ -162,7 +169,11 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
                          (safety.launchMode ? "launch mode" : "checkout mode"));
         return;
     }
-    const double now = oapiGetSimMJD();
+    if (stepMjd == 0.0) {
+        deferredBurn = {mjd, deltaV, d};
+        return;
+    }
+    const double now = stepMjd;
     if (!((mjd - now) <= kMaxBurnAheadDays)) {
         Event(*this, "burn refused, its date is more than " + Fixed("%.0f", kMaxBurnAheadDays) + " days ahead");
         return;

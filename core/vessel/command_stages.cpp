@@ -199,11 +199,16 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             // The burn's own event line says what was set or why not.
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
             const bool anotherSet = executorBurn.direction != attitude::OrbitalDirection::NONE;
-            const double mjd = c.relative ? oapiGetSimMJD() + c.value / 86400.0 : c.value;
+            if (c.relative && stepMjd == 0.0) return "refused: the date is not known before the first step";
+            const double mjd = c.relative ? stepMjd + c.value / 86400.0 : c.value;
             SetExecutorBurn(mjd, c.deltaV, d);
             if (!anotherSet && executorBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
                 return std::string("burn set, ") + attitude::OrbitalDirectionName(d) + " " + Num(executorBurn.deltaV) +
                        " m/s, half dV at MJD " + pelmarin::Fixed(mjd, 6);
+            }
+            if (deferredBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
+                return std::string("burn to be set at the first step, ") + attitude::OrbitalDirectionName(d) + " " +
+                       Num(c.deltaV) + " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
             }
             return "refused: see the burn's event line";
         }

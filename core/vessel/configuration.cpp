@@ -14,9 +14,9 @@ using namespace pelmarin;
 
 namespace {
 
-// Particle stream of each main engine, shared by every vessel of the class.
-PARTICLESTREAMSPEC* MainExhaustStream() {
-    static PARTICLESTREAMSPEC spec = {
+// Particle stream of each main engine.
+PARTICLESTREAMSPEC MainExhaustStream() {
+    return {
         0,                  // flags
         2.0,                // source size [m]
         20.0,               // source rate [1/s]
@@ -30,7 +30,6 @@ PARTICLESTREAMSPEC* MainExhaustStream() {
         PARTICLE_ATM_PLOG, 1e-5, 0.1,
         nullptr,            // default texture
     };
-    return &spec;
 }
 
 struct BeaconSpec {
@@ -82,7 +81,8 @@ void Pelmarin::clbkSetClassCaps(FILEHANDLE) {
         for (int i = 0; i < 3; ++i) {
             AddExhaust(engines.engineThrusters[i], kMainExhaustLength, kMainExhaustWidth, kEnginePos[i], kAft);
         }
-        for (int i = 0; i < 3; ++i) AddExhaustStream(engines.engineThrusters[i], kEnginePos[i], MainExhaustStream());
+        exhaustStream = MainExhaustStream();
+        for (int i = 0; i < 3; ++i) AddExhaustStream(engines.engineThrusters[i], kEnginePos[i], &exhaustStream);
 
         for (int i = 0; i < shared::kRcsThrusterCount; ++i) {
             const shared::RcsThrusterSpec& r = shared::kRcsThrusters[i];

@@ -21,15 +21,25 @@ void Lower(double& x, double to) {
 }  // namespace
 
 void Pelmarin::FrameLimits(double& maxAcceleration, double& wakeIn) const {
-    const double mjd = oapiGetSimMJD();
+    // The date comes with the step callbacks: before the first step it is not
+    // known, and what waits for a date wakes at once (one base step).
+    const bool dateKnown = stepMjd != 0.0;
+    const double mjd = stepMjd;
     // Timed commands run first in every pre-step, launch and checkout modes
     // too. What a due one will do is not known before it runs: woken at once,
     // its frame lasts one base step, and the next is sized from what it did.
-    if (!timedCommands.empty()) Lower(wakeIn, std::max(0.0, (timedCommands.front().time - mjd) * kSecondsPerDay));
+    if (!timedCommands.empty()) {
+        Lower(wakeIn, dateKnown ? std::max(0.0, (timedCommands.front().time - mjd) * kSecondsPerDay) : 0.0);
+    }
     // In these modes the pre-step ends before any stage that sets a cap.
     if (safety.launchMode || safety.checkoutMode) return;
-    ExecutorFrameLimits(mjd, maxAcceleration, wakeIn);
-    TargetFrameLimits(mjd, maxAcceleration, wakeIn);
+    if (dateKnown) {
+        ExecutorFrameLimits(mjd, maxAcceleration, wakeIn);
+        TargetFrameLimits(mjd, maxAcceleration, wakeIn);
+    } else if (executorBurn.direction != attitude::OrbitalDirection::NONE ||
+               deferredBurn.direction != attitude::OrbitalDirection::NONE) {
+        Lower(wakeIn, 0.0);
+    }
     // A tracking mode switches the autopilot on in the attitude stage, ahead of
     // the autopilot's own stage.
     const attitude::Autopilot& a = autopilot;

@@ -1,5 +1,6 @@
 // The vessel's head-up display: the page of the present mode, filled from the
 // vessel's members and the host, drawn row by row over the host's display.
+#include <limits>
 #include <vector>
 
 #include "Pelmarin.h"
@@ -72,8 +73,10 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
         v.burnIgnited = burn.started && p.engines.engineState != ULLAGE_BURN;
         v.burnMjd = burn.mjd;
         v.burnCommandedDeltaV = burn.deltaV;
-        v.burnIgnitionIn = burn.started ? p.engines.ullageTimer
-                                        : (burn.ullageMjd - oapiGetSimMJD()) * 86400.0 + propulsion::kUllageDuration;
+        // Before the first step the date is not known: no countdown yet.
+        v.burnIgnitionIn = burn.started       ? p.engines.ullageTimer
+                           : p.stepMjd == 0.0 ? std::numeric_limits<double>::quiet_NaN()
+                                              : (burn.ullageMjd - p.stepMjd) * 86400.0 + propulsion::kUllageDuration;
         const double gained = burn.started ? p.engines.burnDeltaV : 0.0;
         v.burnDeltaVToGo = gained < burn.deltaV ? burn.deltaV - gained : 0.0;
     }
@@ -93,7 +96,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
         v.predictedPeriapsisKm = (target.predicted.periapsis - radius) / 1000.0;
         v.burnHolds = target.turning && orbit;
         v.burnIgnited = started && p.engines.engineState != ULLAGE_BURN;
-        const double t = (oapiGetSimMJD() - target.epochMjd) * 86400.0;
+        const double t = (p.stepMjd - target.epochMjd) * 86400.0;
         v.burnIgnitionIn = started ? p.engines.ullageTimer : target.ullageStart - t + propulsion::kUllageDuration;
         if (v.burnHolds) {
             const pmath::EulerFactors f = pmath::FactorEuler(p.TargetBurnFrame(r, vel, t), 0, 1, 2);

@@ -14,7 +14,7 @@ MATERIAL* FindGlowMaterial(Pelmarin& v) {
     if (v.body.visualHandle == nullptr) return nullptr;
     MESHHANDLE mesh = v.GetMesh(v.body.visualHandle, 0);
     if (mesh == nullptr) return nullptr;
-    if (oapiMeshGroupCount(mesh) <= pelmarin::kGlowMeshGroup) return nullptr;
+    // Null as well for a mesh with fewer groups.
     MESHGROUP* group = oapiMeshGroup(mesh, pelmarin::kGlowMeshGroup);
     if (group == nullptr) return nullptr;
     return oapiMeshMaterial(mesh, group->MtrlIdx);

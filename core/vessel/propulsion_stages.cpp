@@ -1,6 +1,8 @@
 // The vessel's engine stages: burn trigger, ullage, reactor step, burn monitor,
 // shutdown requests and burn planning, wired from core/propulsion to the host.
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "Pelmarin.h"
@@ -154,15 +156,35 @@ bool Pelmarin::PlanBurn(const char* text) {
 }
 
 // text: what follows the keyword "BURN FOR DV".
+namespace {
+
+// True when text, after blanks, starts with a plain decimal number (an
+// optional sign, then a digit, or a point and a digit).
+bool StartsWithDecimal(const char* text) {
+    if (text == nullptr) return false;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '+' || *text == '-') ++text;
+    if (*text == '.') ++text;
+    return std::isdigit(static_cast<unsigned char>(*text)) != 0;
+}
+
+}  // namespace
+
 std::string Pelmarin::BurnForDv(const char* text) {
-    // Without a commanded dV the burn would have no cut-off and run the main
-    // tank dry: such a command plans nothing and starts nothing.
+    // 0 asks for a burn with no cut-off. Text that is no number, a negative or
+    // a non-finite one is refused: a typo must not start an open burn.
     const double v = propulsion::ParseDecimal(text);
-    if (!(v > 0.0) || !std::isfinite(v)) return "refused: the commanded dV must be a finite number above 0 m/s";
+    if (!StartsWithDecimal(text) || !(v >= 0.0) || !std::isfinite(v)) {
+        return "refused: the commanded dV must be a finite number, 0 m/s or above";
+    }
     PlanBurn(text);
     // The burn trigger reads the main group's level in the next pre-step.
     SetGroupSingleStep(*this, THGROUP_MAIN, 1.0);
-    std::string out = pelmarin::Num(engines.commandedDeltaV) + " m/s planned, " + pelmarin::Fixed(engines.plannedBurnTime, 1) + " s";
+    std::string out =
+        engines.commandedDeltaV == 0.0
+            ? std::string("0 m/s: no automatic cut-off; the burn runs until fuel low, Ctrl-K or SHUTDOWN NOW")
+            : pelmarin::Num(engines.commandedDeltaV) + " m/s planned, " + pelmarin::Fixed(engines.plannedBurnTime, 1) +
+                  " s";
     if (engines.engineState != OFF) {
         out += "; the engines are not OFF: only the cut-off changes";
     } else if (engines.xenonLevel > propulsion::kXenonRestartLimit) {
@@ -176,9 +198,14 @@ std::string Pelmarin::BurnForDv(const char* text) {
 std::string Pelmarin::ShutdownAtDv(const char* text) {
     if (!EnginesThrusting(engines.engineState)) return "refused: the engines are not running";
     const double v = propulsion::ParseDecimal(text);
-    // An infinite cut-off never fires and a save could not hold it.
-    if (!(v > 0.0) || !std::isfinite(v)) return "refused: the cut-off dV must be a finite number above 0 m/s";
+    // An infinite cut-off never fires and a save could not hold it; 0 removes
+    // the cut-off. "inf" and "nan" read as no number, yet mean one that is not
+    // finite.
+    if (!std::isfinite(v) || !std::isfinite(std::strtod(text != nullptr ? text : "", nullptr))) {
+        return "refused: the cut-off dV must be a finite number";
+    }
     engines.commandedDeltaV = v;
+    if (!(v > 0.0)) return "cut-off removed; the burn runs until fuel low, Ctrl-K or SHUTDOWN NOW";
     return "cut-off at " + pelmarin::Num(v) + " m/s";
 }
 

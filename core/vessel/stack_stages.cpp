@@ -11,18 +11,18 @@
 void Pelmarin::BuildStack() {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
     stack::JoinedVessels(*this, stackState.stackMembers);
-    stackState.stackGeneration = oapiStackGeneration();
+    stackState.membersAt = stackState.stackGeneration.Now();
     stack::BuildStackList(*this, stackState.stackList);
 }
 
 bool Pelmarin::StackMembershipChanged() {
     // Nothing joined, parted, made or deleted anywhere since the members were
     // last found: a walk would find them again.
-    const unsigned long long generation = oapiStackGeneration();
-    if (generation == stackState.stackGeneration) return false;
+    if (stackState.stackGeneration.Unchanged(stackState.membersAt)) return false;
+    const unsigned long long generation = stackState.stackGeneration.Now();
     stack::JoinedVessels(*this, stackState.joinedNow);
     if (stackState.joinedNow != stackState.stackMembers) return true;  // the rebuild notes the generation
-    stackState.stackGeneration = generation;
+    stackState.membersAt = generation;
     return false;
 }
 
@@ -30,7 +30,7 @@ double Pelmarin::GetStackMass() {
     if (stackState.stackList.empty()) BuildStack();
     // Nothing deleted since the list's vessels were last found joined: every
     // record still resolves and need not be asked.
-    if (stackState.stackGeneration == oapiStackGeneration()) return stack::StackMass(stackState.stackList);
+    if (stackState.stackGeneration.Unchanged(stackState.membersAt)) return stack::StackMass(stackState.stackList);
     return stack::LiveStackMass(stackState.stackList);
 }
 
@@ -155,7 +155,8 @@ std::vector<int> Pelmarin::RcsRolesWithoutString() const {
 
 void Pelmarin::DrawDownPropellant(double cur, double max) {
     stack::DrawdownDrop drop;
-    stack::DrawDownStep(stackState.drawdownSequence, *this, body.mainTank, cur, max, &drop);
+    stack::DrawDownStep(stackState.drawdownSequence, *this, body.mainTank, cur, max, stackState.stackGeneration,
+                        stackState.joinedNow, &drop);
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
     if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");

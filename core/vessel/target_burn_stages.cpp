@@ -62,7 +62,7 @@ bool Pelmarin::TargetBurnOrbit(VECTOR3& r, VECTOR3& v, double& mu, double& bodyR
     const OBJHANDLE ref = GetGravityRef();
     if (ref == nullptr) return false;
     GetRelativePos(ref, r);
-    GetRelativeVel(ref, v);
+    oapiGetRelativeVel(GetHandle(), ref, &v);
     mu = oapiGetMass(ref) * kGravitationalConstant;
     bodyRadius = oapiGetSize(ref);
     return mu > 0.0;
@@ -72,7 +72,7 @@ double Pelmarin::StackPropellant() {
     if (stackState.drawdownSequence.empty()) BuildDrawdownSequence();
     double kg = 0.0;
     for (const stack::DrawdownSource& s : stackState.drawdownSequence) {
-        if (!stack::SourceUsable(s, *this)) continue;
+        if (!stack::SourceUsable(s, *this, stackState.joinedNow)) continue;
         kg += s.vessel->GetPropellantMass(s.vessel->GetPropellantHandleByIndex(s.propellantIndex));
     }
     return kg;
@@ -86,12 +86,13 @@ std::string Pelmarin::SetTargetBurn(const commands::Command& c) {
         return "refused: another burn is set";
     }
     if (engines.engineState != OFF) return "refused: the engines are running";
+    if (stepMjd == 0.0) return "refused: the date is not known before the first step";
     VECTOR3 r, v;
     double mu = 0.0, bodyRadius = 0.0;
     if (!TargetBurnOrbit(r, v, mu, bodyRadius)) return "refused: no reference body";
     const guidance::Apsides now = guidance::ApsidesOf(r, v, mu);
     if (!now.closed) return "refused: the orbit is open";
-    const double mjdNow = oapiGetSimMJD();
+    const double mjdNow = stepMjd;
     guidance::Target target;
     double moment = 0.0;  // [s] from now
     std::string words;
@@ -320,7 +321,7 @@ void Pelmarin::MonitorTargetBurn(double dt) {
         return;
     }
     guidance::BurnPoint p;
-    p.t = (oapiGetSimMJD() - s.epochMjd) * kSecondsPerDay;
+    p.t = (stepMjd - s.epochMjd) * kSecondsPerDay;
     p.r = r;
     p.v = v;
     p.mass = GetStackMass();

@@ -1,5 +1,7 @@
 // Every bad input ends the run with a message naming the file, the line and
 // what was expected, a non-zero exit, and no saved state.
+#include <signal.h>
+
 #include <filesystem>
 
 #include "hostsim_run.h"
@@ -274,6 +276,27 @@ TEST_F(HostsimTest, AbsurdSpinFromAModuleIsRefusedAndTheRunGoesOn) {
     EXPECT_NE(saved.find("M1:Marker"), std::string::npos);
     EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+}
+
+// What a program started by these tests sees does not depend on the signal
+// state the test runner left: with signals ignored and blocked here, the
+// child has every disposition at its default and nothing blocked.
+TEST_F(HostsimTest, ChildStartsWithDefaultSignalsWhateverTheRunnerLeft) {
+    struct sigaction ignore {}, oldUsr1 {}, oldPipe {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &ignore, &oldUsr1);
+    sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigset_t block, oldMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR2);
+    sigaddset(&block, SIGTERM);
+    sigprocmask(SIG_BLOCK, &block, &oldMask);
+    RunResult r = Shell("grep -E '^Sig(Ign|Blk):' /proc/self/status");
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGUSR1, &oldUsr1, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 }  // namespace

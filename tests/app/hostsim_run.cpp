@@ -1,11 +1,15 @@
 #include "hostsim_run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +70,36 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
     return rows;
 }
 
+void ResetSignalsForExec() {
+    // Through the system call: the C library refuses to touch the two signals
+    // it keeps for itself (32 and 33), and its posix_spawn and system() leave
+    // those ignored in the child, which exec would pass on. A zeroed kernel
+    // sigaction is SIG_DFL with no flags and an empty mask.
+    const unsigned long dfl[4] = {0, 0, 0, 0};
+    constexpr long kKernelSigsetBytes = 8;
+    for (int sig = 1; sig <= 64; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP) continue;
+        syscall(SYS_rt_sigaction, sig, dfl, nullptr, kKernelSigsetBytes);
+    }
+    const unsigned long long none = 0;
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, kKernelSigsetBytes);
+}
+
+int RunShellCommand(const std::string& command) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ResetSignalsForExec();
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
 void HostsimTest::SetUp() {
     std::string pattern = (fs::temp_directory_path() / "hostsim-test-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -91,7 +125,7 @@ RunResult HostsimTest::Hostsim(const std::string& args, const std::string& prefi
 
 RunResult HostsimTest::Shell(const std::string& command) {
     std::string cmd = "cd '" + dir_ + "' && " + command + " >'" + dir_ + "/.stdout' 2>'" + dir_ + "/.stderr'";
-    int rc = std::system(cmd.c_str());
+    int rc = RunShellCommand(cmd);
     RunResult r;
     if (rc != -1 && WIFEXITED(rc)) r.status = WEXITSTATUS(rc);
     r.out = ReadFile(dir_ + "/.stdout");

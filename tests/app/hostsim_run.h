@@ -27,6 +27,13 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& path);
 // Lines of a text.
 std::vector<std::string> Lines(const std::string& text);
 
+// In a child between fork and exec: every signal back to its default
+// disposition and none blocked, whatever this process inherited or set.
+void ResetSignalsForExec();
+// Runs command with /bin/sh -c in a child that starts from that clean signal
+// state; returns the wait status (-1 when it could not be started).
+int RunShellCommand(const std::string& command);
+
 class HostsimTest : public ::testing::Test {
 protected:
     void SetUp() override;

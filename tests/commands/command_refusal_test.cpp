@@ -66,11 +66,10 @@ TEST(UnsafeCommands, RefusedWithOneLineAndNothingMoves) {
         const char* reason;
         Kind kind;
     };
-    const char* kNoDv = "refused: the commanded dV must be a finite number above 0 m/s";
+    const char* kNoDv = "refused: the commanded dV must be a finite number, 0 m/s or above";
     const Row rows[] = {
         {"BURN FOR DV abc", kNoDv, BURN},
         {"BURN FOR DV -100", kNoDv, BURN},
-        {"BURN FOR DV 0", kNoDv, BURN},
         {"BURN FOR DV", kNoDv, BURN},
         {"BURN FOR DV 1e999", kNoDv, BURN},
         {"BURN FOR DV inf", kNoDv, BURN},
@@ -149,7 +148,7 @@ TEST(UnsafeCommands, TheLimitsThemselvesAreTaken) {
     EXPECT_NEAR(f.p->autopilot.trackTarget.x, 1e6 * att::kDeg, 1e-3);
 }
 
-// A cut-off that is no number above 0 is refused during a burn: the burn
+// A cut-off that is not a finite number is refused during a burn: the burn
 // still stops at the commanded 100 m/s, as the accelerometer measures it.
 TEST(UnsafeCommands, ABadCutOffLeavesTheCommandedOne) {
     Flight f;
@@ -160,13 +159,12 @@ TEST(UnsafeCommands, ABadCutOffLeavesTheCommandedOne) {
     EXPECT_GT(ullageDv, 0.0);
     f.world.RunFrames(60);  // into the start-up
     ASSERT_EQ(f.p->engines.engineState, STARTUP);
-    const char* bad[] = {"SHUTDOWN AT DV 1e999", "SHUTDOWN AT DV -5", "SHUTDOWN AT DV 0", "SHUTDOWN AT DV abc",
-                         "SHUTDOWN AT DV inf"};
+    const char* bad[] = {"SHUTDOWN AT DV 1e999", "SHUTDOWN AT DV inf", "SHUTDOWN AT DV -nan"};
     for (const char* text : bad) {
         for (Source src : {Source::BOX, Source::FILE, Source::MESSAGE}) {
             f.Send(text, src);
             EXPECT_EQ(Count(f.world, std::string("Pelmarin-1: command (") + SourceWord(src) + "): " + text +
-                                         ": refused: the cut-off dV must be a finite number above 0 m/s"),
+                                         ": refused: the cut-off dV must be a finite number"),
                       1)
                 << text;
         }

@@ -211,6 +211,8 @@ TEST(CommandEffects, EngineCommands) {
     f.p->engines.engineState = NOMINAL;
     f.Type("SHUTDOWN AT DV 75");
     EXPECT_EQ(f.p->engines.commandedDeltaV, 75.0);
+    f.Type("SHUTDOWN AT DV 0");
+    EXPECT_EQ(f.p->engines.commandedDeltaV, 0.0) << "0 removes the cut-off";
     f.Type("SHUTDOWN NOW");
     EXPECT_EQ(f.p->engines.engineState, SHUTDOWN);
 }
@@ -385,6 +387,7 @@ TEST(CommandLog, EachLineSaysWhatItWasTakenAs) {
         {"TRACK SUN ON", "Sun tracking on"},
         {"SHUTDOWN NOW", "nothing to shut down, engines off"},
         {"DISCHARGE THRESHOLD 5", "discharge threshold 7 W"},
+        {"BURN FOR DV 0", "0 m/s: no automatic cut-off; the burn runs until fuel low, Ctrl-K or SHUTDOWN NOW"},
         {"BEACONS OFTEN", "beacons off"},
     };
     for (const Row& row : rows) {

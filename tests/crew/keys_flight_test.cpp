@@ -250,6 +250,19 @@ TEST_F(KeyTable, AltKeys) {
              EXPECT_FALSE(p.autopilot.dapActive);
              EXPECT_EQ(p.autopilot.commandedRates.z, 0.0);
          }},
+        // The controllers' memory carries over a switch, unless it is no number.
+        {"Alt-L on restarts a controller whose memory is no number, and only that one",
+         [](Pelmarin& p) {
+             p.autopilot.pidControllers[2].integral = NAN;
+             p.autopilot.pidControllers[3].integral = 0.25;
+         },
+         Alt(OAPI_KEY_L), true,
+         [](Pelmarin& p) {
+             EXPECT_TRUE(p.autopilot.dapActive);
+             EXPECT_EQ(p.autopilot.pidControllers[2].integral, 0.0);
+             EXPECT_TRUE(p.autopilot.pidControllers[2].firstUpdate);
+             EXPECT_EQ(p.autopilot.pidControllers[3].integral, 0.25);
+         }},
         {"Alt-K is no key of the vessel", nullptr, Alt(OAPI_KEY_K), false, NothingChanged},
     });
 }

@@ -120,6 +120,7 @@ TEST(FrameLimits, TheAutopilotHoldsFramesAtItsCapFromTheFirst) {
 
 TEST(FrameLimits, ABurnSetAheadIsFlownThroughAnAccelerationTheAutopilotDoesNotLimit) {
     Flight f;
+    f.world.Frame();  // the vessel knows the date from its first step
     const double mjd = f.world.MJD() + 3000.0 / 86400.0;
     f.Command("BURN AT " + std::to_string(mjd) + " FOR DV 100 PROGRADE");
     ASSERT_NE(f.p->executorBurn.direction, attitude::OrbitalDirection::NONE);

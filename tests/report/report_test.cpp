@@ -594,6 +594,7 @@ TEST_F(ReportTest, MemoryGrowsWithTheInputOnly) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            apptest::ResetSignalsForExec();
             std::string out = Path(std::string(name) + ".html"), in = Path(std::string(name) + ".csv");
             execl(HOSTSIM_EXE, HOSTSIM_EXE, "report", in.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
             _exit(127);

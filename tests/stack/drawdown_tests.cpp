@@ -173,10 +173,21 @@ TEST_F(Drawdown, SourceThatUndockedIsNotDrawnFrom) {
     EXPECT_EQ(SequenceNames(*p), (std::vector<std::string>{"B", "Pelmarin-1"})) << "A is empty now";
 }
 
-// A source is asked whether it is still usable only after the stack changed
-// somewhere; once it has been drawn from, it must still be dropped untouched
-// when it parts two levels down (no event reaches the core) or is deleted.
-TEST_F(Drawdown, ASourceAlreadyDrawnFromIsDroppedWhenItLeavesOrIsDeleted) {
+// With the host's stack counter a source is asked whether it is still usable
+// only after the stack changed somewhere; without one (a host that lacks it),
+// every step. Either way, once it has been drawn from, it must still be
+// dropped untouched when it parts two levels down (no event reaches the core)
+// or is deleted.
+class DrawdownCounter : public Drawdown, public ::testing::WithParamInterface<bool> {
+protected:
+    DrawdownCounter() {
+        if (!GetParam()) p->stackState.stackGeneration = stack::StackGeneration::None();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(HostCounter, DrawdownCounter, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Counted" : "Walked"; });
+
+TEST_P(DrawdownCounter, ASourceAlreadyDrawnFromIsDroppedWhenItLeavesOrIsDeleted) {
     OBJHANDLE a = Make("A", "Dry", 1), b = Make("B", "Keg", 2);
     world.Dock(h, 0, a, 1);
     world.Dock(a, 0, b, 1);

@@ -360,10 +360,22 @@ TEST_F(PelmarinStack, ChangesFurtherOutInTheStackAreNoticed) {
     EXPECT_NEAR(p->GetStackMass(), 96700.0 + 2000.0, 1e-3);  // less the hydrogen boiled off
 }
 
+// The same flights with the host's stack counter and without it (a host that
+// lacks it: the members are walked every frame): the same results.
+class PelmarinStackCounter : public PelmarinStack, public ::testing::WithParamInterface<bool> {
+protected:
+    PelmarinStackCounter() {
+        EXPECT_TRUE(p->stackState.stackGeneration.Available()) << "this host counts";
+        if (!GetParam()) p->stackState.stackGeneration = stack::StackGeneration::None();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(HostCounter, PelmarinStackCounter, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Counted" : "Walked"; });
+
 // No event reaches the core for changes beyond its own ports: each is found
 // on the next frame all the same, and the stack's mass is what the host holds
 // for the vessels joined after it.
-TEST_F(PelmarinStack, EveryChangeBeyondTheCoresPortsIsFoundOnTheNextFrame) {
+TEST_P(PelmarinStackCounter, EveryChangeBeyondTheCoresPortsIsFoundOnTheNextFrame) {
     testvessels::RegisterLayout(world, "Hub", 1, Hub());
     OBJHANDLE hub = world.CreateVessel(testvessels::Parked("Hub-1", "Hub", 3));
     OBJHANDLE pod = world.CreateVessel(testvessels::Parked("Pod", "Hub", 5));

@@ -274,7 +274,7 @@ TEST_F(Configuration, BeaconsLitAtCreationInOrbit) {
     }
 }
 
-TEST_F(Configuration, DeployablesShareOneRotationEachAcrossVessels) {
+TEST_F(Configuration, DeployablesTurnOnRotationsOfTheirOwnVessel) {
     ASSERT_EQ(world.AnimationCount(h), 3u);
     struct Row {
         std::vector<UINT> groups;
@@ -289,8 +289,10 @@ TEST_F(Configuration, DeployablesShareOneRotationEachAcrossVessels) {
     };
     OBJHANDLE h2 = world.CreateVessel(spine::Orbiting("Pelmarin-2", "Pelmarin", 450000.0));
     const host::VesselSetup setup2 = world.Setup(h2);
+    const Pelmarin* p2 = spine::AsPelmarin(world, h2);
     for (UINT a = 0; a < 3; ++a) {
-        EXPECT_EQ(Pelmarin::deployAnimations[a], a);
+        EXPECT_EQ(spine::AsPelmarin(world, h)->deployAnimations[a], a);
+        EXPECT_EQ(p2->deployAnimations[a], a);
         EXPECT_DOUBLE_EQ(setup.animations[a].initialState, 1.0);
         EXPECT_DOUBLE_EQ(world.AnimationState(h, a), 1.0);
         ASSERT_EQ(setup.animations[a].components.size(), 1u);
@@ -306,9 +308,15 @@ TEST_F(Configuration, DeployablesShareOneRotationEachAcrossVessels) {
         EXPECT_TRUE(Near(rot.ref, rows[a].ref, 1e-12));
         EXPECT_TRUE(Near(rot.axis, rows[a].axis, 1e-12));
         EXPECT_EQ(rot.angle, rows[a].angle);
-        // The second vessel's animation uses the very same rotation.
+        // The second vessel's animation turns the same groups on a rotation of
+        // its own: the vessels share nothing.
         ASSERT_EQ(setup2.animations[a].components.size(), 1u);
-        EXPECT_EQ(setup2.animations[a].components[0].transform, c.transform);
+        const MGROUP_TRANSFORM* t2 = setup2.animations[a].components[0].transform;
+        ASSERT_NE(t2, nullptr);
+        EXPECT_NE(t2, c.transform);
+        const MGROUP_ROTATE& rot2 = static_cast<const MGROUP_ROTATE&>(*t2);
+        EXPECT_EQ(std::vector<UINT>(rot2.grp, rot2.grp + rot2.ngrp), rows[a].groups);
+        EXPECT_TRUE(Near(rot2.axis, rows[a].axis, 1e-12));
     }
 }
 
