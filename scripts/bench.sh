@@ -63,13 +63,14 @@ burn_windows() {
   echo "$max $min"
 }
 
-# Instructions of a whole hostsim run of scenario $1 to $2 s (further
-# arguments go to hostsim run).
+# Instructions of a whole hostsim run of scenario $1 to $2 s, or to the end
+# of its script for "-" (further arguments go to hostsim run).
 run_instructions() {
-  local scn=$1 until=$2 out
+  local scn=$1 until=() out
+  [ "$2" = - ] || until=(--until "$2")
   shift 2
   out=$(mktemp "$work/run.XXXXXX")
-  valgrind --tool=callgrind --callgrind-out-file="$out" "$hostsim" run "$scn" --until "$until" --dt 0.1 --quiet \
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$hostsim" run "$scn" "${until[@]}" --dt 0.1 --quiet \
     --log "$work/run.log" "$@" >/dev/null 2>&1
   instructions "$out"
 }
@@ -108,7 +109,7 @@ survivor=$(frame_of "$work/del.scn" 20 120 --script "$work/del.mis")
 lone=$(per_vessel probes 1 1)
 
 # The default mission recorded as scripts/run.sh records it, whole process.
-mission=$(run_instructions scenarios/default.scn 1e9 --script scenarios/default.mis --save "$work/end.scn" \
+mission=$(run_instructions scenarios/default.scn - --script scenarios/default.mis --save "$work/end.scn" \
   --telemetry "$work/default.csv" --every 5 --telemetry-pointing \
   --telemetry-state "THRUST,XE135,BATTERY CHARGE,COMMANDED_DV")
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -15,7 +16,16 @@ namespace shared {
 
 std::string Exact(double x) {
     char text[32];
-    for (int digits = 6; digits <= 17; ++digits) {
+    // No form shorter than the shortest that reads back can: the search
+    // starts there (std::to_chars gives it), not at 6 digits.
+    int shortest = 6;
+    if (std::isfinite(x)) {
+        const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+        int mantissa = 0;
+        for (const char* c = text; c < r.ptr && *c != 'e'; ++c) mantissa += *c >= '0' && *c <= '9';
+        if (r.ec == std::errc()) shortest = std::max(6, std::min(17, mantissa));
+    }
+    for (int digits = shortest; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, x);
         if (!std::isfinite(x) || std::strtod(text, nullptr) == x) break;
     }

@@ -1,10 +1,10 @@
 #include "telemetry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <sstream>
 
 #include "script.h"
 #include "text_util.h"
@@ -31,69 +31,107 @@ constexpr GroupColumn kGroups[] = {
 };
 
 // A CSV field: quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
+void AppendCsv(std::string& row, std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+        row += s;
+        return;
     }
-    return out + "\"";
+    row += '"';
+    for (char c : s) {
+        if (c == '"') row += '"';
+        row += c;
+    }
+    row += '"';
 }
 
-void Num(std::string& row, double v, const char* fmt = "%.10g") {
+std::string CsvField(const std::string& s) {
+    std::string out;
+    AppendCsv(out, s);
+    return out;
+}
+
+// How a column's numbers are written: the printf forms %.10g, %.6g, %.12g,
+// %.4f and %.8f, by std::to_chars, which writes exactly what they write.
+struct Form {
+    std::chars_format format;
+    int precision;
+};
+constexpr Form kG10{std::chars_format::general, 10}, kG6{std::chars_format::general, 6},
+    kG12{std::chars_format::general, 12}, kF4{std::chars_format::fixed, 4}, kF8{std::chars_format::fixed, 8};
+
+void Put(std::string& row, double v, Form f) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    row += ',';
-    row += buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, f.format, f.precision);
+    row.append(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
-void Vec(std::string& row, const VECTOR3& v, const char* fmt = "%.10g") {
-    Num(row, v.x, fmt);
-    Num(row, v.y, fmt);
-    Num(row, v.z, fmt);
+void Num(std::string& row, double v, Form f = kG10) {
+    row += ',';
+    Put(row, v, f);
+}
+
+void Vec(std::string& row, const VECTOR3& v, Form f = kG10) {
+    Num(row, v.x, f);
+    Num(row, v.y, f);
+    Num(row, v.z, f);
 }
 
 // An empty field when the value does not exist (no such tank, group, orbit).
-void Opt(std::string& row, const std::optional<double>& v, const char* fmt = "%.10g") {
-    if (v) Num(row, *v, fmt);
+void Opt(std::string& row, const std::optional<double>& v, Form f = kG10) {
+    if (v) Num(row, *v, f);
     else row += ',';
 }
 
-bool SameLetters(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+// The value of key in the first n lines (as StateValue), or nullopt.
+std::optional<std::string_view> ValueIn(const std::string* lines, std::size_t n, std::string_view key) {
+    const std::string_view k = Trim(key);
+    if (k.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i)
+        if (host::SavedLineHasKey(lines[i], k)) return Trim(Trim(lines[i]).substr(k.size()));
+    return std::nullopt;
+}
+
+// HeldReference of the first n lines, as the text's two parts (views into
+// the lines or constants), so that a row can take it without a new string.
+std::pair<std::string_view, std::string_view> HeldIn(const std::string* lines, std::size_t n) {
+    // The executor's burn attitude owns the attitude from its turn to engines
+    // off, whatever the pilot's mode; the save writes one of the others.
+    if (auto b = ValueIn(lines, n, "BURN STARTED")) return {"BURN ", *b};
+    if (ValueIn(lines, n, "BURN TURNING")) return {"BURN TURNING", {}};
+    // A burn to an orbit owns it from its turn on too, along a law that turns
+    // with the orbit: no fixed attitude to compare with. Its line holds the
+    // stage, the target's kind, then numbers of which the 23rd is the turn's flag.
+    if (auto t = ValueIn(lines, n, "TARGET_BURN")) {
+        std::string_view rest = *t, word;
+        auto next = [&] {
+            const std::size_t start = rest.find_first_not_of(' ');
+            if (start == std::string_view::npos) return false;
+            rest.remove_prefix(start);
+            const std::size_t end = std::min(rest.find(' '), rest.size());
+            word = rest.substr(0, end);
+            rest.remove_prefix(end);
+            return true;
+        };
+        bool burning = next() && word == "BURNING";
+        bool turning = next();
+        for (int i = 0; i < 23 && turning; ++i) turning = next();
+        if (burning || (turning && word != "0")) return {"BURN GUIDED", {}};
+    }
+    if (auto p = ValueIn(lines, n, "TRACK POINT")) return {"POINT ", *p};
+    if (ValueIn(lines, n, "TRACK SUN")) return {"SUN", {}};
+    if (auto o = ValueIn(lines, n, "TRACK"); o && !o->empty()) return {{}, *o};
+    return {"FREE", {}};
+}
 
 }  // namespace
 
 std::string HeldReference(const std::vector<std::string>& lines) {
-    // The executor's burn attitude owns the attitude from its turn to engines
-    // off, whatever the pilot's mode; the save writes one of the others.
-    if (auto b = StateValue(lines, "BURN STARTED")) return "BURN " + *b;
-    if (StateValue(lines, "BURN TURNING")) return "BURN TURNING";
-    // A burn to an orbit owns it from its turn on too, along a law that turns
-    // with the orbit: no fixed attitude to compare with. Its line holds the
-    // stage, the target's kind, then numbers of which the 23rd is the turn's flag.
-    if (auto t = StateValue(lines, "TARGET_BURN")) {
-        std::istringstream in(*t);
-        std::string stage, kind, number;
-        in >> stage >> kind;
-        for (int i = 0; i < 23 && in >> number; ++i) {}
-        if (stage == "BURNING" || (in && number != "0")) return "BURN GUIDED";
-    }
-    if (auto p = StateValue(lines, "TRACK POINT")) return "POINT " + *p;
-    if (StateValue(lines, "TRACK SUN")) return "SUN";
-    if (auto o = StateValue(lines, "TRACK"); o && !o->empty()) return *o;
-    return "FREE";
+    const auto [a, b] = HeldIn(lines.data(), lines.size());
+    return std::string(a) + std::string(b);
 }
 
 std::optional<std::string> StateValue(const std::vector<std::string>& lines, const std::string& key) {
-    const std::string_view k = Trim(key);
-    if (k.empty()) return std::nullopt;
-    for (const std::string& l : lines) {
-        const std::string_view t = Trim(l);
-        if (t.size() < k.size() || !SameLetters(t.substr(0, k.size()), k)) continue;
-        if (t.size() > k.size() && t[k.size()] != ' ' && t[k.size()] != '\t') continue;  // a longer word
-        return std::string(Trim(t.substr(k.size())));
-    }
+    if (auto v = ValueIn(lines.data(), lines.size(), key)) return std::string(*v);
     return std::nullopt;
 }
 
@@ -139,22 +177,27 @@ Telemetry::Telemetry(const std::string& path, const host::World& world, std::vec
     for (OBJHANDLE h : world.Vessels()) {
         if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
     }
+    savedKeys_ = stateKeys_;
+    if (pointing_) {
+        // The lines HeldReference reads ("TRACK" takes every TRACK line).
+        for (const char* k : {"BURN STARTED", "BURN TURNING", "TRACK"}) savedKeys_.push_back(k);
+    }
     file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_) + "\n");
 }
 
 void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
-    std::string row;
-    for (OBJHANDLE h : world.Vessels()) {
+    std::string& row = row_;
+    world.Vessels(vessels_);
+    for (OBJHANDLE h : vessels_) {
         VESSEL* v = world.Interface(h);
         if (!v || gone.count(h)) continue;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.4f", world.SimTime());
-        row = buf;
-        Num(row, world.MJD(), "%.8f");
+        row.clear();
+        Put(row, world.SimTime(), kF4);
+        Num(row, world.MJD(), kF8);
         row += ',';
-        row += CsvField(v->GetName());
+        AppendCsv(row, v->GetName());
         row += ',';
-        row += CsvField(ObjectName(v->GetGravityRef()));
+        AppendCsv(row, ObjectName(v->GetGravityRef()));
         VESSELSTATUS st{};
         v->GetStatus(st);
         Vec(row, st.rpos);
@@ -178,30 +221,36 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
         for (const GroupColumn& g : kGroups) {
             std::optional<double> level;
             if (v->GetThrusterGroupHandle(g.type)) level = v->GetThrusterGroupLevel(g.type);
-            Opt(row, level, "%.6g");
+            Opt(row, level, kG6);
         }
         Num(row, v->GetDynPressure());
         Num(row, v->GetAtmPressure());
         Num(row, world.NonGravDeltaV(h));
-        std::vector<std::string> lines;
-        if (!stateKeys_.empty() || pointing_) lines = world.SavedStateLines(h);
+        // Only the lines of the keys asked for are saved (and, by a module
+        // that asks the host which lines it keeps, formatted).
+        const std::size_t lines = savedKeys_.empty() ? 0 : world.SavedStateLines(h, savedKeys_, lines_);
         if (pointing_) {
             OBJHANDLE star = oapiGetGbodyByIndex(0);
             VECTOR3 d{};
             if (star && oapiGetObjectType(star) == OBJTP_STAR) v->GetRelativePos(star, d);
-            const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (n > 0) Vec(row, {-d.x / n, -d.y / n, -d.z / n}, "%.12g");
+            const double len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (len > 0) Vec(row, {-d.x / len, -d.y / len, -d.z / len}, kG12);
             else row += ",,,";
             row += ',';
-            row += CsvField(HeldReference(lines));
+            const auto [held, value] = HeldIn(lines_.data(), lines);
+            if ((held.find_first_of(",\"\r\n") == std::string_view::npos) &&
+                (value.find_first_of(",\"\r\n") == std::string_view::npos)) {
+                row += held;
+                row += value;
+            } else {
+                AppendCsv(row, std::string(held) + std::string(value));
+            }
         }
-        if (!stateKeys_.empty()) {
-            for (std::size_t i = 0; i < stateKeys_.size(); ++i) {
-                row += ',';
-                if (auto value = StateValue(lines, stateKeys_[i])) {
-                    row += CsvField(*value);
-                    seen_[i] = true;
-                }
+        for (std::size_t i = 0; i < stateKeys_.size(); ++i) {
+            row += ',';
+            if (auto value = ValueIn(lines_.data(), lines, stateKeys_[i])) {
+                AppendCsv(row, *value);
+                seen_[i] = true;
             }
         }
         row += '\n';

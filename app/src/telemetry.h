@@ -39,6 +39,11 @@ private:
     bool pointing_ = false;
     unsigned tanks_ = 0;
     long rows_ = 0;
+    // Kept from sample to sample, so that a sample allocates nothing.
+    std::vector<std::string> savedKeys_;  // the saved lines a row reads: the state keys, the held reference's
+    std::vector<std::string> lines_;      // those lines of the vessel being sampled
+    std::vector<OBJHANDLE> vessels_;
+    std::string row_;
 };
 
 // Columns of --telemetry-pointing, after the standard ones: the unit vector

@@ -157,8 +157,10 @@ bool LoadAutopilotLine(const shared::ScenarioLine& line, Autopilot& a) {
         const double r = Number(line.After(9));
         a.slew.slowRate = r > 0.0 ? r : 0.05;
     } else if (line.Is("TRACK SUN", 9)) {
+        // Each tracking key replaces the one before it, as the commands do.
         a.trackSun = true;
         a.trackPoint = false;
+        a.orbitalHold = OrbitalDirection::NONE;
     } else if (line.Is("TRACK POINT", 11)) {
         double v[3];
         if (!TargetNumbers(line.After(11), v)) {
@@ -167,6 +169,7 @@ bool LoadAutopilotLine(const shared::ScenarioLine& line, Autopilot& a) {
             a.trackTarget = _V(v[0], v[1], v[2]);
             a.trackPoint = true;
             a.trackSun = false;
+            a.orbitalHold = OrbitalDirection::NONE;
         }
     } else if (line.Is("DAP CHANNELS", 12)) {
         const char* text = line.Text();

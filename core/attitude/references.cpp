@@ -1,5 +1,6 @@
 #include "references.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,7 +25,7 @@ const char* TargetRefusalText(TargetRefusal r) {
     return "";
 }
 
-TargetRefusal ReadTargetNumbers(const char* text, double* out, int n) {
+TargetRefusal ReadTargetNumbers(const char* text, double* out, int n, bool bounded) {
     double v[4] = {0.0, 0.0, 0.0, 0.0};  // each exactly a float
     const char* p = text;
     for (int i = 0; i < n && i < 4 && p != nullptr; ++i) {
@@ -32,9 +33,13 @@ TargetRefusal ReadTargetNumbers(const char* text, double* out, int n) {
         const double x = std::strtod(p, &end);
         if (end == p) break;  // no number here: this one and the rest are 0
         if (!std::isfinite(x)) return TargetRefusal::NOT_FINITE;
-        if (std::fabs(x) > kMaxTargetNumber) return TargetRefusal::TOO_LARGE;
-        // Rounded from the text straight to single precision, as "%g" into a float does.
-        v[i] = std::strtof(p, nullptr);
+        if (std::fabs(x) > kMaxTargetNumber) {
+            if (bounded) return TargetRefusal::TOO_LARGE;
+            v[i] = x;
+        } else {
+            // Rounded from the text straight to single precision, as "%g" into a float does.
+            v[i] = std::strtof(p, nullptr);
+        }
         p = end;
     }
     for (int i = 0; i < n && i < 4; ++i) out[i] = v[i];
@@ -52,8 +57,14 @@ TargetRefusal ParseEulerTarget(const char* text, VECTOR3& target) {
 
 TargetRefusal ParseQuaternionTarget(const char* text, VECTOR3& target) {
     double v[4];
-    const TargetRefusal r = ReadTargetNumbers(text, v, 4);
+    const TargetRefusal r = ReadTargetNumbers(text, v, 4, false);
     if (r != TargetRefusal::NONE) return r;
+    // Brought near 1 before anything is squared; only the direction counts.
+    double largest = 0.0;
+    for (double x : v) largest = std::max(largest, std::fabs(x));
+    if (largest > kMaxTargetNumber || (largest > 0.0 && largest < 1.0 / kMaxTargetNumber)) {
+        for (double& x : v) x /= largest;
+    }
     pmath::Quaternion q;
     try {
         q = pmath::NormalizeQuaternion({static_cast<float>(v[0]), static_cast<float>(v[1]),

@@ -10,9 +10,8 @@
 
 namespace attitude {
 
-// Largest magnitude taken for an angle in degrees or a quaternion component:
-// a larger one is a typo, and squaring or converting it overflows single
-// precision or loses the angle.
+// Largest magnitude taken for an angle in degrees: a larger one is a typo,
+// and converting it overflows single precision or loses the angle.
 constexpr double kMaxTargetNumber = 1e6;
 // Largest magnitude taken for a commanded or slew rate [deg/s], for the same
 // reason: the controllers' arithmetic overflows on a larger one.
@@ -31,9 +30,10 @@ const char* TargetRefusalText(TargetRefusal r);
 
 // Reads up to n numbers from text as "%g %g ..." reads them: the first that
 // is missing ends the reading and it and the rest count as 0. Each number
-// must be finite and at most kMaxTargetNumber in magnitude; otherwise the
-// refusal, and out is left as it was.
-TargetRefusal ReadTargetNumbers(const char* text, double* out, int n);
+// must be finite and, when bounded, at most kMaxTargetNumber in magnitude;
+// otherwise the refusal, and out is left as it was. Numbers within that bound
+// are rounded to single precision.
+TargetRefusal ReadTargetNumbers(const char* text, double* out, int n, bool bounded = true);
 
 // Target from "%g %g %g" Euler angles in degrees, each converted in single
 // precision. Numbers missing from the text count as 0. Returns the refusal,
@@ -41,8 +41,10 @@ TargetRefusal ReadTargetNumbers(const char* text, double* out, int n);
 TargetRefusal ParseEulerTarget(const char* text, VECTOR3& target);
 
 // Target from a "%g %g %g %g" quaternion w x y z (single precision, missing
-// numbers 0), normalised. Refuses, writing nothing, as ReadTargetNumbers does
-// and for a quaternion of zero norm ("zero quaternion!").
+// numbers 0), normalised: any finite one that is not zero, scaled by its
+// largest component first when that is far from 1 so that no square
+// overflows or vanishes. Refuses, writing nothing, a number that is not
+// finite and a quaternion of zero norm ("zero quaternion!").
 TargetRefusal ParseQuaternionTarget(const char* text, VECTOR3& target);
 
 // Target from "%g %g" right ascension and declination in degrees (missing

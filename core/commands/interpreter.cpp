@@ -97,8 +97,8 @@ Command AutoRcs(const Line& l) {
     const char* w = l.At(9);
     if (Starts(w, "ENABLE")) return Make(Action::RCS_ENABLE);
     if (Starts(w, "INHIBIT")) return Make(Action::RCS_INHIBIT);
-    // A level that is no force, not only 0, falls back to the default.
-    if (Starts(w, "LEVEL")) return Make(Action::RCS_LEVEL, PositiveOr(l.Number(15), 1000.0));
+    // 0 (no number too) becomes the default; any other number is the level.
+    if (Starts(w, "LEVEL")) return Make(Action::RCS_LEVEL, l.Number(15) == 0.0 ? 1000.0 : l.Number(15));
     if (Starts(w, "SET")) return Make(Action::RCS_SET, 0.0, l.At(13));
     return Command{};
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +93,10 @@ ReadResult ReadCommandsLimited(std::FILE* in, const std::string& source, Command
 bool LoadCommandsFile(const std::string& path, CommandQueue& queue, std::vector<std::string>& problems, int nesting,
                       ReadResult* result) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return false;
+    if (in == nullptr) {
+        problems.push_back("commands file " + path + ": " + std::strerror(errno));
+        return false;
+    }
     // Only a file has an end: a device or a pipe (/dev/zero, a FIFO) would
     // hold the simulation in this read for ever.
     struct stat info;

@@ -20,7 +20,7 @@ using CommandQueue = std::vector<TimedCommand>;
 // without end: the queue holds at most this many commands, and a commands
 // file may be loaded by a command of a file nested at most this deep.
 inline constexpr std::size_t kMaxQueuedCommands = 10000;
-inline constexpr int kMaxLoadNesting = 8;
+inline constexpr int kMaxLoadNesting = 64;
 
 // Adds a command; logarithmic in the queue's length.
 void PushCommand(CommandQueue& queue, TimedCommand command);

@@ -17,6 +17,12 @@ struct RcsEntry {
     int thrusterIndex = 0;   // in its owner
     int stackIndex = -1;     // in the stack thruster table when the string was made; -1 when none matched
     double level = 0.0;      // 0..1 when the role is commanded at full level
+    // The vessel of that name as the host last resolved it, and the host's
+    // stack counter then (0: not yet resolved): firing asks for the name
+    // again only when the counter has moved. A cache of the name, so kept
+    // even in a string that is otherwise read-only.
+    mutable OBJHANDLE handle = nullptr;
+    mutable unsigned long long resolvedAt = 0;
 };
 
 // Role code (4..15) to its string; a role without an entry has no string.

@@ -68,11 +68,11 @@ std::string LoadCommands(Pelmarin& v, const char* path, int nesting) {
     commands::ReadResult r;
     const bool opened = commands::LoadCommandsFile(path != nullptr ? path : "", v.timedCommands, problems,
                                                    nesting + 1, &r);
+    // The file's own lines; one that could not be read first gets the fixed
+    // line, then its name and the reason on a line of their own.
+    if (!opened) oapiWriteLog("failed to open commands file");
     for (const std::string& p : problems) oapiWriteLog(p.c_str());
-    if (!opened) {
-        oapiWriteLog(("failed to open commands file " + file).c_str());
-        return "nothing queued: cannot open " + file;
-    }
+    if (!opened) return "nothing queued: cannot open " + file;
     std::string out = std::to_string(r.added) + " commands queued from " + file;
     if (r.dropped > 0) {
         out += ", " + std::to_string(r.dropped) + " dropped: the queue is full at " +

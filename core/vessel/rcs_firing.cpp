@@ -26,12 +26,31 @@ void Pelmarin::FireRcsGroup(int group, double level) {
     }
 }
 
+namespace {
+
+// The vessel an entry's name means now, looked up only when the counter moved
+// (or, without a counter, when the vessel last found no longer lives under
+// that name).
+VESSEL* EntryVessel(const stack::RcsEntry& e, unsigned long long epoch) {
+    VESSEL* v = e.handle != nullptr ? oapiGetVesselInterface(e.handle) : nullptr;
+    if (epoch != 0 && e.resolvedAt == epoch) return v;
+    if (epoch == 0 && v != nullptr && e.vesselName == v->GetName()) return v;
+    e.handle = oapiGetObjectByName(e.vesselName.c_str());
+    e.resolvedAt = epoch;
+    return e.handle != nullptr ? oapiGetVesselInterface(e.handle) : nullptr;
+}
+
+}  // namespace
+
 void Pelmarin::FireRcsString(const std::vector<stack::RcsEntry>& entries, double level) {
-    // Looked up by name every step: an entry acts on whatever vessel now has that name.
+    // An entry acts on whatever vessel now has its name.
+    // Handles stand while the host's stack counter stands: it moves on every
+    // dock, undock, attach, detach, vessel made and vessel deleted anywhere,
+    // so no name can come to mean another vessel meanwhile (0: no counter).
+    const unsigned long long epoch = stackState.stackGeneration.Now();
     for (const stack::RcsEntry& e : entries) {
         if (e.thrusterIndex < 0) continue;
-        OBJHANDLE h = oapiGetObjectByName(e.vesselName.c_str());
-        VESSEL* v = h != nullptr ? oapiGetVesselInterface(h) : nullptr;
+        VESSEL* v = EntryVessel(e, epoch);
         if (v == nullptr) continue;
         THRUSTER_HANDLE th = v->GetThrusterHandleByIndex(static_cast<UINT>(e.thrusterIndex));
         if (th == nullptr) continue;

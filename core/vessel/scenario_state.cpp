@@ -86,7 +86,7 @@ bool LoadBodyLine(const shared::ScenarioLine& line, pelmarin::Body& b) {
     return true;
 }
 
-static_assert(commands::kMaxLoadNesting == 8, "the refusal text below names the limit");
+static_assert(commands::kMaxLoadNesting == 64, "the refusal text below names the limit");
 
 // "<mjd> <nesting> <text>" appended to the queue as it stands (a save lists
 // the heap in its order). Returns why it was not taken, or null.
@@ -99,7 +99,7 @@ const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
     // A whole number: "1.5" is no nesting of 1 before a command ".5 ...".
     if (!shared::Integer(p, nesting, &p) || nesting < 1 || nesting > commands::kMaxLoadNesting ||
         (*p != ' ' && *p != '\0')) {
-        return "a nesting of 1 to 8 expected";
+        return "a nesting of 1 to 64 expected";
     }
     if (*p == ' ') ++p;
     std::string command = commands::DecodeSavedCommand(p);

@@ -503,6 +503,13 @@ OBJHANDLE oapiGetFocusObject();
 // A module that keeps what its stack looked like need look again only when
 // this has moved.
 unsigned long long oapiStackGeneration();
+// Whether a save being written to scn keeps lines that begin with key (a
+// line's leading words, such as "THRUST" or "AUTORCS SET"): 0 when none that
+// could begin so is kept, so that a writer need not format them. A reader of
+// a few values (telemetry) saves with such a filter; a whole save keeps
+// every line. Only this host offers it: a module looks it up at run time
+// (dlsym) and writes every line without it.
+extern "C" int oapiScenarioWants(FILEHANDLE scn, const char* key);
 
 // Celestial bodies; index 0 is the star.
 DWORD oapiGetGbodyCount();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostapi.h"
@@ -95,6 +96,14 @@ struct VesselSpawn {
     // clbkLoadStateEx is not called (as for a vessel not from a scenario).
     std::vector<std::string> scenarioLines;
 };
+
+// Whether a saved-state line's leading words are key: compared without regard
+// to case, blanks before the line and around key ignored, key followed by a
+// blank or the line's end ("ANIMATION 1" is a key of "  ANIMATION 1 3 0.5").
+bool SavedLineHasKey(std::string_view line, std::string_view key);
+// Whether a line beginning with the words key could have one of keys: either
+// is the other's leading words ("TRACK" and "TRACK POINT" both ways).
+bool ScenarioKeyWanted(const std::vector<std::string>& keys, std::string_view key);
 
 // Process-wide, for a program that runs a world (never called by a module):
 // freed heap is kept for reuse instead of being returned to the system after
@@ -271,6 +280,10 @@ public:
     // (the host's standard lines, then the module's own); empty when h is
     // not a live vessel.
     std::vector<std::string> SavedStateLines(OBJHANDLE h);
+    // Only the lines whose leading words are one of keys (SavedLineHasKey),
+    // into lines, whose strings are reused; returns how many. A module that
+    // asks oapiScenarioWants formats no other line.
+    std::size_t SavedStateLines(OBJHANDLE h, const std::vector<std::string>& keys, std::vector<std::string>& lines);
     // Declares the groups and materials of a named mesh for visuals made later.
     void RegisterMesh(const std::string& name, const MeshSpec& spec);
     OBJHANDLE CreateVessel(const VesselSpawn& spawn);

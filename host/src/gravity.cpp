@@ -51,10 +51,12 @@ std::size_t FieldHash(double t, double mjd0, int ref) {
 
 const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) const {
     if (t == memoTime && mjd0 == memoMjd0 && memoField.ref == refIndex) return memoField;
-    if (fieldSlots.empty()) fieldSlots.resize(2 * kMaxSharedFields);
+    // One stack asks for each instant once after the last: nothing to share.
+    const bool share = stacks.size() > 1;
+    if (share && fieldSlots.empty()) fieldSlots.resize(2 * kMaxSharedFields);
     const std::size_t mask = fieldSlots.size() - 1;
-    std::size_t i = FieldHash(t, mjd0, refIndex) & mask;
-    for (; fieldSlots[i].epoch == fieldEpoch; i = (i + 1) & mask) {
+    std::size_t i = share ? FieldHash(t, mjd0, refIndex) & mask : 0;
+    for (; share && fieldSlots[i].epoch == fieldEpoch; i = (i + 1) & mask) {
         const FieldSlot& slot = fieldSlots[i];
         if (slot.t != t || slot.mjd0 != mjd0 || slot.ref != refIndex) continue;
         GravityField& f = sharedField;
@@ -74,7 +76,7 @@ const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) co
     VECTOR3 offsets[kMaxBodies];
     for (size_t b = 0; b < bodies.size(); ++b) offsets[b] = pos[b] - pos[refIndex];
     MakeField(refIndex, offsets, memoField);
-    if (sharedCount < kMaxSharedFields) {
+    if (share && sharedCount < kMaxSharedFields) {
         // The slot i found empty above keeps it.
         const GravityField& f = memoField;
         const std::size_t first = sharedCount * bodies.size();

@@ -229,6 +229,12 @@ struct ScenarioStream {
     int currentLine = 0;
     std::vector<char> buffer;        // the line handed out last (writable)
     std::vector<std::string>* out = nullptr;  // writing
+    // Writing only the lines whose leading words are one of these keys (null:
+    // every line), into out's first `written` strings, which are reused.
+    const std::vector<std::string>* wanted = nullptr;
+    size_t written = 0;
+    // Adds a line as written (or drops it when it is not wanted).
+    void Write(std::string_view line);
 };
 
 struct ClassEntry {
@@ -623,6 +629,10 @@ struct World::Impl {
     void LoadScenarioText(const std::string& text, const std::string& source);
     std::string SaveScenarioText();
     std::vector<std::string> SavedStateLines(VesselRec* v);  // v's block as a save writes it
+    // Only v's lines with one of keys, into lines (its strings reused);
+    // returns how many.
+    size_t SavedStateLines(VesselRec* v, const std::vector<std::string>& keys, std::vector<std::string>& lines);
+    ScenarioStream keyedSave;
     void ApplyStatus(VesselRec* v, ScnStatus& st);
     void WriteStandardLines(VesselRec* v, ScenarioStream* out);
     std::vector<std::string> MotionLines(const VesselRec* v) const;  // POS, VEL, ATT, ANGVEL as saved

@@ -243,9 +243,19 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
 
 void oapiWriteLine(FILEHANDLE scn, const char* line) {
     if (!scn || !scn->out || !line) return;
-    std::string s(line, strnlen(line, 65536));
+    const std::string_view text(line, strnlen(line, 65536));
     // A line break inside would split the scenario's line structure.
+    if (text.find_first_of("\n\r") == std::string_view::npos) {
+        scn->Write(text);
+        return;
+    }
+    std::string s(text);
     for (char& c : s)
         if (c == '\n' || c == '\r') c = ' ';
-    scn->out->push_back(s);
+    scn->Write(s);
+}
+
+int oapiScenarioWants(FILEHANDLE scn, const char* key) {
+    if (!scn || !scn->out || !key) return 0;
+    return !scn->wanted || host::ScenarioKeyWanted(*scn->wanted, std::string_view(key, strnlen(key, 1024)));
 }

@@ -520,36 +520,84 @@ std::vector<std::string> World::Impl::MotionLines(const VesselRec* v) const {
 
 void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
     if (!out || !out->out) return;
-    auto& o = *out->out;
+    ScenarioStream& o = *out;
+    auto wants = [&](const char* key) { return !o.wanted || ScenarioKeyWanted(*o.wanted, key); };
     Stack& s = *v->stack;
     Body* ref = s.ref;
-    o.push_back(std::string("  STATUS ") + (s.landed ? "Landed " : "Orbiting ") + (ref ? ref->name : "?"));
-    std::vector<std::string> motion = MotionLines(v);
-    if (v->motionAsRead.size() == motion.size() && v->motionAsLoaded == motion)
-        for (size_t i = 0; i < motion.size(); ++i)
-            if (!v->motionAsRead[i].empty()) motion[i] = v->motionAsRead[i];
-    o.insert(o.end(), motion.begin(), motion.end());
-    if (!v->tanks.empty()) {
+    if (wants("STATUS"))
+        o.Write(std::string("  STATUS ") + (s.landed ? "Landed " : "Orbiting ") + (ref ? ref->name : "?"));
+    if (wants("POS") || wants("VEL") || wants("ATT") || wants("ANGVEL")) {
+        std::vector<std::string> motion = MotionLines(v);
+        if (v->motionAsRead.size() == motion.size() && v->motionAsLoaded == motion)
+            for (size_t i = 0; i < motion.size(); ++i)
+                if (!v->motionAsRead[i].empty()) motion[i] = v->motionAsRead[i];
+        for (const std::string& l : motion) o.Write(l);
+    }
+    if (!v->tanks.empty() && wants("FUEL")) {
         std::string line = "  FUEL";
         char buf[64];
         for (size_t i = 0; i < v->tanks.size(); ++i) {
             std::snprintf(buf, sizeof buf, " %zu:%.17g", i, v->tanks[i]->mass);
             line += buf;
         }
-        o.push_back(line);
+        o.Write(line);
     }
-    for (size_t i = 0; i < v->docks.size(); ++i) {
+    for (size_t i = 0; i < v->docks.size() && wants("DOCK"); ++i) {
         host::Dock& d = *v->docks[i];
         if (d.mate && d.mate->alive)
-            o.push_back("  DOCK " + std::to_string(i) + ":" + d.mate->name + ":" + std::to_string(d.matePort));
+            o.Write("  DOCK " + std::to_string(i) + ":" + d.mate->name + ":" + std::to_string(d.matePort));
     }
-    for (size_t i = 0; i < v->attachParent.size(); ++i) {
+    for (size_t i = 0; i < v->attachParent.size() && wants("ATTACH"); ++i) {
         Attachment& a = *v->attachParent[i];
         if (a.mate && a.mate->owner->alive)
-            o.push_back("  ATTACH " + std::to_string(i) + ":" + a.mate->owner->name + ":" +
-                        std::to_string(a.mate->index));
+            o.Write("  ATTACH " + std::to_string(i) + ":" + a.mate->owner->name + ":" + std::to_string(a.mate->index));
     }
-    for (const std::string& l : v->unknownLines) o.push_back("  " + l);
+    for (const std::string& l : v->unknownLines) o.Write("  " + l);
+}
+
+namespace {
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+// Whether the words `lead` begin the words `text` (both trimmed).
+bool LeadingWords(std::string_view text, std::string_view lead) {
+    if (lead.empty() || text.size() < lead.size() || !SameLetters(text.substr(0, lead.size()), lead)) return false;
+    return text.size() == lead.size() || text[lead.size()] == ' ' || text[lead.size()] == '\t';
+}
+}  // namespace
+
+bool SavedLineHasKey(std::string_view line, std::string_view key) {
+    return LeadingWords(TrimBlanks(line), TrimBlanks(key));
+}
+
+bool ScenarioKeyWanted(const std::vector<std::string>& keys, std::string_view key) {
+    const std::string_view k = TrimBlanks(key);
+    for (const std::string& w : keys) {
+        const std::string_view t = TrimBlanks(w);
+        if (LeadingWords(t, k) || LeadingWords(k, t)) return true;
+    }
+    return false;
+}
+
+void ScenarioStream::Write(std::string_view line) {
+    if (!out) return;
+    if (wanted) {
+        bool keep = false;
+        for (const std::string& k : *wanted) keep = keep || SavedLineHasKey(line, k);
+        if (!keep) return;
+    }
+    if (written < out->size()) (*out)[written].assign(line);
+    else out->emplace_back(line);
+    ++written;
 }
 
 std::string ReadScenarioFile(const std::string& path) {
@@ -574,6 +622,19 @@ std::vector<std::string> World::Impl::SavedStateLines(VesselRec* v) {
     s.out = &lines;
     Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
     return lines;
+}
+
+size_t World::Impl::SavedStateLines(VesselRec* v, const std::vector<std::string>& keys,
+                                    std::vector<std::string>& lines) {
+    if (!v || !v->alive || !v->iface || keys.empty()) return 0;
+    ScenarioStream& s = keyedSave;  // kept: its buffers are reused
+    s.out = &lines;
+    s.wanted = &keys;
+    s.written = 0;
+    Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
+    s.out = nullptr;
+    s.wanted = nullptr;
+    return s.written;
 }
 
 std::string World::Impl::SaveScenarioText() {

@@ -788,6 +788,11 @@ std::vector<std::string> World::SavedStateLines(OBJHANDLE h) {
     return impl_->SavedStateLines(impl_->AsVessel(h));
 }
 
+std::size_t World::SavedStateLines(OBJHANDLE h, const std::vector<std::string>& keys, std::vector<std::string>& lines) {
+    ActiveWorld active(this);
+    return impl_->SavedStateLines(impl_->AsVessel(h), keys, lines);
+}
+
 void World::SaveScenario(const std::string& path) {
     std::string text = SaveScenarioText();
     std::string tmp = path + ".tmp";

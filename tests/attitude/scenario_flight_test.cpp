@@ -35,6 +35,46 @@ TEST(AttitudeScenarios, SunTrackingAcquiresTheSunAsItsScriptSays) {
     EXPECT_NEAR(3600.0 - f.p->GetPropellantMass(f.p->body.secondTank), 8.0, 3.0) << "the script's RCS figure";
 }
 
+// Two tracking keys in one vessel's lines: the later one is the mode flown
+// and saved. The vessel starts with its nose along its velocity (prograde)
+// and 96.5 deg from the Sun, so the motion tells which mode flies.
+TEST(AttitudeScenarios, TheLastTrackingKeyIsTheModeFlownAndSaved) {
+    struct Row {
+        const char* keys;
+        bool sun;  // the Sun acquired, else the prograde hold kept
+        const char* saved;
+    };
+    const Row rows[] = {
+        {"  TRACK PROGRADE\n  TRACK SUN\n", true, "  TRACK SUN\n"},
+        {"  TRACK PROGRADE\n  TRACK POINT 0 0 0\n  TRACK SUN\n", true, "  TRACK SUN\n"},
+        {"  TRACK SUN\n  TRACK PROGRADE\n", false, "  TRACK PROGRADE\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.keys);
+        host::World world{att::Config(0.1)};
+        world.LoadScenarioText(
+            "BEGIN_ENVIRONMENT\n  SYSTEM Sol\n  DATE 51982.0\nEND_ENVIRONMENT\nBEGIN_SHIPS\nPelmarin-1:Pelmarin\n"
+            "  STATUS Orbiting Earth\n  POS 6771000 0 0\n  VEL 0 0 7672.598\n  ATT 0 0 0\n  ANGVEL 0 0 0\n"
+            "  FUEL 0:59400 1:3600\n" +
+            std::string(r.keys) + "END\nEND_SHIPS\n");
+        Pelmarin* p = att::AsPelmarin(world, world.VesselByName("Pelmarin-1"));
+        ASSERT_NE(p, nullptr);
+        world.SetTimeAcceleration(10.0);
+        world.RunUntil(900.0);
+        VECTOR3 vel;
+        oapiGetRelativeVel(p->GetHandle(), p->GetGravityRef(), &vel);
+        if (r.sun) {
+            EXPECT_LT(att::AngleDeg(att::NoseGlobal(p), att::SunDirection(p)), 0.05);
+        } else {
+            EXPECT_LT(att::AngleDeg(att::NoseGlobal(p), vel), 0.1);
+            EXPECT_GT(att::AngleDeg(att::NoseGlobal(p), att::SunDirection(p)), 90.0);
+        }
+        const std::string saved = world.SaveScenarioText();
+        EXPECT_NE(saved.find(r.saved), std::string::npos) << saved;
+        EXPECT_EQ(saved.find(r.sun ? "  TRACK PROGRADE\n" : "  TRACK SUN\n"), std::string::npos) << saved;
+    }
+}
+
 TEST(AttitudeScenarios, TargetAttitudeReachesEachDesignatedNose) {
     ScenarioFlight f("target-attitude.scn");
     ASSERT_NE(f.p, nullptr);

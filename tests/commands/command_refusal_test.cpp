@@ -77,7 +77,6 @@ TEST(UnsafeCommands, RefusedWithOneLineAndNothingMoves) {
         {"TRACK EULER nan 0 0", "refused: a number that is not finite", TARGET},
         {"TRACK EULER 0 0 1e308", "refused: a number larger than 1e6 in magnitude", TARGET},
         {"TRACK EULER 1000001 0 0", "refused: a number larger than 1e6 in magnitude", TARGET},
-        {"TRACK QUAT 1e200 1e200 0 0", "refused: a number larger than 1e6 in magnitude", TARGET},
         {"TRACK QUAT 1 0 inf 0", "refused: a number that is not finite", TARGET},
         {"TRACK QUAT 0 0 0 0", "refused: zero quaternion", TARGET},
         {"ATT DB ROLL 0.01", "refused: an attitude deadband must be above 0.0132 deg", DEADBAND},

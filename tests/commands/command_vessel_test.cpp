@@ -235,6 +235,18 @@ TEST(CommandEffects, TrackingCommands) {
     f.Type("TRACK QUAT 1 0 0 0");
     EXPECT_TRUE(f.p->autopilot.trackPoint);
     EXPECT_NEAR(f.p->autopilot.trackTarget.y, 0.0, 1e-9);
+    // Any finite quaternion but zero, however large or small its components,
+    // gives the attitude of its normalised form.
+    f.Type("TRACK QUAT 0.7071068 0.7071068 0 0");
+    const VECTOR3 unit = f.p->autopilot.trackTarget;
+    EXPECT_GT(std::fabs(unit.x) + std::fabs(unit.y) + std::fabs(unit.z), 1.0) << "a quarter turn from the first";
+    for (const char* text : {"TRACK QUAT 1e200 1e200 0 0", "TRACK QUAT 3e7 3e7 0 0", "TRACK QUAT 1e-30 1e-30 0 0"}) {
+        f.Type("TRACK QUAT 1 0 0 0");
+        f.Type(text);
+        EXPECT_NEAR(f.p->autopilot.trackTarget.x, unit.x, 1e-6) << text;
+        EXPECT_NEAR(f.p->autopilot.trackTarget.y, unit.y, 1e-6) << text;
+        EXPECT_NEAR(f.p->autopilot.trackTarget.z, unit.z, 1e-6) << text;
+    }
     f.Type("TRACK SUN ON");
     EXPECT_TRUE(f.p->autopilot.trackSun);
     EXPECT_FALSE(f.p->autopilot.trackPoint);
@@ -353,10 +365,15 @@ TEST(CommandsFile, MissingFileAndLongLinesAreLogged) {
     f.Type("LOAD COMMANDS");
     // A device never ends: refused rather than read for ever.
     f.Type("LOAD COMMANDS /dev/zero");
-    EXPECT_EQ(f.LogCount("failed to open commands file"), 3);
-    EXPECT_EQ(f.LogCount("failed to open commands file /nonexistent/dir/plan.txt"), 1) << "names the file";
-    EXPECT_EQ(f.LogCount("failed to open commands file /dev/zero"), 1);
-    EXPECT_EQ(f.LogCount("commands file /dev/zero: not a regular file"), 1);
+    // The fixed line exactly, then the file and the reason on the next line.
+    const std::vector<std::string>& log = f.world.Log();
+    std::vector<std::string> after;
+    for (std::size_t i = 0; i + 1 < log.size(); ++i) {
+        if (log[i] == "failed to open commands file") after.push_back(log[i + 1]);
+    }
+    EXPECT_EQ(after, (std::vector<std::string>{"commands file /nonexistent/dir/plan.txt: No such file or directory",
+                                               "commands file : No such file or directory",
+                                               "commands file /dev/zero: not a regular file"}));
     EXPECT_TRUE(f.p->timedCommands.empty());
 
     const std::string path = WriteFile("long.txt", "1 PDOT 5\n1 " + std::string(2000, 'z') + "\n1 YDOT 5\n");
@@ -418,19 +435,19 @@ TEST(CommandLog, EachLineSaysWhatItWasTakenAs) {
 }
 
 // A commands file that loads itself cannot grow the queue without end: the
-// queue stops at 10000 commands, and a file loaded through eight others is
-// not read, each with the command's own line naming the file.
+// queue stops at 10000 commands, and a file loaded through 64 others is not
+// read, each with the command's own line naming the file.
 TEST(CommandsFile, SelfLoadingFilesAreBounded) {
     {
-        // One line that loads its own file: a chain eight files deep.
+        // One line that loads its own file: a chain 64 files deep.
         Fixture f;
         const std::string path = WriteFile("self.txt", "");
         std::ofstream(path, std::ios::binary) << "51982.0 LOAD COMMANDS " << path << "\n";
         f.Type("LOAD COMMANDS " + path);
-        f.world.RunFrames(20);
-        EXPECT_EQ(f.LogCount("Pelmarin-1: command (file): LOAD COMMANDS " + path + ": 1 commands queued from " + path), 7);
+        f.world.RunFrames(80);
+        EXPECT_EQ(f.LogCount("Pelmarin-1: command (file): LOAD COMMANDS " + path + ": 1 commands queued from " + path), 63);
         EXPECT_EQ(f.LogCount("Pelmarin-1: command (file): LOAD COMMANDS " + path +
-                             ": refused: LOAD COMMANDS nested deeper than 8 files, " + path + " not read"),
+                             ": refused: LOAD COMMANDS nested deeper than 64 files, " + path + " not read"),
                   1);
         EXPECT_TRUE(f.p->timedCommands.empty()) << "the chain ends";
     }

@@ -67,7 +67,7 @@ TEST(CommandParse, TableOfLines) {
         {"auto rcs inhibit", Action::RCS_INHIBIT},
         {"AUTO RCS LEVEL 500", Action::RCS_LEVEL, 500.0},
         {"AUTO RCS LEVEL 0", Action::RCS_LEVEL, 1000.0},
-        {"AUTO RCS LEVEL -5", Action::RCS_LEVEL, 1000.0},
+        {"AUTO RCS LEVEL -5", Action::RCS_LEVEL, -5.0},
         {"AUTO RCS LEVEL", Action::RCS_LEVEL, 1000.0},
         {"AUTO RCS SET FW:Pelmarin-1:16:1.000", Action::RCS_SET, 0.0, "FW:Pelmarin-1:16:1.000"},
         {"AUTO XYZ ENABLE", Action::NONE},

@@ -138,7 +138,7 @@ TEST(TimedQueue, MissingFileLeavesTheQueue) {
     commands::PushCommand(q, {1.0, "A"});
     EXPECT_FALSE(commands::LoadCommandsFile("/nonexistent/dir/plan.txt", q, problems));
     EXPECT_EQ(q.size(), 1u);
-    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(problems, std::vector<std::string>{"commands file /nonexistent/dir/plan.txt: No such file or directory"});
 }
 
 }  // namespace

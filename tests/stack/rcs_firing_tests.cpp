@@ -72,6 +72,62 @@ TEST_F(RcsFiring, AnEmptyStringFiresNothingAndGoneEntriesAreSkipped) {
     EXPECT_DOUBLE_EQ(Level(tank, 2), 0.25);
 }
 
+// A fleet of two stacks whose strings name their own tanks: each string goes
+// on firing its own tank's thruster while vessels dock, are deleted and are
+// made elsewhere; and when a tank's name comes to mean another vessel (the
+// tank deleted, a new one made under its name and docked to others), the
+// string fires that vessel, as a string always follows the names.
+TEST(RcsFleet, StringsFireTheRightThrustersAfterDocksElsewhere) {
+    host::World world(spine::TestConfig());
+    rcsfix::RcsStack a = rcsfix::MakeStack(world, 1);  // Pelmarin-1, Tank-1
+    OBJHANDLE core2 = world.CreateVessel(spine::Orbiting("Pelmarin-2", "Pelmarin", 900000.0));
+    OBJHANDLE tank2 = world.CreateVessel(spine::Orbiting("Tank-2", "Brantovelmisar", 900000.0));
+    world.Dock(core2, 0, tank2, 1);
+    world.Frame();
+    Pelmarin* p2 = spine::AsPelmarin(world, core2);
+    for (Pelmarin* p : {a.p, p2}) p->SetRcsStringsEnabled(true);
+    a.p->ParseRcsString("P+:Tank-1:3:0.5");
+    p2->ParseRcsString("P+:Tank-2:2:0.25");
+
+    // Fires both strings at 0.8; the thruster levels of every tank by name.
+    auto fire = [&] {
+        for (Pelmarin* p : {a.p, p2}) p->FireRcsGroup(THGROUP_ATT_PITCHUP, 0.8);
+        std::vector<std::pair<std::string, std::vector<double>>> levels;
+        for (OBJHANDLE h : world.Vessels()) {
+            VESSEL* v = world.Interface(h);
+            if (std::string(v->GetName()).rfind("Tank", 0) != 0) continue;
+            levels.push_back({v->GetName(), {Level(v, 2), Level(v, 3)}});
+        }
+        world.Frame();
+        return levels;
+    };
+    using Levels = std::vector<std::pair<std::string, std::vector<double>>>;
+    EXPECT_EQ(fire(), (Levels{{"Tank-1", {0, 0.4}}, {"Tank-2", {0.2, 0}}}));
+
+    // Two tanks made far off and docked to each other.
+    OBJHANDLE t3 = world.CreateVessel(spine::Orbiting("Tank-3", "Brantovelmisar", 2000000.0));
+    OBJHANDLE t4 = world.CreateVessel(spine::Orbiting("Tank-4", "Brantovelmisar", 2000000.0));
+    world.Dock(t3, 0, t4, 1);
+    EXPECT_EQ(fire(), (Levels{{"Tank-1", {0, 0.4}}, {"Tank-2", {0.2, 0}}, {"Tank-3", {0, 0}}, {"Tank-4", {0, 0}}}));
+
+    // The name held by a string comes to mean another vessel: Tank-1 deleted
+    // and a new Tank-1 made far off, docked to Tank-3.
+    const std::vector<stack::RcsEntry> named = {{"Tank-1", 3, -1, 0.5}};
+    a.p->FireRcsString(named, 0.8);
+    EXPECT_DOUBLE_EQ(Level(world.Interface(a.tanks[0]), 3), 0.4);
+    world.Frame();
+    world.Delete(a.tanks[0]);
+    world.Frame();
+    OBJHANDLE t1 = world.CreateVessel(spine::Orbiting("Tank-1", "Brantovelmisar", 2000000.0));
+    world.Dock(t3, 1, t1, 0);
+    a.p->FireRcsString(named, 0.8);
+    EXPECT_DOUBLE_EQ(Level(world.Interface(t1), 3), 0.4);
+    world.Frame();
+    world.Frame();  // a level reads as applied in the last step until the next
+    // The other stack's string still fires its own tank alone.
+    EXPECT_EQ(fire(), (Levels{{"Tank-2", {0.2, 0}}, {"Tank-3", {0, 0}}, {"Tank-4", {0, 0}}, {"Tank-1", {0, 0}}}));
+}
+
 // The stack's state as the host moves it: angular velocity in the core's axes,
 // the non-gravitational velocity change of the stack's centre in the core's
 // axes, and the core's RCS propellant.

@@ -748,7 +748,7 @@ TEST(ScenarioLoad, BadNewKeysAreIgnoredWithALineAndTheFlightIsAsWithoutThem) {
         {"COMMANDED_RATES 2e6 0 0", kRates},
         {"COMMANDED_RATES 0.01 0.02", kRates},
         {"COMMANDED_RATES 0.01 0.02 0.03 0.04", kRates},
-        {"QUEUED COMMAND 51982.03 1.5 PDOT 0.1", "a nesting of 1 to 8 expected"},
+        {"QUEUED COMMAND 51982.03 1.5 PDOT 0.1", "a nesting of 1 to 64 expected"},
     };
     const std::vector<std::string> base = {"RATE_DAP", "COMMANDED_RATES 0.02 -0.01 0.005"};
     struct End {
