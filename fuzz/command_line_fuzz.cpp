@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.Frame();
     fuzz::Check(world.SendGeneric(h, 11604, 0, const_cast<char*>(s)) == 1);
     world.Frame();
-    fuzz::Check(std::isfinite(p->commandedRates.x) && std::isfinite(p->commandedRates.y) &&
-                std::isfinite(p->commandedRates.z));
+    fuzz::Check(std::isfinite(p->autopilot.commandedRates.x) && std::isfinite(p->autopilot.commandedRates.y) &&
+                std::isfinite(p->autopilot.commandedRates.z));
     return 0;
 }

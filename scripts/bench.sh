@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build-bench}
 if [ -z "${BENCH_BUILD:-}" ]; then
-  bash scripts/setup.sh
+  bash scripts/setup.sh --bench
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)"
 fi

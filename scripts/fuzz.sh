@@ -7,6 +7,7 @@
 # Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh --fuzz
 seconds=${1:-60}
 dir=build-fuzz
 CC=${FUZZ_CC:-clang-14} CXX=${FUZZ_CXX:-clang++-14} \

@@ -1,20 +1,49 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages a task needs, only those that are missing.
+# With no option: what building hostsim and the modules and flying a scenario
+# need (scripts/run.sh). Each option adds a group:
+#   --install  what `cmake --install` and the Debian package add (help2man)
+#   --test   the test suite's tools (GoogleTest, tmux, chromium, colord-data,
+#            and the --install group for the install test)
+#   --bench  the benchmarks' (Google Benchmark, valgrind)
+#   --fuzz   the fuzz targets' (clang 14 with its sanitizer runtimes)
+#   --all    every group
+# Usage: scripts/setup.sh [--install] [--test] [--bench] [--fuzz] [--all]
 set -euo pipefail
 packages=(
   build-essential cmake
   liblpsolve55-dev libsuitesparse-dev   # lp_solve 5.5 (static) and the colamd it links against
-  libgtest-dev libgmock-dev             # GoogleTest
-  libbenchmark-dev                      # Google Benchmark
-  valgrind                              # callgrind, the instruction counts of scripts/bench.sh
-  clang-14 libclang-rt-14-dev           # libFuzzer and the sanitizers of the fuzz targets (fuzz/, scripts/fuzz.sh)
   libcli11-dev                          # command line of hostsim
   libncurses-dev                        # the terminal screen of hostsim fly
+  nodejs                                # npm installs what hostsim builds into its flight reports (report/)
+)
+install_packages=(
+  help2man                              # hostsim's man page, made from its help
+)
+test_packages=(
+  "${install_packages[@]}"              # the install test packages the man page
+  libgtest-dev libgmock-dev             # GoogleTest
   tmux                                  # the test that flies hostsim fly by keys
-  colord-data                           # CIE 1931 colour-matching table used to generate the glow table
-  nodejs                                # npm installs the flight report's plotting library (report/)
+  colord-data                           # CIE 1931 colour-matching table the glow test checks against
   chromium                              # the report test opens the page headless
 )
+bench_packages=(
+  libbenchmark-dev                      # Google Benchmark
+  valgrind                              # callgrind, the instruction counts of scripts/bench.sh
+)
+fuzz_packages=(
+  clang-14 libclang-rt-14-dev           # libFuzzer and the sanitizers of the fuzz targets (fuzz/, scripts/fuzz.sh)
+)
+for arg in "$@"; do
+  case $arg in
+    --install) packages+=("${install_packages[@]}") ;;
+    --test) packages+=("${test_packages[@]}") ;;
+    --bench) packages+=("${bench_packages[@]}") ;;
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
+    --all) packages+=("${test_packages[@]}" "${bench_packages[@]}" "${fuzz_packages[@]}") ;;
+    *) echo "scripts/setup.sh: unknown option '$arg'; expected --install, --test, --bench, --fuzz or --all" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds from scratch and runs every test: a normal build, then the
+# Sets up (the build's packages and the test and fuzz tools), builds from
+# scratch and runs every test: a normal build, then the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then each
 # fuzz target for a bounded time (FUZZ_SECONDS, default 30).
 # Usage: scripts/test.sh [--no-sanitize]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test --fuzz
 jobs=$(nproc)
 
 run_suite() {

@@ -20,6 +20,7 @@
 #include "atomic_file.h"
 #include "file_clash.h"
 #include "fly_keys.h"
+#include "fly_state.h"
 #include "hud_screen.h"
 #include "runner.h"
 #include "script_executor.h"
@@ -225,6 +226,24 @@ private:
     bool utf8_ = false;
 };
 
+// The thrust [N] the vessel's thrusters gave in the last physics step: the
+// sum of each one's force (the level the host applied times its thrust at
+// the ambient pressure, along its direction), so that engines outside the
+// main group count and opposed RCS pairs cancel.
+double Thrust(const host::World& w, OBJHANDLE h) {
+    const VESSEL* v = w.Interface(h);
+    if (v == nullptr) return 0.0;
+    VECTOR3 f{0, 0, 0};
+    const double p = v->GetAtmPressure();
+    for (UINT i = 0; i < v->GetThrusterCount(); ++i) {
+        THRUSTER_HANDLE th = v->GetThrusterHandleByIndex(i);
+        VECTOR3 dir;
+        v->GetThrusterDir(th, dir);
+        f = f + dir * (w.AppliedThrusterLevel(h, th) * v->GetThrusterMax(th, p));
+    }
+    return std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+}
+
 std::string Km(const std::optional<double>& m) { return m ? Format("%.1f km", *m / 1000.0) : std::string("none"); }
 
 constexpr int kLogLines = 200;           // kept for the host panel
@@ -298,6 +317,7 @@ private:
     void SampleTelemetry();
     void Throttle(FlyCommand c);
     void NoteHeldAcceleration();
+    std::string EnginesRunning() const;
 
     const FlyOptions& opt_;
     std::string modules_, logPath_, savePath_;
@@ -316,6 +336,8 @@ private:
     bool paused_ = false;
     bool help_ = false;
     bool quit_ = false;
+    bool quitAsked_ = false;    // q was pressed once while engines ran
+    bool interrupted_ = false;  // Ctrl-C: the status is 130, as after SIGINT
     double owed_ = 0.0;  // [s] simulated time due but not flown yet
     // A paste (between the terminal's paste marks): its first line goes into
     // the open box, the rest is dropped, never read as keys.
@@ -377,37 +399,52 @@ void Flight::SampleTelemetry() {
     while (w.SimTime() >= telemetryIndex_ * opt_.every - tol) telemetryIndex_ += 1.0;
 }
 
-// A vessel's module lowered the time acceleration in the last frame: the
-// status line says who and, where the saved lines tell it, why.
+// The time acceleration flown is lower than the one asked for: the status
+// line says which vessel holds it there and why, worked out anew each frame
+// from what the host flew the frame at (the factor set, or the cap a
+// vessel's frame limits put in force) and the vessel it names, so the reason
+// is the one in force now.
 void Flight::NoteHeldAcceleration() {
     host::World& w = *world_;
-    if (w.TimeAcceleration() >= wanted_) {
+    const host::World::FrameLimits& limits = w.LastFrameLimits();
+    const bool capped = limits.maxAcceleration < w.TimeAcceleration();
+    const double flown = capped ? limits.maxAcceleration : w.TimeAcceleration();
+    if (flown >= wanted_) {
         held_.clear();
         return;
     }
-    if (!held_.empty()) return;
     char x[64];
-    std::snprintf(x, sizeof x, "x%g asked, held at x%g", wanted_, w.TimeAcceleration());
+    std::snprintf(x, sizeof x, "x%g asked, held at x%g", wanted_, flown);
     held_ = x;
-    for (OBJHANDLE h : w.Vessels()) {
+    // The vessel the host names first; else the one whose modes cap it there
+    // (a module that lowered the factor itself).
+    std::vector<OBJHANDLE> vessels = w.Vessels();
+    if (capped && limits.heldBy) {
+        vessels.erase(std::remove(vessels.begin(), vessels.end(), limits.heldBy), vessels.end());
+        vessels.insert(vessels.begin(), limits.heldBy);
+    }
+    for (OBJHANDLE h : vessels) {
         VESSEL* v = w.Interface(h);
         if (!v) continue;
-        bool engines = false, autopilot = false;
-        for (const std::string& l : w.SavedStateLines(h)) {
-            const std::string_view t = Trim(l);
-            engines = engines || t == "STARTUP" || t == "NOMINAL" || t == "SHUTDOWN";
-            autopilot = autopilot || t == "RATE_DAP";
-        }
-        if (engines) {
-            held_ += " by " + TerminalSafe(v->GetName()) + ": engines running (the burn monitor caps it at 10)";
-            return;
-        }
-        if (autopilot) {
-            held_ += " by " + TerminalSafe(v->GetName()) + ": autopilot on (it caps it at 10)";
+        const std::string why = HeldReason(ReadModuleModes(w.SavedStateLines(h)), flown);
+        if (!why.empty() || (capped && h == limits.heldBy)) {
+            held_ += " by " + TerminalSafe(v->GetName()) + (why.empty() ? std::string() : ": " + why);
             return;
         }
     }
-    held_ += " by a vessel's module";
+    held_ += ": no vessel holds it there now (+ asks again)";
+}
+
+// The vessels whose engines run (or whose ullage burns), by name, or "".
+std::string Flight::EnginesRunning() const {
+    std::string names;
+    for (OBJHANDLE h : world_->Vessels()) {
+        const VESSEL* v = world_->Interface(h);
+        if (!v) continue;
+        const ModuleModes m = ReadModuleModes(world_->SavedStateLines(h));
+        if (m.enginesRunning || m.ullage) names += (names.empty() ? "" : ", ") + TerminalSafe(v->GetName());
+    }
+    return names;
 }
 
 // The pilot's main-engine keys, in steps of a tenth, on the focused vessel.
@@ -422,12 +459,33 @@ void Flight::Throttle(FlyCommand c) {
         Say(TerminalSafe(v->GetName()) + " has no main engines");
         return;
     }
+    // A burn set with "BURN AT" flies itself: a throttle step would start it
+    // early in whatever attitude the ship has, and a cancel by a stray key
+    // could not be undone (the xenon after it blocks a restart for hours).
+    // So the keys refuse; Ctrl-K is the deliberate way to cancel it.
+    const ModuleModes modes = ReadModuleModes(w.SavedStateLines(w.Focus()));
+    if (const std::string no = ThrottleRefusal(modes); !no.empty()) {
+        Say(no);
+        return;
+    }
     const double now = v->GetThrusterGroupLevel(THGROUP_MAIN);
     double level = 0.0;
     if (c == FlyCommand::THROTTLE_UP) level = std::min(1.0, std::round(now * 10.0 + 1.0) / 10.0);
     if (c == FlyCommand::THROTTLE_DOWN) level = std::max(0.0, std::round(now * 10.0 - 1.0) / 10.0);
+    const bool starts = now <= 0.0 && level > 0.0 && !modes.enginesRunning && !modes.ullage;
+    std::string note;
+    if (starts && modes.commandedDv <= 0.0) {
+        // Said before the ullage begins (in the next frame), on screen and in
+        // the log: without a dV the burn has no cut-off of its own.
+        note = "open burn, no dV set: the engines run until Ctrl-K or fuel low";
+        w.WriteLog("hostsim fly: " + TerminalSafe(v->GetName()) + ": " + note);
+    } else if (starts) {
+        note = Format("burn for the commanded dV %.2f m/s", modes.commandedDv);
+    } else if (modes.enginesRunning || modes.ullage) {
+        note = "the burn follows the reactors' own sequence: Ctrl-K shuts them down";
+    }
     v->SetThrusterGroupLevel(THGROUP_MAIN, level);
-    Say(Format("main engines %.0f %%", level * 100.0));
+    Say(Format("main engines %.0f %%", level * 100.0) + (note.empty() ? "" : "; " + note));
     Record(Format("main engines %.0f %% on ", level * 100.0) + v->GetName());
 }
 
@@ -462,6 +520,8 @@ void Flight::Advance(double wall) {
 
 void Flight::Command(const FlyEvent& e) {
     host::World& w = *world_;
+    // Any key but a second q answers the question "q again quits" with no.
+    if (e.command != FlyCommand::QUIT && e.command != FlyCommand::NONE) quitAsked_ = false;
     switch (e.command) {
         case FlyCommand::NONE:
             break;
@@ -478,6 +538,15 @@ void Flight::Command(const FlyEvent& e) {
             break;
         }
         case FlyCommand::QUIT:
+            if (!quitAsked_ && !EnginesRunning().empty()) {
+                quitAsked_ = true;
+                Say("the engines of " + EnginesRunning() + " are running: q again quits (nothing is saved; w saves)");
+                return;
+            }
+            quit_ = true;
+            break;
+        case FlyCommand::INTERRUPT:
+            interrupted_ = true;
             quit_ = true;
             break;
         case FlyCommand::PAUSE:
@@ -559,6 +628,7 @@ void Flight::TypeChar(int ch) {
 void Flight::HandleBoxKey(int ch) {
     host::World& w = *world_;
     if (ch == 3) {  // Ctrl-C quits from the prompt too
+        interrupted_ = true;
         quit_ = true;
     } else if (ch == '\n' || ch == '\r' || ch == KEY_ENTER) {
         Enter();
@@ -657,7 +727,8 @@ std::vector<std::string> Flight::HostView() const {
     if (help_) {
         out = {
             "Keys of hostsim fly",
-            "  q, Ctrl-C   quit",
+            "  q           quit (asks while engines run)",
+            "  Ctrl-C      quit now (status 130)",
             "  p, Space    pause / resume",
             "  + / -       time acceleration x10 / /10",
             "  Tab         focus the next vessel",
@@ -665,7 +736,8 @@ std::vector<std::string> Flight::HostView() const {
             "              " + TerminalSafe(savePath_),
             "  h, ?        this list",
             "  ] / [       main engines +10 % / -10 %",
-            "              (also keypad + and -)",
+            "              (also keypad + and -; refused",
+            "              while a BURN AT burn is set)",
             "  \\           main engines off (keypad *)",
             "Every other key goes to the vessel:",
             "  Esc x       Alt-x (also Esc, then x)",
@@ -699,8 +771,9 @@ std::vector<std::string> Flight::HostView() const {
         if (v->GetGravityRef()) v->GetRelativeVel(v->GetGravityRef(), rv);
         out.push_back("  speed " + Format("%.1f m/s", std::sqrt(rv.x * rv.x + rv.y * rv.y + rv.z * rv.z)));
         out.push_back("  mass " + Format("%.1f kg", v->GetMass()) + "  fuel " + Format("%.1f kg", v->GetFuelMass()));
-        out.push_back("  main " + Format("%.2f", v->GetThrusterGroupLevel(THGROUP_MAIN)) + "  accel dV " +
-                      Format("%.2f m/s", w.NonGravDeltaV(h)));
+        out.push_back("  thrust " + Format("%.1f kN", Thrust(w, h) / 1000.0) + "  main level " +
+                      Format("%.2f", v->GetThrusterGroupLevel(THGROUP_MAIN)));
+        out.push_back("  accel dV " + Format("%.2f m/s", w.NonGravDeltaV(h)));
     }
     out.push_back("");
     out.push_back("Log:");
@@ -739,10 +812,18 @@ void Flight::Draw() const {
         screen_->Put(panelRow++, panelCol, s);
     }
     if (!help_) {
+        // The newest lines that fit, each wrapped to the panel's width.
         const int room = std::max(0, bottom - panelRow);
-        const int first = std::max(0, static_cast<int>(log_.size()) - room);
-        for (int i = first; i < static_cast<int>(log_.size()) && panelRow < bottom; ++i)
-            screen_->Put(panelRow++, panelCol, "  " + log_[static_cast<std::size_t>(i)]);
+        const int width = std::max(12, COLS - panelCol - 4);
+        std::vector<std::string> rows;
+        for (auto it = log_.rbegin(); it != log_.rend() && static_cast<int>(rows.size()) < room; ++it) {
+            std::vector<std::string> wrapped = WrapText(*it, static_cast<std::size_t>(width));
+            for (auto r = wrapped.rbegin(); r != wrapped.rend(); ++r)
+                rows.push_back((r + 1 == wrapped.rend() ? "  " : "    ") + *r);
+        }
+        const int skip = std::max(0, static_cast<int>(rows.size()) - room);
+        for (auto it = rows.rbegin() + skip; it != rows.rend() && panelRow < bottom; ++it)
+            screen_->Put(panelRow++, panelCol, *it);
     }
 
     screen_->Put(LINES - 2, 0, message_);
@@ -798,7 +879,7 @@ int Flight::Run() {
             std::fputs(("hostsim: warning: --telemetry-state key '" + Printable(k) +
                         "' is in no vessel's saved state; its column is empty\n").c_str(), stderr);
     }
-    return gFlySignal ? StatusOf(gFlySignal) : 0;
+    return gFlySignal ? StatusOf(gFlySignal) : interrupted_ ? 130 : 0;
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ FlyEvent FlyKeyDecoder::Char(int c) {
     if (!prefixed) {
         switch (c) {
             case kCtrlC:
+                return Command(FlyCommand::INTERRUPT);
             case 'q':
                 return Command(FlyCommand::QUIT);
             case 'p':

@@ -16,7 +16,8 @@ namespace hostsim {
 enum class FlyCommand {
     NONE,         // nothing yet (a prefix is pending) or an unknown key
     VESSEL_KEY,   // `key` goes to the focused vessel
-    QUIT,         // q or Ctrl-C
+    QUIT,         // q (asked once more while engines run)
+    INTERRUPT,    // Ctrl-C: quit at once, status 130 as after SIGINT
     PAUSE,        // p or Space: pause or resume
     FASTER,       // + or =: time acceleration x10
     SLOWER,       // -: time acceleration /10

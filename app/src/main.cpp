@@ -11,6 +11,7 @@
 #include "runner.h"
 #include "script.h"
 #include "telemetry.h"
+#include "version.h"
 #include "world.h"
 
 namespace {
@@ -49,8 +50,12 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 
 int main(int argc, char** argv) {
     host::KeepFreedHeap();
-    CLI::App app{"hostsim: flies a scenario of the headless simulator with its vessel modules"};
+    // Named, so that the help says "hostsim" however the program was called.
+    CLI::App app{"hostsim: flies a scenario of the headless simulator with its vessel modules", "hostsim"};
     app.require_subcommand(1);
+    const std::string version = std::string("hostsim ") + hostsim::VersionText();
+    app.set_version_flag("-V,--version", version, "Print the version (and the git commit built from) and exit");
+    CLI::App* versionCmd = app.add_subcommand("version", "Print the version (and the git commit built from)");
     hostsim::RunOptions opt;
     double until = 0.0, hudEvery = 0.0;
     std::string colour = "auto";
@@ -145,6 +150,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    if (versionCmd->parsed()) {
+        std::printf("%s\n", version.c_str());
+        return 0;
     }
     if (fly->parsed()) {
         if (!flyOpt.telemetry.empty() && flyOpt.every < flyOpt.dt) {

@@ -441,22 +441,27 @@ std::string DefaultLogPath(const std::string& save, const std::string& scenario)
     return save + ".log";
 }
 
-std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir, const std::string& builtIn) {
+std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir, const std::string& installed) {
     std::error_code ec;
     if (!dir.empty()) {
         if (!fs::is_directory(dir, ec))
             throw InputError("--modules " + Printable(dir, 200) + ": no such folder; expected the folder holding lib<Class>.so");
         return dir;
     }
+    // Beside the program only, so that a program never loads the modules of
+    // another build or install: the build's folder, then the installed one.
     std::vector<std::string> candidates;
-    if (!exeDir.empty()) candidates.push_back((fs::path(exeDir) / ".." / "modules").lexically_normal().string());
-    if (!builtIn.empty()) candidates.push_back(builtIn);
+    if (!exeDir.empty()) {
+        candidates.push_back((fs::path(exeDir) / ".." / "modules").lexically_normal().string());
+        if (!installed.empty()) candidates.push_back((fs::path(exeDir) / installed).lexically_normal().string());
+    }
     for (const std::string& c : candidates) {
         if (fs::is_directory(c, ec)) return c;
     }
     std::string list;
     for (const std::string& c : candidates) list += (list.empty() ? "" : ", ") + c;
-    throw InputError("no modules folder found (looked in " + list + "); expected --modules DIR");
+    throw InputError("no modules folder found (looked in " + (list.empty() ? "no folder" : list) +
+                     "); expected --modules DIR");
 }
 
 std::string CheckInputs(const std::string& modulesDir, const std::string& scenario) {
@@ -464,12 +469,12 @@ std::string CheckInputs(const std::string& modulesDir, const std::string& scenar
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) exeDir = exe.parent_path().string();
-#ifdef HOSTSIM_MODULES_DIR
-    const std::string builtIn = HOSTSIM_MODULES_DIR;
+#ifdef HOSTSIM_INSTALLED_MODULES
+    const std::string installed = HOSTSIM_INSTALLED_MODULES;
 #else
-    const std::string builtIn;
+    const std::string installed;
 #endif
-    std::string modules = ResolveModulesDir(modulesDir, exeDir, builtIn);
+    std::string modules = ResolveModulesDir(modulesDir, exeDir, installed);
 
     // A clear message of our own for the commonest mistake, before the host
     // is involved.

@@ -66,12 +66,13 @@ private:
 };
 
 // The modules folder: dir when given (it must be a folder), else the first of
-// exeDir/../modules and the build's modules folder that exists. Throws
-// InputError naming the folders searched.
-std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir, const std::string& builtIn);
+// exeDir/../modules (the build's) and exeDir/installed (an installed tree's,
+// relative to the program's folder) that exists. Throws InputError naming
+// the folders searched.
+std::string ResolveModulesDir(const std::string& dir, const std::string& exeDir, const std::string& installed);
 
 // What both subcommands check before a world is made: the modules folder
-// (ResolveModulesDir's, looked for beside this program and in the build) and
+// (ResolveModulesDir's, looked for beside this program) and
 // that the scenario can be read. Returns the modules folder; throws InputError.
 std::string CheckInputs(const std::string& modulesDir, const std::string& scenario);
 

@@ -103,4 +103,28 @@ std::string TerminalSafe(std::string_view s) {
     }
     return out;
 }
+std::vector<std::string> WrapText(std::string_view s, std::size_t width) {
+    std::vector<std::string> rows;
+    if (width == 0) width = 1;
+    while (true) {
+        // Byte index past the width-th character, and the last blank before it.
+        std::size_t chars = 0, end = 0, blank = std::string_view::npos;
+        while (end < s.size() && chars < width) {
+            if (s[end] == ' ') blank = end;
+            ++end;
+            while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+            ++chars;
+        }
+        if (end >= s.size()) {
+            rows.emplace_back(s);
+            return rows;
+        }
+        const std::size_t cut = s[end] == ' ' ? end : blank != std::string_view::npos && blank > 0 ? blank : end;
+        rows.emplace_back(s.substr(0, cut));
+        s.remove_prefix(cut);
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        if (s.empty()) return rows;
+    }
+}
+
 }  // namespace hostsim

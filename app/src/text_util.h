@@ -31,6 +31,11 @@ std::string Upper(std::string_view s);
 // One number by a printf format of the program's own (never outside text).
 std::string Format(const char* fmt, double v);
 
+// s cut into rows of at most width characters (a UTF-8 character counts
+// once), at the last blank that fits where there is one; no row is empty
+// unless s is.
+std::vector<std::string> WrapText(std::string_view s, std::size_t width);
+
 }  // namespace hostsim
 
 namespace hostsim {

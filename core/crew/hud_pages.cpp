@@ -186,7 +186,9 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
         } else {
             out.Print(13, kYellow, "BURN AT MJD %.6f FOR DV %.1f %s: ignition in %.0f s, dV to go %.1f m/s%s",
                       v.burnMjd, v.burnCommandedDeltaV, v.burnDirection, v.burnIgnitionIn, v.burnDeltaVToGo,
-                      v.burnHolds ? " {TURNING} [Ctrl-K]-cancel" : " [Ctrl-K]-cancel");
+                      !v.burnHolds     ? " [Ctrl-K]-cancel"
+                      : v.burnSettled ? " {HOLDING} [Ctrl-K]-cancel"
+                                      : " {TURNING} [Ctrl-K]-cancel");
         }
     }
 

@@ -86,6 +86,7 @@ struct EngineControlView {
     // A burn set with "BURN AT"; null when none.
     const char* burnDirection = nullptr;
     bool burnHolds = false;          // it holds the attitude: the errors above are toward it
+    bool burnSettled = false;        // ... and sits on it within the attitude deadbands
     bool burnIgnited = false;        // the reactors have started
     double burnMjd = 0.0;            // moment of half the velocity change
     double burnCommandedDeltaV = 0.0;  // [m/s] of the burn set

@@ -1,5 +1,6 @@
 // The vessel's head-up display: the page of the present mode, filled from the
 // vessel's members and the host, drawn row by row over the host's display.
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -70,6 +71,12 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     if (burn.direction != OrbitalDirection::NONE) {
         v.burnDirection = attitude::OrbitalDirectionName(burn.direction);
         v.burnHolds = burn.turning;
+        if (v.burnHolds) {
+            // Turning until every axis is within its attitude deadband.
+            const VECTOR3 e = attitude::TargetAttitudeErrors(p, burn.target) * pmath::kDegPerRad;
+            const double* db = p.autopilot.slew.attDeadband;
+            v.burnSettled = std::fabs(e.x) <= db[0] && std::fabs(e.y) <= db[1] && std::fabs(e.z) <= db[2];
+        }
         v.burnIgnited = burn.started && p.engines.engineState != ULLAGE_BURN;
         v.burnMjd = burn.mjd;
         v.burnCommandedDeltaV = burn.deltaV;

@@ -227,6 +227,35 @@ std::vector<BadInput> Cases() {
     };
 }
 
+// The command line outside a flight: the version in its usual forms, the
+// help, and what a missing subcommand says.
+TEST_F(HostsimTest, CommandLineAnswersWithoutAScenario) {
+    const std::string version = std::string("hostsim ") + HOSTSIM_PROJECT_VERSION;
+    const struct {
+        const char* args;
+        int status;
+        std::string out;  // found at the start of stdout; in stderr for a failure
+    } cases[] = {
+        {"--version", 0, version},
+        {"-V", 0, version},
+        {"version", 0, version},
+        {"--help", 0, "hostsim: flies a scenario"},
+        {"run --help", 0, "Load SCENARIO and fly it\nUsage: hostsim run [OPTIONS] SCENARIO"},
+        {"", 106, "A subcommand is required"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Hostsim(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        const std::string& text = c.status == 0 ? r.out : r.err;
+        EXPECT_EQ(text.substr(0, c.out.size()), c.out) << c.args << ":\n" << text;
+    }
+    // Built from a checkout, the version names the commit: "hostsim 1.0.0 (git 1a2b3c4d5e6f)".
+    RunResult r = Hostsim("--version");
+    if (Shell("git -C '" TEST_SOURCE_DIR "' rev-parse HEAD").status == 0) {
+        EXPECT_NE(r.out.find(" (git "), std::string::npos) << r.out;
+    }
+}
+
 class BadInputTest : public HostsimTest, public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(BadInputTest, FailsWithAClearMessageAndSavesNothing) {

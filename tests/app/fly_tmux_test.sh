@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # hostsim fly driven as a pilot would, in a terminal that tmux keeps: Alt-C and
 # a typed command, Ctrl-Y through the pages, the dV box, a save, and the ways
-# out (q, Ctrl-C, SIGTERM), each leaving the terminal as it found it.
+# out (q, Ctrl-C, SIGTERM), each leaving the terminal as it found it; the
+# main-engine keys beside a BURN AT burn and an open burn.
 #
 # Every check polls the screen until the text appears (or a generous time
 # has passed), so the test does not depend on the machine's speed.
@@ -43,6 +44,16 @@ wait_for() {
         sleep 0.1
     done
     fail "never saw: $text"
+}
+
+# Waits until the screen shows a line matching an extended regular expression.
+wait_re() {
+    local re=$1 deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
+        screen | grep -qE -- "$re" && return 0
+        sleep 0.1
+    done
+    fail "never saw a match for: $re"
 }
 
 # Waits until a file exists and is not empty.
@@ -181,17 +192,64 @@ wait_for "| x10 |"
 wait_for "Startup initiated"
 t send-keys -t fly +
 wait_for "x100 asked, held at x10 by Pelmarin-1: engines running (the burn monitor caps it at 10)"
-# The keypad's * is the host's cut-off key: the level goes to 0 (the burn,
-# once begun, follows the reactors alone).
+# The side panel shows the thrust the reactors make, not the lever's level.
+wait_re "thrust [1-9][0-9]*\.[0-9] kN  main level"
+# The keypad's * is the host's cut-off key: the level goes to 0, and the
+# status line says the burn, once begun, follows the reactors alone.
 t send-keys -t fly KP*
-wait_for "main engines 0 %"
+wait_for "main engines 0 %; the burn follows the reactors' own sequence: Ctrl-K shuts them down"
 # h lists the vessel's keys with the host's.
 t send-keys -t fly h
 wait_for "main engines +10 % / -10 %"
 wait_for "Keys of a Pelmarin (free flight):"
 wait_for "Ctrl-K      shut the engines down"
+# Quitting while the engines run asks once; q again quits.
+t send-keys -t fly q
+wait_for "the engines of Pelmarin-1 are running: q again quits"
 t send-keys -t fly q
 expect_exit 0
+
+# ] with no dV set starts an open burn: said on the status line and in the
+# log before the ullage begins.
+start
+t send-keys -t fly ]
+wait_for "main engines 10 %; open burn, no dV set: the engines run until Ctrl-K or fuel low"
+wait_for "Ullage burn"
+open_at=$(grep -n "open burn, no dV set" "$work/fly.log" | head -1 | cut -d: -f1)
+ullage_at=$(grep -n "ullage start" "$work/fly.log" | head -1 | cut -d: -f1)
+[ -n "$open_at" ] && [ -n "$ullage_at" ] && [ "$open_at" -lt "$ullage_at" ] ||
+    fail "the log does not announce the open burn before the ullage"
+# Any other key answers the quit question with no.
+t send-keys -t fly q
+wait_for "q again quits"
+t send-keys -t fly p
+wait_for "| PAUSED |"
+t send-keys -t fly q
+wait_for "q again quits"
+t send-keys -t fly C-c
+expect_exit 130
+
+# A burn set with BURN AT flies itself: the main-engine keys refuse while it
+# is pending and while it flies, and the status line names the cap actually
+# in force -- the autopilot's x10 before the ullage, the burn's own x1 after.
+printf '0 key ALT+C\n+0 type BURN AT 51982.003009259 FOR DV 5 PROGRADE\n+0 key ALT+L\n' > "$work/burnat.mis"
+start pelmarin-orbit --script "$work/burnat.mis"
+wait_for "burn turn begun"
+t send-keys -t fly ]
+wait_for "main engines: refused, a BURN AT burn is pending and starts itself (Ctrl-K cancels it)"
+t send-keys -t fly +
+wait_for "| x10 |"
+t send-keys -t fly +
+wait_for "x100 asked, held at x10 by Pelmarin-1: autopilot on (it caps it at 10)"
+wait_for "x100 asked, held at x1 by Pelmarin-1: its BURN AT burn flies at x1"
+t send-keys -t fly ]
+wait_for "main engines: refused, the BURN AT burn is flying and cuts itself off (Ctrl-K shuts it down)"
+grep -q "ullage start" "$work/fly.log" || fail "the burn's ullage never began"
+if grep -q "burn cancelled" "$work/fly.log"; then fail "the burn was cancelled"; fi
+t send-keys -t fly q
+wait_for "the engines of Pelmarin-1 are running: q again quits"
+t send-keys -t fly C-c
+expect_exit 130
 
 # Tab moves the focus through the stack: the tank's own page, then back.
 start pelmarin-two-tanks
@@ -222,10 +280,10 @@ launch pelmarin-orbit --script "$work/undock.mis"
 wait_for "undock.mis:1: undock: nothing is docked at port 0 of 'Pelmarin-1'"
 expect_exit 1
 
-# Ctrl-C quits as well.
+# Ctrl-C quits at once with the status of an interrupt, as the key list says.
 start
 t send-keys -t fly C-c
-expect_exit 0
+expect_exit 130
 
 # SIGTERM ends the flight between frames, status 130.
 start

@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "atomic_file.h"
+#include "fly_state.h"
 #include "hud_screen.h"
 #include "runner.h"
 #include "script.h"
 #include "telemetry.h"
+#include "text_util.h"
 
 namespace hostsim {
 namespace {
@@ -157,6 +159,43 @@ TEST(ScriptTest, UnprintableInputIsNotEchoedRaw) {
     EXPECT_THROW(ParseScript(std::string("1 type a\0b\n", 11), "t.mis"), InputError);
 }
 
+// fly's log panel: each line cut into rows of the panel's width.
+TEST(WrapTextTest, RowsBreakAtBlanksAndNeverExceedTheWidth) {
+    const struct {
+        const char* text;
+        std::size_t width;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"", 10, {""}},
+        {"short line", 10, {"short line"}},
+        {"burn pending, PROGRADE 5 m/s", 12, {"burn", "pending,", "PROGRADE 5", "m/s"}},
+        {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},              // no blank: cut hard
+        {"a  b", 1, {"a", "b"}},                                    // blanks at a cut are dropped
+        {"\xc3\xa9t\xc3\xa9 ok", 4, {"\xc3\xa9t\xc3\xa9", "ok"}},  // a UTF-8 character counts once
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, c.width), c.rows) << c.text;
+}
+
+// What fly reads of a Pelmarin's modes from its saved lines, and the reason
+// it gives for a held time acceleration: the cap that matches the factor flown.
+TEST(FlyStateTest, HeldReasonIsTheCapInForce) {
+    const ModuleModes burning = ReadModuleModes({"  RATE_DAP", "  NOMINAL", "  BURN AT 51982.05 FOR DV 10 PROGRADE",
+                                                 "  BURN STARTED 0 1 0", "  COMMANDED_DV 10.5"});
+    EXPECT_TRUE(burning.enginesRunning && burning.autopilot && burning.burnSet && burning.burnStarted);
+    EXPECT_EQ(burning.commandedDv, 10.5);
+    EXPECT_EQ(HeldReason(burning, 1.0), "its BURN AT burn flies at x1");
+    EXPECT_EQ(HeldReason(burning, 10.0), "engines running (the burn monitor caps it at 10)");
+    EXPECT_EQ(HeldReason(ReadModuleModes({"  RATE_DAP", "  ULLAGE_BURN 3.5"}), 10.0), "autopilot on (it caps it at 10)");
+    // No mode of this vessel caps at x100, nor anything with the modes off.
+    EXPECT_EQ(HeldReason(burning, 100.0), "");
+    EXPECT_EQ(HeldReason(ReadModuleModes({"  COMMANDED_DV 0", "  RATE_DAPX"}), 10.0), "");
+    // A burn set refuses the throttle, pending or flying; none lets it act.
+    EXPECT_NE(ThrottleRefusal(ReadModuleModes({"  BURN AT 51982.05 FOR DV 10 PROGRADE"})).find("pending"),
+              std::string::npos);
+    EXPECT_NE(ThrottleRefusal(burning).find("flying"), std::string::npos);
+    EXPECT_EQ(ThrottleRefusal(ReadModuleModes({"  NOMINAL", "  COMMANDED_DV 100"})), "");
+}
+
 TEST(HudScreenTest, HudColoursMapToTheirAnsiColours) {
     EXPECT_EQ(NearestAnsiColour(0xE0E0E0), 37);  // grey
     EXPECT_EQ(NearestAnsiColour(0x00FFFF), 93);  // yellow
@@ -284,19 +323,25 @@ TEST(RunnerPathsTest, DefaultLogGoesBesideTheSaveElseIsNamedAfterTheScenario) {
     EXPECT_EQ(DefaultLogPath("end.log"), "end.log.log") << "never the save itself";
 }
 
+// The build's layout (app/hostsim beside modules/) first, then the installed
+// one (bin/hostsim, lib/hostsim/modules), both relative to the program only.
 TEST(RunnerPathsTest, ModulesFolderIsFoundOrNamed) {
     auto tmp = std::filesystem::temp_directory_path() / ("mods-" + std::to_string(getpid()));
+    const std::string installed = "../lib/hostsim/modules";
     std::filesystem::create_directories(tmp / "modules");
     std::filesystem::create_directories(tmp / "app");
-    EXPECT_EQ(ResolveModulesDir("", (tmp / "app").string(), "/nonexistent"), (tmp / "modules").string());
-    EXPECT_EQ(ResolveModulesDir("", "/nonexistent/app", (tmp / "modules").string()), (tmp / "modules").string());
+    std::filesystem::create_directories(tmp / "usr" / "bin");
+    std::filesystem::create_directories(tmp / "usr" / "lib" / "hostsim" / "modules");
+    EXPECT_EQ(ResolveModulesDir("", (tmp / "app").string(), installed), (tmp / "modules").string());
+    EXPECT_EQ(ResolveModulesDir("", (tmp / "usr" / "bin").string(), installed),
+              (tmp / "usr" / "lib" / "hostsim" / "modules").string());
     EXPECT_EQ(ResolveModulesDir((tmp / "app").string(), "", ""), (tmp / "app").string());
     try {
-        ResolveModulesDir("", "/nonexistent/app", "/nonexistent2");
+        ResolveModulesDir("", "/nonexistent/bin", installed);
         ADD_FAILURE();
     } catch (const InputError& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/modules"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("/nonexistent2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/lib/hostsim/modules"), std::string::npos) << e.what();
     }
     EXPECT_THROW(ResolveModulesDir((tmp / "none").string(), "", ""), InputError);
     std::filesystem::remove_all(tmp);
