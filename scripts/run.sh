@@ -13,10 +13,10 @@ cmake --build build -j "$(nproc)" --target hostsim Pelmarin Brantovelmisar Probe
 mkdir -p out
 colour=()
 if [ -t 1 ]; then colour=(--colour always); fi
-# The printed run is kept: its timed log lines are the report's events.
+# The log carries the simulated times: its lines are the report's events.
 build/app/hostsim run scenarios/default.scn --script scenarios/default.mis \
   --log out/default.log --save out/default-end.scn \
-  --telemetry out/default.csv --every 5 --telemetry-pointing --telemetry-state "THRUST,XE135,BATTERY CHARGE,COMMANDED_DV" \
+  --telemetry out/default.csv --every 5 --telemetry-pointing --telemetry-power --telemetry-state "THRUST,XE135,BATTERY CHARGE,COMMANDED_DV" \
   "${colour[@]}" "$@" | tee out/default-run.txt
-build/app/hostsim report out/default.csv --events out/default-run.txt \
+build/app/hostsim report out/default.csv --events out/default.log \
   -o out/default-report.html --title "Default mission: flight report"

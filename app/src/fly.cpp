@@ -386,7 +386,8 @@ void Flight::Load() {
     executor_->Check();
     wanted_ = world_->TimeAcceleration();
     if (!opt_.telemetry.empty())
-        telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, *world_, opt_.telemetryState, opt_.telemetryPointing);
+        telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, *world_, opt_.telemetryState, opt_.telemetryPointing,
+                                                 opt_.telemetryPower);
 }
 
 // A row when one is due, on the same grid of times as hostsim run's.

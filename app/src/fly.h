@@ -21,6 +21,7 @@ struct FlyOptions {
     double every = 10.0;    // telemetry interval [s]
     std::vector<std::string> telemetryState;
     bool telemetryPointing = false;
+    bool telemetryPower = false;
 };
 
 // Flies until the pilot quits (q or Ctrl-C) or a signal (SIGINT, SIGTERM,

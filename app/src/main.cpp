@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     run->add_flag("--telemetry-pointing", opt.telemetryPointing,
                   "Extra telemetry columns: the direction to the Sun and what each vessel tracks (for the report)")
         ->needs(telOpt);
+    run->add_flag("--telemetry-power", opt.telemetryPower,
+                  "Extra telemetry columns: each vessel's array, bus and battery power, as its module reports them")
+        ->needs(telOpt);
     auto* hudOpt = run->add_option("--hud", opt.hudVessel, "Print HUD snapshots of this vessel");
     auto* hudEveryOpt = run->add_option("--hud-every", hudEvery, "HUD snapshot interval [s]")
                             ->check(Number(0.0, false))
@@ -133,6 +136,9 @@ int main(int argc, char** argv) {
                             ->needs(flyTelOpt);
     fly->add_flag("--telemetry-pointing", flyOpt.telemetryPointing,
                   "Extra telemetry columns: the direction to the Sun and what each vessel tracks (for the report)")
+        ->needs(flyTelOpt);
+    fly->add_flag("--telemetry-power", flyOpt.telemetryPower,
+                  "Extra telemetry columns: each vessel's array, bus and battery power, as its module reports them")
         ->needs(flyTelOpt);
 
     hostsim::ReportOptions rep;

@@ -89,6 +89,7 @@ std::set<std::string> StandardColumns(const std::vector<std::string>& columns) {
         a = e + 1;
     }
     for (const char* c : kPointingColumns) out.insert(c);
+    for (const char* c : kPowerColumns) out.insert(c);
     return out;
 }
 
@@ -371,6 +372,9 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
         if (AnyNonZero(v)) rcs.series.push_back({pr.label, "lvl", std::move(v)});
     }
     b.Add(alt, "alt_m", "altitude", "km", 1e-3);
+    b.Add(power, "array_w", "solar array output", "W");
+    b.Add(power, "bus_w", "drawn from the bus by the units", "W");
+    b.Add(power, "battery_w", "battery output (below zero: charging)", "W");
     AddApsides(t, primary, alt);
 
     // Propellant of every tank of every vessel that has rows at the plotted
@@ -456,6 +460,8 @@ std::vector<Plot> BuildPlots(const Table& t, const VesselRows& primary, const st
             } else if (Has(lower, {"temp", "_k"})) {
                 p = &temp;
                 s.scale = "K";
+            } else if (Has(lower, {"cycle", "count"})) {
+                // A count (BATTERY CYCLES) is no charge: it goes with the other values.
             } else if (Has(lower, {"batt", "charge", "soc", "_wh"})) {
                 p = &power;
                 s.scale = "Wh";

@@ -224,8 +224,9 @@ std::vector<Event> FoldRepeats(std::vector<Event> events) {
     std::vector<Event> out;
     std::map<std::pair<int, std::string>, std::size_t> seen;
     for (Event& e : events) {
-        // Keys and commands are the pilot's: each press counts, so they stay.
-        if (e.kind != EventKind::COMMAND) {
+        // Keys and commands are the pilot's: each press counts, so they stay;
+        // the vessel's events and changes of mode each mark a moment of their own.
+        if (e.kind == EventKind::LOG) {
             auto [it, added] = seen.try_emplace({static_cast<int>(e.kind), e.text}, out.size());
             if (!added) {
                 out[it->second].count += e.count;

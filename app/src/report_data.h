@@ -73,8 +73,8 @@ Event ClassifyLogLine(double time, const std::string& text);
 // The "[   120.0] text" lines of a run's printed output, classified. Other
 // lines (HUD snapshots, the summary) are skipped.
 std::vector<Event> ReadEventLines(std::istream& in);
-// In time order; a line repeated with the same text is kept once, with the
-// count of its copies (the first time is kept).
+// In time order; a log line (EventKind::LOG) repeated with the same text is
+// kept once, with the count of its copies (the first time is kept).
 std::vector<Event> FoldRepeats(std::vector<Event> events);
 
 struct Orbit {

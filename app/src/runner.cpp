@@ -331,7 +331,8 @@ int Runner::Fly() {
     if (!opt_.hudVessel.empty() && !w.VesselByName(opt_.hudVessel))
         throw InputError("--hud: no vessel named '" + Printable(opt_.hudVessel) + "' in " + opt_.scenario +
                          "; expected the name of one of its vessels");
-    if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w, opt_.telemetryState, opt_.telemetryPointing);
+    if (!opt_.telemetry.empty()) telemetry_ = std::make_unique<Telemetry>(opt_.telemetry, w, opt_.telemetryState, opt_.telemetryPointing,
+                                                                      opt_.telemetryPower);
 
     const double tol = 1e-3 * opt_.dt;  // frame times carry rounding from summing steps
     auto due = [&](double t) { return w.SimTime() >= t - tol; };

@@ -35,6 +35,7 @@ struct RunOptions {
     double every = 10.0;              // telemetry interval [s]
     std::vector<std::string> telemetryState;  // extra columns: keys of the vessels' saved-state lines
     bool telemetryPointing = false;           // extra columns: the Sun's direction and what the vessel tracks
+    bool telemetryPower = false;              // extra columns: array, bus and battery power
     std::string hudVessel;
     std::optional<double> hudEvery;   // [s]
     std::string hudSvg;

@@ -155,7 +155,7 @@ std::vector<std::string> ParseStateKeys(const std::string& list) {
     return keys;
 }
 
-std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys, bool pointing) {
+std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys, bool pointing, bool power) {
     std::string h =
         "time_s,mjd,vessel,ref,rx_m,ry_m,rz_m,vx_mps,vy_mps,vz_mps,alt_m,pe_alt_m,ap_alt_m,"
         "alpha_rad,beta_rad,gamma_rad,wx_radps,wy_radps,wz_radps,mass_kg";
@@ -167,13 +167,15 @@ std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stat
     h += ",dynp_pa,statp_pa,nongrav_dv_mps";
     if (pointing)
         for (const char* c : kPointingColumns) h += std::string(",") + c;
+    if (power)
+        for (const char* c : kPowerColumns) h += std::string(",") + c;
     for (const std::string& k : stateKeys) h += "," + CsvField(k);
     return h;
 }
 
 Telemetry::Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys,
-                     bool pointing)
-    : file_(path), stateKeys_(std::move(stateKeys)), seen_(stateKeys_.size(), false), pointing_(pointing) {
+                     bool pointing, bool power)
+    : file_(path), stateKeys_(std::move(stateKeys)), seen_(stateKeys_.size(), false), pointing_(pointing), power_(power) {
     for (OBJHANDLE h : world.Vessels()) {
         if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
     }
@@ -182,7 +184,7 @@ Telemetry::Telemetry(const std::string& path, const host::World& world, std::vec
         // The lines HeldReference reads ("TRACK" takes every TRACK line).
         for (const char* k : {"BURN STARTED", "BURN TURNING", "TRACK"}) savedKeys_.push_back(k);
     }
-    file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_) + "\n");
+    file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_, power_) + "\n");
 }
 
 void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
@@ -244,6 +246,15 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
                 row += value;
             } else {
                 AppendCsv(row, std::string(held) + std::string(value));
+            }
+        }
+        if (power_) {
+            if (auto p = world.VesselPower(h)) {
+                Num(row, p->array);
+                Num(row, p->bus);
+                Num(row, p->battery);
+            } else {
+                row += ",,,";
             }
         }
         for (std::size_t i = 0; i < stateKeys_.size(); ++i) {

@@ -18,9 +18,9 @@ public:
     // vessel with the most tanks in world now. stateKeys adds one column per
     // key, read from each vessel's saved-state lines (StateValue). Throws
     // std::runtime_error.
-    // pointing adds the columns of kPointingColumns.
+    // pointing adds the columns of kPointingColumns, power those of kPowerColumns.
     Telemetry(const std::string& path, const host::World& world, std::vector<std::string> stateKeys = {},
-              bool pointing = false);
+              bool pointing = false, bool power = false);
     // Writes one row for every live vessel not in gone (vessels whose deletion
     // is still waiting for the end of the frame).
     void Sample(host::World& world, const std::set<OBJHANDLE>& gone = {});
@@ -37,6 +37,7 @@ private:
     std::vector<std::string> stateKeys_;
     std::vector<bool> seen_;  // by key: some row had a value
     bool pointing_ = false;
+    bool power_ = false;
     unsigned tanks_ = 0;
     long rows_ = 0;
     // Kept from sample to sample, so that a sample allocates nothing.
@@ -51,6 +52,12 @@ private:
 // reference its attitude holds (HeldReference).
 inline constexpr const char* kPointingColumns[] = {"sun_dx", "sun_dy", "sun_dz", "track"};
 
+// Columns of --telemetry-power, after those of --telemetry-pointing: a
+// vessel's electrical figures as its module reports them [W] (the array's
+// output, the units' draw from the bus, the battery's output, negative while
+// it charges); empty for a vessel whose module reports none.
+inline constexpr const char* kPowerColumns[] = {"array_w", "bus_w", "battery_w"};
+
 // The reference a vessel's saved lines say its attitude holds: "BURN a b c"
 // (the burn executor's fixed burn attitude, Euler angles in rad), "BURN
 // TURNING" (the executor turning to it), "BURN GUIDED" (a burn to an orbit
@@ -61,7 +68,8 @@ std::string HeldReference(const std::vector<std::string>& lines);
 
 // The CSV header line (without the newline) for a given number of tanks and
 // saved-state keys.
-std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys = {}, bool pointing = false);
+std::string TelemetryHeader(unsigned tanks, const std::vector<std::string>& stateKeys = {}, bool pointing = false,
+                            bool power = false);
 
 // The value of key in a vessel's saved-state lines: the rest of the first
 // line whose leading words are key (compared without regard to case, blanks

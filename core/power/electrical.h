@@ -46,6 +46,10 @@ struct PowerSystem {
     // so that its switching is logged once, when it happens.
     int cryocoolerWasOn = -1;
     SunlightBodies sunlightBodies;    // the star and reference body, as last seen
+    // What the battery gave over the last step (negative while charging), for
+    // a host's telemetry; not saved.
+    double batteryPower = 0.0;        // [W]
+    bool stepped = false;             // a power step has run since the vessel was made
 };
 
 // One power step of dt seconds: gates the array (arraysDeployed false gives

@@ -77,6 +77,10 @@ public:
     // a stage acts at (a timed command, the executor's turn and ullage). Both
     // only lowered from what they hold.
     void FrameLimits(double& maxAcceleration, double& wakeIn) const;
+    // The electrical figures after the last power step [W]: the array's
+    // output, the units' draw from the bus, the battery's output (negative
+    // while charging). False before the first power step.
+    bool PowerFigures(double& arrayW, double& busW, double& batteryW) const;
     // The executor's part of it.
     void ExecutorFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
 

@@ -34,6 +34,17 @@ DLLCLBK void hostsimFrameLimits(VESSEL* vessel, double* maxAcceleration, double*
 static_assert(std::is_same_v<decltype(&hostsimFrameLimits), VesselFrameLimitsFunc>,
               "the entry the host looks up by kVesselFrameLimitsEntry");
 
+// Asked by a host that offers it for its telemetry (see VesselPowerFunc).
+DLLCLBK int hostsimPower(VESSEL* vessel, double* arrayW, double* busW, double* batteryW) {
+    if (vessel == nullptr || arrayW == nullptr || busW == nullptr || batteryW == nullptr) return 0;
+    const Pelmarin& v = *static_cast<const Pelmarin*>(vessel);
+    int has = 0;
+    pelmarin::AtBoundary([&] { has = v.PowerFigures(*arrayW, *busW, *batteryW) ? 1 : 0; });
+    return has;
+}
+
+static_assert(std::is_same_v<decltype(&hostsimPower), VesselPowerFunc>, "the entry the host looks up by kVesselPowerEntry");
+
 DLLCLBK const char* ModuleDate() { return __DATE__; }
 
 DLLCLBK int GetModuleVersion() { return kModuleVersion; }

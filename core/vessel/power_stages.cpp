@@ -21,6 +21,8 @@ void Pelmarin::UpdatePower(double dt) {
     const double chargeBefore = s.batteryCharge;
     power::StepPower(s, body.deployState[0] == DEPLOYED && body.deployState[1] == DEPLOYED, dt);
 
+    s.batteryPower = dt > 0.0 ? (chargeBefore - s.batteryCharge) * 3600.0 / dt : 0.0;
+    s.stepped = true;
     if (chargeBefore > 0.0 && s.batteryCharge <= 0.0) LogEvent("battery empty");
     if (chargeBefore < s.batteryCapacity && s.batteryCharge >= s.batteryCapacity) {
         LogEvent("battery recharged, " + pelmarin::Fixed(s.batteryCharge, 1) + " W h");
@@ -56,4 +58,13 @@ double Pelmarin::BetaAngle() const { return power::BetaAngle(*this, celestialBod
 
 double Pelmarin::EclipseDurationEstimate() const {
     return power::EclipseDurationEstimate(*this, celestialBodies->GetStar());
+}
+
+bool Pelmarin::PowerFigures(double& arrayW, double& busW, double& batteryW) const {
+    const power::PowerSystem& s = electrical;
+    if (!s.stepped) return false;
+    arrayW = s.solarArrayPower;
+    busW = (s.cdhOn ? power::kCdhPower : 0.0) + (s.cryocoolerOn ? s.cryocoolerPower : 0.0);
+    batteryW = s.batteryPower;
+    return true;
 }

@@ -569,3 +569,11 @@ typedef void (*VesselExitFunc)(VESSEL* vessel);
 // function lowers them only.
 typedef void (*VesselFrameLimitsFunc)(VESSEL* vessel, double* maxAcceleration, double* wakeIn);
 inline constexpr const char* kVesselFrameLimitsEntry = "hostsimFrameLimits";
+
+// Another optional entry, under the name kVesselPowerEntry: a vessel's
+// electrical figures after its last power step, for this host's telemetry
+// [W]: what its solar array gives, what the bus feeds its units, and what
+// its battery gives (negative while it charges). Returns 0, leaving them
+// as they are, for a vessel that has none.
+typedef int (*VesselPowerFunc)(VESSEL* vessel, double* arrayW, double* busW, double* batteryW);
+inline constexpr const char* kVesselPowerEntry = "hostsimPower";

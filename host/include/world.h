@@ -141,6 +141,7 @@ struct VesselClass {
     VesselInitFunc init = nullptr;
     VesselExitFunc exit = nullptr;
     VesselFrameLimitsFunc frameLimits = nullptr;  // optional, as a module's
+    VesselPowerFunc power = nullptr;              // optional, as a module's
 };
 
 // A vessel's set-up as the host holds it: what its module declared, copied
@@ -315,6 +316,12 @@ public:
     FrameLimits AskFrameLimits();
     // The limits the last frame was sized with.
     const FrameLimits& LastFrameLimits() const;
+    // A vessel's power figures from its module's optional power entry
+    // (VesselPowerFunc) [W]: array, bus, battery; nullopt when it has none.
+    struct PowerFigures {
+        double array = 0.0, bus = 0.0, battery = 0.0;
+    };
+    std::optional<PowerFigures> VesselPower(OBJHANDLE h);
     void RunFrames(int n);
     void RunUntil(double simt);          // frames until the simulation time reaches simt
     double SimTime() const;

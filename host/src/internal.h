@@ -242,6 +242,7 @@ struct ClassEntry {
     VesselInitFunc init = nullptr;
     VesselExitFunc exit = nullptr;
     VesselFrameLimitsFunc frameLimits = nullptr;  // optional
+    VesselPowerFunc power = nullptr;              // optional
     void* dl = nullptr;  // module handle when loaded from a library
 };
 

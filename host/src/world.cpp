@@ -232,6 +232,7 @@ ClassEntry* World::Impl::FindClass(const std::string& className) {
     entry->init = init;
     entry->exit = exitf;
     entry->frameLimits = reinterpret_cast<VesselFrameLimitsFunc>(dlsym(dl, kVesselFrameLimitsEntry));
+    entry->power = reinterpret_cast<VesselPowerFunc>(dlsym(dl, kVesselPowerEntry));
     entry->dl = dl;
     std::string info = "Module " + className + " loaded from " + path;
     try {
@@ -420,6 +421,7 @@ void World::RegisterClass(const std::string& className, VesselClass cls) {
     e->init = cls.init;
     e->exit = cls.exit;
     e->frameLimits = cls.frameLimits;
+    e->power = cls.power;
     auto& slot = impl_->classes[className];
     if (slot) impl_->retiredClasses.push_back(std::move(slot));
     slot = std::move(e);
@@ -556,6 +558,17 @@ World::FrameLimits World::AskFrameLimits() {
 }
 
 const World::FrameLimits& World::LastFrameLimits() const { return impl_->lastLimits; }
+
+std::optional<World::PowerFigures> World::VesselPower(OBJHANDLE h) {
+    Impl& w = *impl_;
+    VesselRec* v = w.AsVessel(h);
+    if (!v || !v->iface || !v->cls || !v->cls->power) return std::nullopt;
+    PowerFigures f;
+    int has = 0;
+    w.Guard(v, kVesselPowerEntry, [&] { has = v->cls->power(v->iface, &f.array, &f.bus, &f.battery); });
+    if (!has || !std::isfinite(f.array + f.bus + f.battery)) return std::nullopt;
+    return f;
+}
 
 void World::RunFrames(int n) {
     for (int i = 0; i < n; ++i) Frame();

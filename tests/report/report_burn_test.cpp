@@ -290,6 +290,33 @@ TEST(ReportBurn, ScoredAgainstWhatWasAskedAtTheCutoff) {
             EXPECT_NEAR(b.impulsiveDv + b.gravityLoss, b.motionDv, 1e-9);
         }
     }
+    // An orbit-target burn, in the lines its executor writes: the target, the
+    // plan and the vessel's account of what it reached.
+    {
+        std::istringstream log(
+            "[     20.0] Core: event: burn planned, TO APOAPSIS 5349.4 km, dV 979.3 m/s, impulsive 966.0 m/s, ullage at "
+            "MJD 51982.0011574 (in 80.0 s), burn 205.0 s, predicted apoapsis 5349.4 km periapsis 399.2 km\n"
+            "[    100.0] Core: event: ullage start, commanded dV 979.3 m/s, planned burn 205.0 s\n" + ignition +
+            "[    320.0] Core: event: shutdown begun: commanded dV reached\n" + off +
+            "[    320.0] Core: event: burn done, TO APOAPSIS 5349.4 km, achieved apoapsis 5349.3 km periapsis 399.1 km, "
+            "dV 979.12 m/s, planned 979.30 m/s, impulsive 966.02 m/s, steering loss 13.10 m/s\n");
+        std::vector<Burn> burns = FindBurns(t, "Core", ReadEventLines(log));
+        ASSERT_EQ(burns.size(), 1u);
+        ASSERT_TRUE(burns[0].target.has_value());
+        const TargetBurn& tb = *burns[0].target;
+        EXPECT_EQ(tb.target, "TO APOAPSIS 5349.4 km");
+        EXPECT_DOUBLE_EQ(tb.plannedDv, 979.3);
+        EXPECT_DOUBLE_EQ(tb.impulsiveDv, 966.0);
+        EXPECT_NEAR(tb.ullage, 0.0011574 * 86400.0, 1e-3);
+        EXPECT_DOUBLE_EQ(tb.burnTime, 205.0);
+        EXPECT_DOUBLE_EQ(tb.predictedAp, 5349.4e3);
+        EXPECT_DOUBLE_EQ(tb.predictedPe, 399.2e3);
+        EXPECT_DOUBLE_EQ(tb.achievedAp, 5349.3e3);
+        EXPECT_DOUBLE_EQ(tb.achievedPe, 399.1e3);
+        EXPECT_DOUBLE_EQ(tb.vesselDv, 979.12);
+        EXPECT_DOUBLE_EQ(tb.steeringLoss, 13.10);
+        EXPECT_DOUBLE_EQ(burns[0].commandedDv, 979.3);
+    }
     // The moved cut-off keeps each value it had before the cut-off; the refused one after it is not a change.
     std::istringstream moved(cases[0].log);
     Burn b = FindBurns(t, "Core", ReadEventLines(moved))[0];

@@ -389,7 +389,7 @@ TEST_F(ReportTest, DefaultMissionShowsItsBurnAndPointing) {
     // the apoapsis from the 400 km circle to 5349.4 km, steered.
     for (const char* f : {"default.scn", "default.mis"}) Write(f, ReadFile(std::string(TEST_SOURCE_DIR "/scenarios/") + f));
     auto run = Shell("'" HOSTSIM_EXE "' run default.scn --script default.mis --modules '" + apptest::ProbeModules() +
-                     "' --telemetry m.csv --every 5 --telemetry-pointing --telemetry-state "
+                     "' --telemetry m.csv --every 5 --telemetry-pointing --telemetry-power --telemetry-state "
                      "'THRUST,XE135,BATTERY CHARGE,COMMANDED_DV' > m-run.txt");
     ASSERT_EQ(run.status, 0) << run.err;
     auto rep = Hostsim("report m.csv --events m-run.txt -o m.html");
@@ -480,9 +480,49 @@ TEST_F(ReportTest, TickLabelsOfTheEclipseOrbitAreDistinct) {
         Write(f, ReadFile(std::string(TEST_SOURCE_DIR "/scenarios/") + f));
     fs::create_directories(Path("out"));  // where its script saves
     auto run = Hostsim("run eclipse-orbit.scn --script eclipse-orbit.mis -q --telemetry e.csv --every 10 "
-                       "--telemetry-pointing --telemetry-state 'BATTERY CHARGE,BATTERY CYCLES' --modules '" +
-                       apptest::ProbeModules() + "'");
+                       "--telemetry-pointing --telemetry-power --telemetry-state 'BATTERY CHARGE,BATTERY CYCLES' "
+                       "--modules '" + apptest::ProbeModules() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
+    // The power the report plots, as the mission's own account has it: in full
+    // sunlight about 6879 W from the array, 95 % of it fed to the units (the
+    // 7 W unit and the cryocooler) with the battery full; in the shadow
+    // nothing from the array, the battery holding the bus at its 2600 W
+    // threshold (2600 / 0.95 = 2736.8 W) and only the 7 W unit on; back in the
+    // sunlight the charger storing 1404 W.
+    {
+        std::vector<std::string> rows = apptest::Lines(ReadFile(Path("e.csv")));
+        std::vector<std::string> head;
+        std::istringstream h(rows.front());
+        for (std::string c; std::getline(h, c, ',');) head.push_back(c);
+        auto col = [&](const char* n) { return std::find(head.begin(), head.end(), n) - head.begin(); };
+        const auto array = col("array_w"), bus = col("bus_w"), battery = col("battery_w");
+        ASSERT_LT(static_cast<std::size_t>(battery), head.size());
+        int checked = 0;
+        for (const std::string& r : rows) {
+            std::vector<std::string> f;
+            std::istringstream in(r);
+            for (std::string c; std::getline(in, c, ',');) f.push_back(c);
+            if (f.size() != head.size()) continue;
+            const double t = std::atof(f[0].c_str()), a = std::atof(f[array].c_str()), u = std::atof(f[bus].c_str()),
+                         b = std::atof(f[battery].c_str());
+            if (t == 1200) {
+                EXPECT_NEAR(a, 6879, 30);
+                EXPECT_NEAR(u, 0.95 * a, 1e-6);
+                EXPECT_EQ(b, 0.0);
+                ++checked;
+            } else if (t == 2600) {
+                EXPECT_EQ(a, 0.0);
+                EXPECT_NEAR(u, 7.0, 1e-9);
+                EXPECT_NEAR(b, 2600 / 0.95, 1e-6);
+                ++checked;
+            } else if (t == 3800) {
+                EXPECT_NEAR(b, -1404.0, 1e-6);
+                EXPECT_NEAR(u, 0.95 * a - 1404 / 0.85, 1e-6);
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 3);
+    }
     ASSERT_EQ(Hostsim("report e.csv").status, 0);
     std::string dom = OpenInBrowser("e.html", "eclipse-orbit-report.png");
     PageStatus s = StatusOf(dom);
