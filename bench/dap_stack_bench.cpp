@@ -62,7 +62,7 @@ struct Stack {
 
 void PelmarinFrame(benchmark::State& state, bool burning, bool stackMode) {
     Stack s(burning, stackMode);
-    if (stackMode && !s.p->stackAuthority.valid) state.SkipWithError("the stack mode has no authority");
+    if (stackMode && !s.p->autopilot.stackAuthority.valid) state.SkipWithError("the stack mode has no authority");
     // Timed by hand around the two callbacks only: the physics step between
     // them is not the mode's.
     for (auto _ : state) {
@@ -79,8 +79,8 @@ void PelmarinFrame(benchmark::State& state, bool burning, bool stackMode) {
 void Authority(benchmark::State& state) {
     Stack s(false, true);
     for (auto _ : state) {
-        s.p->UpdateStackAuthority();
-        benchmark::DoNotOptimize(s.p->stackAuthority);
+        pelmarin::UpdateStackAuthority(*s.p, s.p->autopilot, s.p->stackState, s.p->rcs);
+        benchmark::DoNotOptimize(s.p->autopilot.stackAuthority);
     }
 }
 
@@ -94,7 +94,7 @@ int Callgrind(const std::string& part) {
     if (part == "authority") {
         Stack s(false, true);
         CALLGRIND_TOGGLE_COLLECT;
-        for (int i = 0; i < kReadings; ++i) s.p->UpdateStackAuthority();
+        for (int i = 0; i < kReadings; ++i) pelmarin::UpdateStackAuthority(*s.p, s.p->autopilot, s.p->stackState, s.p->rcs);
         CALLGRIND_TOGGLE_COLLECT;
         return kReadings;
     }

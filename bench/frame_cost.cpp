@@ -78,9 +78,9 @@ int BurningFrames(bool pelmarin, bool physics) {
 int RcsRecomputations() {
     host::World world(bench::Config());
     Pelmarin* p = bench::MakeStack(world, 3, "Hauler");
-    p->RecomputeRcs(10.0);  // builds the kept programs: not what repeats
+    pelmarin::RecomputeRcs(p->stackState, p->rcs, 10.0);  // builds the kept programs: not what repeats
     CALLGRIND_TOGGLE_COLLECT;
-    for (int i = 0; i < kRecomputations; ++i) p->RecomputeRcs(i % 2 ? 10.0 : 20.0);
+    for (int i = 0; i < kRecomputations; ++i) pelmarin::RecomputeRcs(p->stackState, p->rcs, i % 2 ? 10.0 : 20.0);
     CALLGRIND_TOGGLE_COLLECT;
     return kRecomputations;
 }

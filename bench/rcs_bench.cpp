@@ -32,7 +32,7 @@ std::size_t HeapInUse() {
 void Recompute(benchmark::State& state, const std::string& cls, bool moveCentreOfMass = false) {
     host::World world(bench::Config());
     Pelmarin* p = MakeStack(world, static_cast<int>(state.range(0)), cls);
-    VESSEL* hauler = p->stackList.size() > 1 ? p->stackList[1].vessel : nullptr;
+    VESSEL* hauler = p->stackState.stackList.size() > 1 ? p->stackState.stackList[1].vessel : nullptr;
     int recomputations = 0;
     auto recompute = [&] {
         if (moveCentreOfMass && hauler != nullptr) {
@@ -42,20 +42,20 @@ void Recompute(benchmark::State& state, const std::string& cls, bool moveCentreO
         // 10 N (N m): every program of these stacks has a solution, so no
         // failure line grows the host's log and the heap measure below is the
         // recomputation's.
-        p->RecomputeRcs(10.0);
+        pelmarin::RecomputeRcs(p->stackState, p->rcs, 10.0);
     };
     for (auto _ : state) {
         recompute();
-        benchmark::DoNotOptimize(p->rcsStringTable);
+        benchmark::DoNotOptimize(p->rcs.rcsStringTable);
     }
     // Heap in use across 200 further recomputations, outside the timed loop.
     const std::size_t logLines = world.Log().size();
     const std::size_t before = HeapInUse();
     for (int i = 0; i < 200; ++i) recompute();
     const std::size_t after = HeapInUse();
-    state.counters["vessels"] = static_cast<double>(p->stackList.size());
-    state.counters["candidates"] = static_cast<double>(stack::RcsCandidates(p->stackThrusters).size());
-    state.counters["strings"] = static_cast<double>(p->rcsStringTable.size());
+    state.counters["vessels"] = static_cast<double>(p->stackState.stackList.size());
+    state.counters["candidates"] = static_cast<double>(stack::RcsCandidates(p->rcs.stackThrusters).size());
+    state.counters["strings"] = static_cast<double>(p->rcs.rcsStringTable.size());
     state.counters["heap_growth_200_B"] = static_cast<double>(after) - static_cast<double>(before);
     state.counters["log_lines_200"] = static_cast<double>(world.Log().size() - logLines);
 }

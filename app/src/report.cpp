@@ -154,36 +154,6 @@ public:
     const VesselRows& p_;
 };
 
-// The Euler triple of "a b c" (rad), if the words are three numbers.
-bool Triple(const std::string& words, double out[3]) {
-    std::vector<std::string> w = SplitWords(words);
-    if (w.size() != 3) return false;
-    for (int k = 0; k < 3; ++k) {
-        auto n = ParseNumber(w[static_cast<std::size_t>(k)]);
-        if (!n) return false;
-        out[k] = *n;
-    }
-    return true;
-}
-
-// The direction an orbital hold points along, from the row's position and
-// velocity about the reference body (the orbit normal is v x r in these
-// left-handed axes).
-bool OrbitalDirection(const std::string& hold, const double r[3], const double v[3], double out[3]) {
-    const double n[3] = {v[1] * r[2] - v[2] * r[1], v[2] * r[0] - v[0] * r[2], v[0] * r[1] - v[1] * r[0]};
-    const double* d = nullptr;
-    double sign = 1.0;
-    if (hold == "PROGRADE") d = v;
-    else if (hold == "RETROGRADE") d = v, sign = -1.0;
-    else if (hold == "NORMAL") d = n;
-    else if (hold == "ANTINORMAL") d = n, sign = -1.0;
-    else if (hold == "RADIAL OUT") d = r;
-    else if (hold == "RADIAL IN") d = r, sign = -1.0;
-    if (!d) return false;
-    for (int k = 0; k < 3; ++k) out[k] = sign * d[k];
-    return std::isfinite(out[0] + out[1] + out[2]);
-}
-
 // The angle of +z from the reference the vessel held in each row, as the
 // telemetry's track column names it: one trace per reference. Rows where it
 // held none, with the engines running, show the angle from the velocity line.
@@ -230,17 +200,17 @@ void AddPointing(const Builder& b, const std::vector<Burn>& burns, Plot& plot) {
             if (std::isfinite(d[0] + d[1] + d[2])) put("off the Sun (Sun tracking)", i, report::Angle(z, d) * kDeg);
         } else if (m.rfind("POINT ", 0) == 0) {
             double e[3];
-            if (Triple(m.substr(6), e)) {
+            if (report::Triple(m.substr(6), e)) {
                 report::ThrustAxis(e[0], e[1], e[2], target);
                 put("off the designated attitude (point tracking)", i, report::Angle(z, target) * kDeg);
             }
         } else if (m.rfind("BURN", 0) == 0) {
             double e[3];
-            if (Triple(burnTarget[i], e)) {
+            if (report::Triple(burnTarget[i], e)) {
                 report::ThrustAxis(e[0], e[1], e[2], target);
                 put("off the burn attitude (burn executor)", i, report::Angle(z, target) * kDeg);
             }
-        } else if (OrbitalDirection(m, r, v, target)) {
+        } else if (report::HoldDirection(m, r, v, target)) {
             put("off " + Lower(m) + " (orbital hold)", i, report::Angle(z, target) * kDeg);
         } else if (std::isfinite(v[0] + v[1] + v[2])) {
             for (const Burn& burn : burns) {

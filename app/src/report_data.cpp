@@ -432,6 +432,8 @@ std::vector<Span> PoweredSpans(const Table& t, const VesselRows& v) {
     return spans;
 }
 
+}  // namespace
+
 // The Euler triple of "a b c", if the words are three numbers.
 bool Triple(std::string_view words, double out[3]) {
     std::vector<std::string> w = SplitWords(std::string(words));
@@ -461,6 +463,8 @@ bool HoldDirection(const std::string& hold, const double r[3], const double v[3]
     for (int k = 0; k < 3; ++k) out[k] = sign * d[k];
     return Length(out) > 0;
 }
+
+namespace {
 
 // The executor's direction word of "PROGRADE 1000 m/s".
 std::string ExecutorDirection(const std::string& what) {

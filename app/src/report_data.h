@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostsim::report {
@@ -178,5 +179,11 @@ std::vector<Burn> FindBurns(const Table& t, const std::string& vessel, const std
 void ThrustAxis(double alpha, double beta, double gamma, double out[3]);
 // Angle between two vectors [rad], accurate for small angles too.
 double Angle(const double a[3], const double b[3]);
+// The Euler triple of "a b c" [rad], if the words are three numbers.
+bool Triple(std::string_view words, double out[3]);
+// The direction of an orbital hold's word ("PROGRADE", "RADIAL OUT", ...)
+// for a state about the reference body; false for another word or a zero
+// direction.
+bool HoldDirection(const std::string& hold, const double r[3], const double v[3], double out[3]);
 
 }  // namespace hostsim::report

@@ -45,4 +45,14 @@ struct Autopilot {
     bool stackAuthorityAfterBurn = false;         // a burn ran since it was read
 };
 
+// Tracking selection. Sun tracking on ends point tracking and any orbital
+// hold; on or off, the commanded rates go to 0.
+void SetSunTracking(Autopilot& a, bool on);
+// Alt-P: ends point tracking, and an orbital-frame hold, a designated direction too.
+void ClearPointTracking(Autopilot& a);
+// "TRACK PROGRADE" and the other orbital-frame holds: Sun and point tracking end.
+void SetOrbitalHold(Autopilot& a, OrbitalDirection d);
+// A designated point (an Euler triple [rad]) in place of any other mode.
+void TrackPoint(Autopilot& a, const VECTOR3& target);
+
 }  // namespace attitude

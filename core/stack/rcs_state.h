@@ -34,4 +34,8 @@ struct Rcs {
     THRUSTER_HANDLE rcsThrusters[18] = {};
 };
 
+// Roles 4..15, ascending, that have no string in the table (for the HUD);
+// rcsSolveStatus tells why when the last recomputation failed for them.
+std::vector<int> RcsRolesWithoutString(const Rcs& r);
+
 }  // namespace stack

@@ -1,4 +1,6 @@
 // Construction, destruction and the frame cycle of the Pelmarin vessel.
+#include <array>
+
 #include "Pelmarin.h"
 
 #include "boundary.h"
@@ -28,58 +30,59 @@ std::array<MGROUP_ROTATE, 3> DeployRotations() {
 Pelmarin::Pelmarin(OBJHANDLE hVessel, int flightmodel)
     : VESSEL3(hVessel, flightmodel), deployRotations(DeployRotations()) {
     for (int i = 0; i < 3; ++i) {
-        deployAnimations[i] = CreateAnimation(1.0);
-        AddAnimationComponent(deployAnimations[i], 0.0, 1.0, &deployRotations[i]);
+        body.deployAnimations[i] = CreateAnimation(1.0);
+        AddAnimationComponent(body.deployAnimations[i], 0.0, 1.0, &deployRotations[i]);
     }
     body.cogFull = GetCOG_elev();
 }
 
-Pelmarin::~Pelmarin() = default;
-
 void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
+    using namespace pelmarin;
     AtBoundary([&] {
         stepMjd = mjd;
         SetDeferredExecutorBurn();
         RunDueTimedCommand(mjd);
-        UpdateDeployables(simdt);
+        UpdateDeployables(*this, body, simdt);
         if (safety.launchMode) {
-            UpdateLaunchMode(simdt);
+            UpdateLaunchMode(*this, safety, body, simdt);  // ends the frame
             return;
         }
         if (safety.checkoutMode) {
-            UpdateCheckoutMode();
+            UpdateCheckoutMode(safety, body, hudPage);  // ends the frame
             return;
         }
-        if (stackState.stackChanged || StackMembershipChanged()) {
+        if (stackState.stackChanged || StackMembershipChanged(*this, stackState)) {
             stackState.stackChanged = false;
             RecomputeStack();
         }
-        if (CheckDynamicPressure()) return;
-        UpdateGlow();
-        UpdateMassProperties();
+        if (CheckDynamicPressure(*this)) return;
+        UpdateGlow(*this, body, engines);
+        UpdateMassProperties(*this, body);
         UpdateBurnExecutor(mjd);
         UpdateTargetBurn(mjd, simdt);
-        StartBurnIfRequested();
-        UpdateUllage(simdt);
-        UpdateAttitudeReference();
-        UpdateAutopilot(simdt);
-        UpdateReactors(simdt);
+        StartBurnIfRequested(*this, engines, stackState);
+        UpdateUllage(*this, engines, simdt);
+        if (!HoldTargetBurnAttitude()) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot);
+        UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt);
+        UpdateReactors(*this, engines, body, simdt);
     });
 }
 
 void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
+    using namespace pelmarin;
     AtBoundary([&] {
         stepMjd = mjd;
         if (safety.launchMode || safety.checkoutMode) return;
         body.missionTime += simdt;
-        UpdateSolarInput();
-        UpdatePower(simdt);
-        UpdateThermal(simdt);
+        UpdateSolarInput(*this, *celestialBodies, electrical);
+        UpdatePower(*this, body, electrical, simdt);
+        UpdateThermal(*this, body, electrical, thermal, simdt);
         // Gated once: a state change inside the burn monitor (a shutdown, a
         // meltdown) still lets this step's drawdown run.
         if (EnginesThrusting(engines.engineState)) {
-            UpdateBurnMonitor(simdt);
-            DrawDownPropellant(GetPropellantMass(body.mainTank), GetPropellantMaxMass(body.mainTank));
+            UpdateBurnMonitor(*this, engines, stackState, body, simdt);
+            DrawDownPropellant(*this, stackState, body.mainTank, GetPropellantMass(body.mainTank),
+                               GetPropellantMaxMass(body.mainTank));
         }
         MonitorTargetBurn(simdt);
     });

@@ -17,6 +17,8 @@ struct Body {
     // The deployables: two solar wings and the third part.
     DeployState deployState[3] = {DEPLOYED, DEPLOYED, DEPLOYED};
     double deployPosition[3] = {1.0, 1.0, 1.0};  // 0..1
+    UINT deployAnimations[3] = {0, 0, 0};     // the host's identifiers of their animations
+    PARTICLESTREAMSPEC exhaustStream{};       // the main engines' particle stream, made at set-up
     double cogFull = 0.0;                     // [m] as the host reports it at construction
     double cogEmpty = 2.0;                    // [m]
     // The beacons, filled by clbkSetClassCaps, and the storage their descriptions point at.

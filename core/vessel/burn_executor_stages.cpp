@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "Pelmarin.h"
+#include "stages.h"
 #include "attitude/autopilot_scenario.h"
 #include "attitude/references.h"
 #include "executor_burn.h"
@@ -181,7 +182,7 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
     const double dv = deltaV < propulsion::kMaxCommandedDeltaV ? deltaV : propulsion::kMaxCommandedDeltaV;
     // The change the burn will fly, as the command line and the HUD give it.
     const std::string what = std::string(attitude::OrbitalDirectionName(d)) + " " + Fixed("%g", dv) + " m/s";
-    const double lead = propulsion::UllageToHalfDeltaV(dv, GetStackMass());
+    const double lead = propulsion::UllageToHalfDeltaV(dv, pelmarin::StackMass(*this, stackState));
     const double ullageIn = (mjd - now) * kSecondsPerDay - lead;
     if (ullageIn < 0.0) {
         Event(*this, "burn refused, its ullage would have begun " + Fixed("%.1f", -ullageIn) + " s ago");
@@ -198,7 +199,7 @@ void Pelmarin::SetExecutorBurn(double mjd, double deltaV, attitude::OrbitalDirec
     }
     executorBurn = b;
     // Planned now for the display; planned again from the mass at the ullage.
-    PlanBurn(Fixed("%.17g", dv).c_str());
+    pelmarin::PlanBurn(*this, engines, stackState, Fixed("%.17g", dv).c_str());
     Event(*this, "burn pending, " + what + ", half dV at MJD " + Fixed("%.6f", mjd) + ", ullage in " +
                      Fixed("%.1f", ullageIn) + " s");
 }
@@ -240,7 +241,7 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
             // is moved by the difference, so that the motion gets the change
             // asked for. Worked from the masses each step, so that it holds
             // whenever the ullage ends (and after a reload).
-            const double lost = std::log(engines.burnStartMass / GetStackMass());
+            const double lost = std::log(engines.burnStartMass / pelmarin::StackMass(*this, stackState));
             engines.commandedDeltaV = b.deltaV + (pelmarin::kMainExhaustVelocity - pelmarin::kRcsExhaustVelocity) * lost;
         }
         return;
@@ -249,7 +250,7 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
     // the coast is propagated anew each step, so the attitude settles on the
     // orbit the vessel really flies.
     BurnTarget(*this, b.direction, b.mjd, mjd, b.target);
-    const double lead = propulsion::UllageToHalfDeltaV(b.deltaV, GetStackMass());
+    const double lead = propulsion::UllageToHalfDeltaV(b.deltaV, pelmarin::StackMass(*this, stackState));
     b.ullageMjd = b.mjd - lead / kSecondsPerDay;
     const double ullageIn = (b.ullageMjd - mjd) * kSecondsPerDay;
     if (ullageIn <= 0.0) {
@@ -263,7 +264,7 @@ void Pelmarin::UpdateBurnExecutor(double mjd) {
             if (oapiGetTimeAcceleration() > kBurnTimeAcceleration) oapiSetTimeAcceleration(kBurnTimeAcceleration);
             // As "BURN FOR DV": planned from the present mass, and the trigger
             // that follows in this step sees the main group's level.
-            BurnForDv(Fixed("%.17g", b.deltaV).c_str());
+            pelmarin::BurnForDv(*this, engines, stackState, Fixed("%.17g", b.deltaV).c_str());
             Event(*this, "burn ullage begun, half dV in " + Fixed("%.1f", lead) + " s");
         }
         return;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "stages.h"
 #include "attitude/orbital_frame.h"
 #include "attitude/rate_command.h"
 #include "attitude/references.h"
@@ -37,6 +38,10 @@ const char* SourceName(Pelmarin::CommandSource s) {
     }
     return "box";
 }
+
+// Smallest attitude deadband a command takes, exclusive [deg]: the width
+// the rate schedule subtracts.
+constexpr double kMinAttDeadband = 0.0132;
 
 const char* AxisName(int axis) { return axis == 0 ? "pitch" : axis == 1 ? "yaw" : "roll"; }
 
@@ -122,37 +127,37 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             autopilot.commandedRates.z = c.value;
             return RateText("roll", c.value, autopilot.dapActive);
         case Action::BURN_FOR_DV:
-            return BurnForDv(arg);
+            return pelmarin::BurnForDv(*this, engines, stackState, arg);
         case Action::SHUTDOWN_NOW:
-            return RequestShutdown(ShutdownCause::SHUTDOWN_NOW);
+            return RequestShutdown(pelmarin::ShutdownCause::SHUTDOWN_NOW);
         case Action::SHUTDOWN_AT_DV:
-            return ShutdownAtDv(arg);
+            return pelmarin::ShutdownAtDv(engines, arg);
         case Action::DISCHARGE_THRESHOLD:
-            SetDischargeThreshold(c.value);  // the ceiling has its own line
+            pelmarin::SetDischargeThreshold(*this, electrical, c.value);  // the ceiling has its own line
             return "discharge threshold " + Num(electrical.dischargeThreshold) + " W";
         case Action::RECOMPUTE_RCS_AUTO:
-            SetRcsAutoRecompute(true);
+            rcs.rcsAutoRecompute = true;
             return "RCS strings recomputed on stack changes";
         case Action::RECOMPUTE_RCS_MANUAL:
-            SetRcsAutoRecompute(false);
+            rcs.rcsAutoRecompute = false;
             return "RCS strings kept on stack changes";
         case Action::BEACONS_ON:
-            SetBeaconsActive(true);
+            pelmarin::SetBeaconsActive(body, true);
             return "beacons on";
         case Action::BEACONS_OFF:
-            SetBeaconsActive(false);
+            pelmarin::SetBeaconsActive(body, false);
             return "beacons off";
         case Action::RCS_ENABLE:
-            SetRcsStringsEnabled(true);
+            pelmarin::SetRcsStringsEnabled(*this, stackState, rcs, autopilot, true);
             return "RCS strings enabled";
         case Action::RCS_INHIBIT:
-            SetRcsStringsEnabled(false);
+            pelmarin::SetRcsStringsEnabled(*this, stackState, rcs, autopilot, false);
             return "RCS strings inhibited";
         case Action::RCS_LEVEL:
-            SetRcsLevel(c.value);  // recomputes when automatic
+            pelmarin::SetRcsLevel(*this, stackState, rcs, autopilot, c.value);  // recomputes when automatic
             return "RCS level " + Num(rcs.rcsLevel) + (rcs.rcsAutoRecompute ? ", strings recomputed" : "");
         case Action::RCS_SET: {
-            const int refusal = ParseRcsString(arg);
+            const int refusal = pelmarin::ParseRcsString(*this, stackState, rcs, autopilot, arg);
             return refusal == 0 ? std::string("RCS string set") : "refused: rs" + std::to_string(refusal);
         }
         case Action::SET_GAIN:
@@ -166,14 +171,14 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             autopilot.slew.slowRate = c.value;
             return "slow rate " + Num(autopilot.slew.slowRate) + " deg/s";
         case Action::TRACK_QUAT:
-            return TrackQuaternion(arg);
+            return pelmarin::TrackQuaternion(autopilot, arg);
         case Action::TRACK_EULER:
-            return TrackEuler(arg);
+            return pelmarin::TrackEuler(autopilot, arg);
         case Action::TRACK_SUN_ON:
-            SetSunTracking(true);
+            attitude::SetSunTracking(autopilot, true);
             return "Sun tracking on";
         case Action::TRACK_SUN_OFF:
-            SetSunTracking(false);  // commanded rates to 0 too
+            attitude::SetSunTracking(autopilot, false);  // commanded rates to 0 too
             return "Sun tracking off, commanded rates 0";
         case Action::ATT_DEADBAND:
             // At or below the width the rate schedule subtracts, the hold band
@@ -188,7 +193,7 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return std::string(AxisName(c.axis)) + " rate deadband " + Num(c.value) + " deg/s";
         case Action::TRACK_ORBITAL: {
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
-            SetOrbitalHold(d);
+            attitude::SetOrbitalHold(autopilot, d);
             // The pre-step flies no attitude in these modes: the hold waits for free flight.
             return std::string("holding ") + attitude::OrbitalDirectionName(d) +
                    (safety.launchMode ? " from the end of launch mode" : safety.checkoutMode ? " from the end of checkout mode" : "");
@@ -216,12 +221,12 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::CIRCULARIZE:
             return SetTargetBurn(c);
         case Action::DAP_STACK_ON:
-            SetStackDap(true);
+            pelmarin::SetStackDap(*this, autopilot, stackState, rcs, true);
             if (!autopilot.stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";
             return "autopilot stack mode on: pitch " + Num(autopilot.stackAuthority.accel[0]) + ", yaw " +
                    Num(autopilot.stackAuthority.accel[1]) + ", roll " + Num(autopilot.stackAuthority.accel[2]) + " deg/s^2";
         case Action::DAP_STACK_OFF:
-            SetStackDap(false);
+            pelmarin::SetStackDap(*this, autopilot, stackState, rcs, false);
             return "autopilot stack mode off";
     }
     return std::string();

@@ -81,8 +81,8 @@ void Pelmarin::clbkSetClassCaps(FILEHANDLE) {
         for (int i = 0; i < 3; ++i) {
             AddExhaust(engines.engineThrusters[i], kMainExhaustLength, kMainExhaustWidth, kEnginePos[i], kAft);
         }
-        exhaustStream = MainExhaustStream();
-        for (int i = 0; i < 3; ++i) AddExhaustStream(engines.engineThrusters[i], kEnginePos[i], &exhaustStream);
+        body.exhaustStream = MainExhaustStream();
+        for (int i = 0; i < 3; ++i) AddExhaustStream(engines.engineThrusters[i], kEnginePos[i], &body.exhaustStream);
 
         for (int i = 0; i < shared::kRcsThrusterCount; ++i) {
             const shared::RcsThrusterSpec& r = shared::kRcsThrusters[i];
@@ -121,9 +121,9 @@ void Pelmarin::clbkPostCreation() {
     AtBoundary([&] {
         safety.lastStaticPressure = GetAtmPressure();
         stackState.stackChanged = true;
-        if (StackHasGroundContact() || GetAltitude() < kLaunchAltitude) {
+        if (StackHasGroundContact(*this, stackState) || GetAltitude() < kLaunchAltitude) {
             safety.launchMode = true;
-            SetBeaconsActive(false);
+            SetBeaconsActive(body, false);
         }
         for (float& c : body.coldGlowColour) c = 0.3f;
         if (!(GetFuelMass() > 0.0)) {
@@ -156,18 +156,22 @@ void Pelmarin::clbkDockEvent(int dock, OBJHANDLE) {
         // taken now, for the burn's start mass at the rebuild.
         if (!(stackState.stackMassAtChange > 0.0) && !stackState.stackList.empty()) stackState.stackMassAtChange = stack::LiveStackMass(stackState.stackList);
         // Lit only while the port is free.
-        SetBeaconsActive(dock < 0 || DockingStatus(static_cast<UINT>(dock)) == 0);
+        SetBeaconsActive(body, dock < 0 || DockingStatus(static_cast<UINT>(dock)) == 0);
     });
 }
 
-void Pelmarin::SetBeaconsActive(bool active) {
+namespace pelmarin {
+
+void SetBeaconsActive(Body& body, bool active) {
     for (BEACONLIGHTSPEC& b : body.beacons) b.active = active;
 }
 
-void Pelmarin::UpdateDeployables(double dt) {
+void UpdateDeployables(VESSEL& host, Body& body, double dt) {
     for (int i = 0; i < 3; ++i) {
         if (shared::StepDeployable(body.deployState[i], body.deployPosition[i], dt)) {
-            SetAnimation(deployAnimations[i], body.deployPosition[i]);
+            host.SetAnimation(body.deployAnimations[i], body.deployPosition[i]);
         }
     }
 }
+
+}  // namespace pelmarin

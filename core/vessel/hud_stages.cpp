@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "Pelmarin.h"
+#include "stages.h"
 #include "attitude/orbital_frame.h"
 #include "attitude/references.h"
 #include "math/angles.h"
+#include "power/sunlight.h"
 #include "power/thermal.h"
 #include "crew/hud_pages.h"
 #include "hud_text.h"
@@ -43,7 +45,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.engineLifetime = p.engines.engineLifetime;
     if (EnginesThrusting(p.engines.engineState)) {
         // The display keeps its own count of the burn, from the present stack.
-        const double m = p.GetStackMass();
+        const double m = pelmarin::StackMass(p, p.stackState);
         p.engines.burnDeltaV = propulsion::BurnVelocityChange(p.engines.burnStartMass, m);
         v.finalDeltaV = propulsion::PredictFinalDeltaV(p.engines.burnStartMass, m, p.engines.reactorThrust);
     }
@@ -56,8 +58,8 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     v.solarArrayPower = p.electrical.solarArrayPower;
     v.batteryCharge = p.electrical.batteryCharge;
     if (p.celestialBodies && p.celestialBodies->GetStar() != nullptr) {
-        v.betaAngleDeg = p.BetaAngle() * pmath::kDegPerRad;
-        v.eclipseSeconds = p.EclipseDurationEstimate();
+        v.betaAngleDeg = power::BetaAngle(p, p.celestialBodies->GetStar()) * pmath::kDegPerRad;
+        v.eclipseSeconds = power::EclipseDurationEstimate(p, p.celestialBodies->GetStar());
     }
     p.GetTorqueVector(v.torque);
     v.dapActive = p.autopilot.dapActive;
@@ -93,7 +95,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
     if (target.stage != guidance::GuidanceStage::NONE) {
         VECTOR3 r, vel;
         double mu = 0.0, radius = 0.0;
-        const bool orbit = p.TargetBurnOrbit(r, vel, mu, radius);
+        const bool orbit = pelmarin::TargetBurnOrbit(p, r, vel, mu, radius);
         const bool started = target.stage == guidance::GuidanceStage::BURNING;
         v.targetWords = guidance::TargetWords(target.target.kind);
         v.burnDirection = v.targetWords;
@@ -106,7 +108,7 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
         const double t = (p.stepMjd - target.epochMjd) * 86400.0;
         v.burnIgnitionIn = started ? p.engines.ullageTimer : target.ullageStart - t + propulsion::kUllageDuration;
         if (v.burnHolds) {
-            const pmath::EulerFactors f = pmath::FactorEuler(p.TargetBurnFrame(r, vel, t), 0, 1, 2);
+            const pmath::EulerFactors f = pmath::FactorEuler(pelmarin::TargetBurnFrame(p, target, r, vel, t), 0, 1, 2);
             targetEuler = {f.angle3, f.angle2, f.angle1};
         }
     }
@@ -153,7 +155,7 @@ crew::DapConfigView DapConfigView(const Pelmarin& p) {
     v.rcsAutoRecompute = p.rcs.rcsAutoRecompute;
     v.rcsLevel = p.rcs.rcsLevel;
     v.rcsStrings = &p.rcs.rcsStringTable;
-    for (int role : p.RcsRolesWithoutString()) {
+    for (int role : stack::RcsRolesWithoutString(p.rcs)) {
         const int i = role - stack::kFirstRcsRole;
         v.rcsRoleMissing[i] = true;
         const int status = p.rcs.rcsSolveStatus[i];

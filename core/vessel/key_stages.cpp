@@ -1,6 +1,7 @@
 // The vessel's keyboard: the key table's effect applied to the vessel, and the
 // three input boxes the keys open.
 #include "Pelmarin.h"
+#include "stages.h"
 #include "crew/keys.h"
 
 int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
@@ -27,23 +28,23 @@ int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
             break;
         case crew::KeyEffect::STEP_GIMBALS:
             for (int i = 0; i < 3; ++i) {
-                if (engines.tvcSelected[i]) SetEngineGimbal(i, engines.tvcPitch[i] + k.pitch, engines.tvcYaw[i] + k.yaw);
+                if (engines.tvcSelected[i]) pelmarin::SetEngineGimbal(*this, engines, i, engines.tvcPitch[i] + k.pitch, engines.tvcYaw[i] + k.yaw);
             }
             break;
         case crew::KeyEffect::OPEN_DV_BOX:
-            oapiOpenInputBox(crew::kDvBoxTitle, PlanBurnBox, nullptr, crew::kDvBoxWidth, this);
+            oapiOpenInputBox(crew::kDvBoxTitle, pelmarin::PlanBurnBox, nullptr, crew::kDvBoxWidth, this);
             break;
         case crew::KeyEffect::OPEN_COMMAND_BOX:
             oapiOpenInputBox(crew::kCommandBoxTitle, CommandBox, nullptr, crew::kCommandBoxWidth, this);
             break;
         case crew::KeyEffect::TOGGLE_SUN_TRACKING:
-            ToggleSunTracking();
+            attitude::SetSunTracking(autopilot, !autopilot.trackSun);
             break;
         case crew::KeyEffect::CLEAR_POINT_TRACKING:
-            ClearPointTracking();
+            attitude::ClearPointTracking(autopilot);
             break;
         case crew::KeyEffect::OPEN_RADEC_BOX:
-            oapiOpenInputBox(crew::kRaDecBoxTitle, TrackRaDecBox, nullptr, crew::kRaDecBoxWidth, this);
+            oapiOpenInputBox(crew::kRaDecBoxTitle, pelmarin::TrackRaDecBox, nullptr, crew::kRaDecBoxWidth, this);
             break;
         case crew::KeyEffect::TOGGLE_TVC:
             engines.tvcSelected[k.index] = !engines.tvcSelected[k.index];
@@ -54,11 +55,11 @@ int Pelmarin::ConsumeKey(DWORD key, bool down, char* kstate) {
         case crew::KeyEffect::RESET_TVC:
             for (int i = 0; i < 3; ++i) {
                 engines.tvcSelected[i] = false;
-                SetEngineGimbal(i, 0.0, 0.0);
+                pelmarin::SetEngineGimbal(*this, engines, i, 0.0, 0.0);
             }
             break;
         case crew::KeyEffect::CANT_ENGINES:
-            CantEngines(crew::kCantAmplitude, k.amount);
+            pelmarin::CantEngines(*this, engines, crew::kCantAmplitude, k.amount);
             break;
         case crew::KeyEffect::SWITCH_AUTOPILOT:
             SwitchAutopilot();

@@ -2,17 +2,17 @@
 // the core's glow and the mass properties that follow the propellant load.
 #include <cmath>
 
-#include "Pelmarin.h"
 #include "propulsion/glow.h"
 #include "propulsion/mass_properties.h"
+#include "stages.h"
 #include "vessel_constants.h"
 
 namespace {
 
 // The glow group's material in the visual's first mesh, or null.
-MATERIAL* FindGlowMaterial(Pelmarin& v) {
-    if (v.body.visualHandle == nullptr) return nullptr;
-    MESHHANDLE mesh = v.GetMesh(v.body.visualHandle, 0);
+MATERIAL* FindGlowMaterial(VESSEL& host, const pelmarin::Body& body) {
+    if (body.visualHandle == nullptr) return nullptr;
+    MESHHANDLE mesh = host.GetMesh(body.visualHandle, 0);
     if (mesh == nullptr) return nullptr;
     // Null as well for a mesh with fewer groups.
     MESHGROUP* group = oapiMeshGroup(mesh, pelmarin::kGlowMeshGroup);
@@ -22,9 +22,11 @@ MATERIAL* FindGlowMaterial(Pelmarin& v) {
 
 }  // namespace
 
-void Pelmarin::UpdateGlow() {
+namespace pelmarin {
+
+void UpdateGlow(VESSEL& host, Body& body, const propulsion::Engines& engines) {
     // Found once per visual: its meshes and their materials stay where they are.
-    if (body.glowMaterial == nullptr) body.glowMaterial = FindGlowMaterial(*this);
+    if (body.glowMaterial == nullptr) body.glowMaterial = FindGlowMaterial(host, body);
     MATERIAL* material = body.glowMaterial;
     if (material == nullptr) return;
 
@@ -43,14 +45,16 @@ void Pelmarin::UpdateGlow() {
     material->emissive.b = b;
 }
 
-void Pelmarin::UpdateMassProperties() {
+void UpdateMassProperties(VESSEL& host, const Body& body) {
     const propulsion::MassProperties p =
-        propulsion::ComputeMassProperties(GetPropellantMass(body.mainTank), GetPropellantMass(body.secondTank),
+        propulsion::ComputeMassProperties(host.GetPropellantMass(body.mainTank), host.GetPropellantMass(body.secondTank),
                                           pelmarin::kTankCapacity, body.cogEmpty, body.cogFull);
-    SetPMI(p.pmi);
+    host.SetPMI(p.pmi);
     // A shift walks every thruster, port and point of the vessel in the host,
     // so none is asked for while the propellant stands still (a coast). Every
     // shift above the threshold is made, so positions stay exact.
-    const double shift = p.cogElevation - GetCOG_elev();
-    if (std::fabs(shift) > pelmarin::kMinCentreOfMassShift) ShiftCentreOfMass(_V(0, 0, shift));
+    const double shift = p.cogElevation - host.GetCOG_elev();
+    if (std::fabs(shift) > pelmarin::kMinCentreOfMassShift) host.ShiftCentreOfMass(_V(0, 0, shift));
 }
+
+}  // namespace pelmarin

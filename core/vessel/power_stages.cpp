@@ -9,56 +9,54 @@
 #include "power/electrical.h"
 #include "power/sunlight.h"
 #include "power/thermal.h"
+#include "stages.h"
 
-void Pelmarin::UpdateSolarInput() {
-    const power::SolarInput in = power::ComputeSolarInput(*this, celestialBodies->GetStar(), electrical.sunlightBodies);
-    electrical.solarArrayPower = in.arrayPower;
-    electrical.heatLoad = in.heatLoad;
+namespace pelmarin {
+
+void UpdateSolarInput(const VESSEL& host, const power::CelestialBodySet& bodies, power::PowerSystem& p) {
+    const power::SolarInput in = power::ComputeSolarInput(host, bodies.GetStar(), p.sunlightBodies);
+    p.solarArrayPower = in.arrayPower;
+    p.heatLoad = in.heatLoad;
 }
 
-void Pelmarin::UpdatePower(double dt) {
-    power::PowerSystem& s = electrical;
-    const double chargeBefore = s.batteryCharge;
-    power::StepPower(s, body.deployState[0] == DEPLOYED && body.deployState[1] == DEPLOYED, dt);
+void UpdatePower(const VESSEL& host, const Body& body, power::PowerSystem& p, double dt) {
+    const double chargeBefore = p.batteryCharge;
+    power::StepPower(p, body.deployState[0] == DEPLOYED && body.deployState[1] == DEPLOYED, dt);
 
-    s.batteryPower = dt > 0.0 ? (chargeBefore - s.batteryCharge) * 3600.0 / dt : 0.0;
-    s.stepped = true;
-    if (chargeBefore > 0.0 && s.batteryCharge <= 0.0) LogEvent("battery empty");
-    if (chargeBefore < s.batteryCapacity && s.batteryCharge >= s.batteryCapacity) {
-        LogEvent("battery recharged, " + pelmarin::Fixed(s.batteryCharge, 1) + " W h");
+    p.batteryPower = dt > 0.0 ? (chargeBefore - p.batteryCharge) * 3600.0 / dt : 0.0;
+    p.stepped = true;
+    if (chargeBefore > 0.0 && p.batteryCharge <= 0.0) LogEvent(host, "battery empty");
+    if (chargeBefore < p.batteryCapacity && p.batteryCharge >= p.batteryCapacity) {
+        LogEvent(host, "battery recharged, " + Fixed(p.batteryCharge, 1) + " W h");
     }
     // Its first step only sets the switch: nothing has changed yet.
-    const int cryoOn = s.cryocoolerOn ? 1 : 0;
-    if (electrical.cryocoolerWasOn >= 0 && cryoOn != electrical.cryocoolerWasOn) {
-        LogEvent(cryoOn ? "cryocooler on, " + pelmarin::Fixed(electrical.cryocoolerPower, 1) + " W"
-                        : "cryocooler off, net power " + pelmarin::Fixed(electrical.netPower, 1) + " W");
+    const int cryoOn = p.cryocoolerOn ? 1 : 0;
+    if (p.cryocoolerWasOn >= 0 && cryoOn != p.cryocoolerWasOn) {
+        LogEvent(host, cryoOn ? "cryocooler on, " + Fixed(p.cryocoolerPower, 1) + " W"
+                              : "cryocooler off, net power " + Fixed(p.netPower, 1) + " W");
     }
-    electrical.cryocoolerWasOn = cryoOn;
+    p.cryocoolerWasOn = cryoOn;
 }
 
-void Pelmarin::UpdateThermal(double dt) {
-    thermal.surfaceTemperature = power::SurfaceTemperature(electrical.heatLoad);
-    const double rate = power::BoiloffRate(thermal.surfaceTemperature, thermal.tankTemperature, electrical.cryocoolerPower);  // [kg/s]
-    thermal.boiloffRate = rate * power::kSecondsPerDay;
+void UpdateThermal(VESSEL& host, const Body& body, const power::PowerSystem& p, power::Thermal& t, double dt) {
+    t.surfaceTemperature = power::SurfaceTemperature(p.heatLoad);
+    const double rate = power::BoiloffRate(t.surfaceTemperature, t.tankTemperature, p.cryocoolerPower);  // [kg/s]
+    t.boiloffRate = rate * power::kSecondsPerDay;
     // A step that would boil off more than is left empties the tank, no more.
-    const double mass = GetPropellantMass(body.mainTank);
-    SetPropellantMass(body.mainTank, std::max(0.0, mass - rate * dt));
+    const double mass = host.GetPropellantMass(body.mainTank);
+    host.SetPropellantMass(body.mainTank, std::max(0.0, mass - rate * dt));
 }
 
-void Pelmarin::SetDischargeThreshold(double watts) {
-    electrical.dischargeThreshold = power::LimitedThreshold(watts);
-    if (electrical.dischargeThreshold == watts) return;
+void SetDischargeThreshold(const VESSEL& host, power::PowerSystem& p, double watts) {
+    p.dischargeThreshold = power::LimitedThreshold(watts);
+    if (p.dischargeThreshold == watts) return;
     char line[160];
-    std::snprintf(line, sizeof line, "%s: discharge threshold %g W is above the ceiling; %g W taken", GetName(), watts,
-                  electrical.dischargeThreshold);
+    std::snprintf(line, sizeof line, "%s: discharge threshold %g W is above the ceiling; %g W taken", host.GetName(),
+                  watts, p.dischargeThreshold);
     oapiWriteLog(line);
 }
 
-double Pelmarin::BetaAngle() const { return power::BetaAngle(*this, celestialBodies->GetStar()); }
-
-double Pelmarin::EclipseDurationEstimate() const {
-    return power::EclipseDurationEstimate(*this, celestialBodies->GetStar());
-}
+}  // namespace pelmarin
 
 bool Pelmarin::PowerFigures(double& arrayW, double& busW, double& batteryW) const {
     const power::PowerSystem& s = electrical;

@@ -1,30 +1,7 @@
 // Firing a rotation or translation group of the core for one step, or the
 // stack's RCS string that replaces it.
-#include "Pelmarin.h"
 #include "rcs_layout.h"
-
-void Pelmarin::FireRcsGroup(int group, double level) {
-    // Strings replace only the rotation groups, and only over a docked stack
-    // (the host is asked last, when the vessel's own settings allow a string).
-    if (rcs.rcsStringsEnabled && !rcs.rcsStringTable.empty() && group >= THGROUP_ATT_PITCHUP &&
-        group <= THGROUP_ATT_BANKRIGHT && DockingStatus(0) == 1) {
-        auto it = rcs.rcsStringTable.find(group + 7);
-        if (it != rcs.rcsStringTable.end()) {
-            FireRcsString(it->second, level);
-            return;
-        }
-    }
-    // The core's groups are the layout's, made of these thrusters once at
-    // the class caps and never changed: fired from the table rather than
-    // asking the host for each member every step.
-    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
-        if (g.type != group) continue;
-        for (int k = 0; k < g.count; ++k) {
-            if (THRUSTER_HANDLE th = rcs.rcsThrusters[g.members[k]]) SetThrusterLevel_SingleStep(th, level);
-        }
-        return;
-    }
-}
+#include "stages.h"
 
 namespace {
 
@@ -42,12 +19,42 @@ VESSEL* EntryVessel(const stack::RcsEntry& e, unsigned long long epoch) {
 
 }  // namespace
 
-void Pelmarin::FireRcsString(const std::vector<stack::RcsEntry>& entries, double level) {
+namespace pelmarin {
+
+const std::vector<stack::RcsEntry>* RcsStringFiredFor(const VESSEL& host, const stack::Rcs& r, int group) {
+    // Strings replace only the rotation groups, and only over a docked stack
+    // (the host is asked last, when the vessel's own settings allow a string).
+    if (!r.rcsStringsEnabled || r.rcsStringTable.empty() || group < THGROUP_ATT_PITCHUP ||
+        group > THGROUP_ATT_BANKRIGHT || host.DockingStatus(0) != 1) {
+        return nullptr;
+    }
+    auto it = r.rcsStringTable.find(group + 7);
+    return it != r.rcsStringTable.end() ? &it->second : nullptr;
+}
+
+void FireRcsGroup(VESSEL& host, const stack::StackState& s, const stack::Rcs& r, int group, double level) {
+    if (const std::vector<stack::RcsEntry>* string = RcsStringFiredFor(host, r, group)) {
+        FireRcsString(s, *string, level);
+        return;
+    }
+    // The core's groups are the layout's, made of these thrusters once at
+    // the class caps and never changed: fired from the table rather than
+    // asking the host for each member every step.
+    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
+        if (g.type != group) continue;
+        for (int k = 0; k < g.count; ++k) {
+            if (THRUSTER_HANDLE th = r.rcsThrusters[g.members[k]]) host.SetThrusterLevel_SingleStep(th, level);
+        }
+        return;
+    }
+}
+
+void FireRcsString(const stack::StackState& s, const std::vector<stack::RcsEntry>& entries, double level) {
     // An entry acts on whatever vessel now has its name.
     // Handles stand while the host's stack counter stands: it moves on every
     // dock, undock, attach, detach, vessel made and vessel deleted anywhere,
     // so no name can come to mean another vessel meanwhile (0: no counter).
-    const unsigned long long epoch = stackState.stackGeneration.Now();
+    const unsigned long long epoch = s.stackGeneration.Now();
     for (const stack::RcsEntry& e : entries) {
         if (e.thrusterIndex < 0) continue;
         VESSEL* v = EntryVessel(e, epoch);
@@ -57,3 +64,5 @@ void Pelmarin::FireRcsString(const std::vector<stack::RcsEntry>& entries, double
         v->SetThrusterLevel_SingleStep(th, e.level * level);
     }
 }
+
+}  // namespace pelmarin

@@ -1,34 +1,37 @@
-// The vessel's flight-safety stages: launch mode, checkout mode, the
-// dynamic-pressure limit and the self-destruct, wired from the launch-mode
-// safety both vessels share to the host.
-#include "Pelmarin.h"
+// The vessel's flight-safety stages: launch mode, checkout mode and the
+// dynamic-pressure limit, wired from the launch-mode safety both vessels
+// share to the host.
 #include "deployables.h"
 #include "launch_safety.h"
+#include "stages.h"
 
-void Pelmarin::UpdateLaunchMode(double dt) {
+namespace pelmarin {
+
+void UpdateLaunchMode(VESSEL& host, shared::LaunchState& s, Body& body, double dt) {
     for (int i = 0; i < 3; ++i) {
         body.deployState[i] = STOWING;
         body.deployPosition[i] = 0.0;
     }
-    if (shared::RunLaunchChecks(*this, safety.gLimitCount, safety.pressureRiseCount, safety.lastStaticPressure, dt, safety.launchErrorLog)) {
-        safety.launchMode = false;
-        safety.checkoutMode = true;
+    if (shared::RunLaunchChecks(host, s.gLimitCount, s.pressureRiseCount, s.lastStaticPressure, dt,
+                                s.launchErrorLog)) {
+        s.launchMode = false;
+        s.checkoutMode = true;
     }
 }
 
-void Pelmarin::UpdateCheckoutMode() {
+void UpdateCheckoutMode(shared::LaunchState& s, Body& body, HudPage& page) {
     if (shared::CheckoutDeployables(body.deployState, 3)) {
-        safety.checkoutMode = false;
-        hudPage = ENGINE_CONTROL;
+        s.checkoutMode = false;
+        page = ENGINE_CONTROL;
         return;
     }
-    SetBeaconsActive(true);
+    SetBeaconsActive(body, true);
 }
 
-bool Pelmarin::CheckDynamicPressure() {
-    if (!(GetDynPressure() >= shared::kDynPressureLimit)) return false;
-    SelfDestruct(shared::kDynPressureReason);
+bool CheckDynamicPressure(VESSEL& host) {
+    if (!(host.GetDynPressure() >= shared::kDynPressureLimit)) return false;
+    shared::SelfDestruct(host, shared::kDynPressureReason);
     return true;
 }
 
-void Pelmarin::SelfDestruct(const char* reason) { shared::SelfDestruct(*this, reason); }
+}  // namespace pelmarin

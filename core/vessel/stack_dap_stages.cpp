@@ -3,10 +3,10 @@
 // and once after each burn (the tanks the burn drained weigh less).
 #include <vector>
 
-#include "Pelmarin.h"
 #include "attitude/stack_dap.h"
 #include "math/pmath.h"
 #include "stack/stack_inertia.h"
+#include "stages.h"
 
 namespace {
 
@@ -35,26 +35,21 @@ stack::ForceAt InCoreFrame(const VESSEL& core, const MATRIX3& coreRot, const VES
 
 }  // namespace
 
-void Pelmarin::SetStackDap(bool on) {
-    autopilot.dapStack = on;
-    autopilot.stackAuthorityAfterBurn = false;
+namespace pelmarin {
+
+void SetStackDap(VESSEL& host, attitude::Autopilot& a, const stack::StackState& s, const stack::Rcs& r, bool on) {
+    a.dapStack = on;
+    a.stackAuthorityAfterBurn = false;
     // The controllers' errors change scale: their memory of the old ones is void.
-    for (int c : kRcsControllers) autopilot.pidControllers[c].Reset();
-    if (on) UpdateStackAuthority();
+    for (int c : kRcsControllers) a.pidControllers[c].Reset();
+    if (on) UpdateStackAuthority(host, a, s, r);
 }
 
-const std::vector<stack::RcsEntry>* Pelmarin::RcsStringFiredFor(int group) {
-    // The choice FireRcsGroup makes when it fires the group.
-    if (DockingStatus(0) != 1 || rcs.rcsStringTable.empty() || !rcs.rcsStringsEnabled) return nullptr;
-    auto it = rcs.rcsStringTable.find(group + 7);
-    return it != rcs.rcsStringTable.end() ? &it->second : nullptr;
-}
-
-void Pelmarin::UpdateStackAuthority() {
+void UpdateStackAuthority(VESSEL& host, attitude::Autopilot& a, const stack::StackState& s, const stack::Rcs& r) {
     MATRIX3 coreRot;
-    GetRotationMatrix(coreRot);
+    host.GetRotationMatrix(coreRot);
     std::vector<stack::MassElement> body;
-    for (const stack::VesselInfo& info : stackState.stackList) {
+    for (const stack::VesselInfo& info : s.stackList) {
         if (!stack::RecordResolves(info)) continue;
         const VESSEL& v = *info.vessel;
         stack::MassElement e;
@@ -62,7 +57,7 @@ void Pelmarin::UpdateStackAuthority() {
         v.GetPMI(e.pmi);
         VECTOR3 global;
         v.GetGlobalPos(global);
-        Global2Local(global, e.pos);
+        host.Global2Local(global, e.pos);
         MATRIX3 R;
         v.GetRotationMatrix(R);
         e.rot = pmath::Mul(pmath::Transpose(coreRot), R);
@@ -71,14 +66,14 @@ void Pelmarin::UpdateStackAuthority() {
     if (body.empty()) {
         // Before the first rebuild: the vessel alone.
         stack::MassElement e;
-        e.mass = GetMass();
-        GetPMI(e.pmi);
+        e.mass = host.GetMass();
+        host.GetPMI(e.pmi);
         body.push_back(e);
     }
     const VECTOR3 centre = stack::CentreOfMass(body);
     MATRIX3 inverse;
     if (!stack::Invert(stack::InertiaAbout(body, centre), inverse)) {
-        autopilot.stackAuthority = attitude::StackAuthority{};
+        a.stackAuthority = attitude::StackAuthority{};
         return;
     }
     double accel[2][3] = {};
@@ -87,19 +82,19 @@ void Pelmarin::UpdateStackAuthority() {
         for (int sense = 0; sense < 2; ++sense) {
             const THGROUP_TYPE group = kAxisGroups[axis][sense];
             forces.clear();
-            if (const std::vector<stack::RcsEntry>* string = RcsStringFiredFor(group)) {
+            if (const std::vector<stack::RcsEntry>* string = RcsStringFiredFor(host, r, group)) {
                 for (const stack::RcsEntry& entry : *string) {
                     OBJHANDLE h = entry.thrusterIndex >= 0 ? oapiGetObjectByName(entry.vesselName.c_str()) : nullptr;
                     VESSEL* v = h != nullptr ? oapiGetVesselInterface(h) : nullptr;
                     THRUSTER_HANDLE th =
                         v != nullptr ? v->GetThrusterHandleByIndex(static_cast<UINT>(entry.thrusterIndex)) : nullptr;
-                    if (th != nullptr) forces.push_back(InCoreFrame(*this, coreRot, *v, th, entry.level));
+                    if (th != nullptr) forces.push_back(InCoreFrame(host, coreRot, *v, th, entry.level));
                 }
             } else {
-                const UINT n = GetGroupThrusterCount(group);
+                const UINT n = host.GetGroupThrusterCount(group);
                 for (UINT k = 0; k < n; ++k) {
-                    THRUSTER_HANDLE th = GetGroupThruster(group, k);
-                    if (th != nullptr) forces.push_back(InCoreFrame(*this, coreRot, *this, th, 1.0));
+                    THRUSTER_HANDLE th = host.GetGroupThruster(group, k);
+                    if (th != nullptr) forces.push_back(InCoreFrame(host, coreRot, host, th, 1.0));
                 }
             }
             const VECTOR3 alpha = pmath::Mul(inverse, stack::TorqueAbout(forces, centre));  // [rad/s^2]
@@ -107,14 +102,17 @@ void Pelmarin::UpdateStackAuthority() {
             accel[sense][axis] = components[axis] * pmath::kDegPerRad;
         }
     }
-    autopilot.stackAuthority = attitude::AuthorityFromAccelerations(accel[0], accel[1]);
+    a.stackAuthority = attitude::AuthorityFromAccelerations(accel[0], accel[1]);
 }
 
-void Pelmarin::FollowBurnForStackAuthority() {
-    if (EnginesThrusting(engines.engineState)) {
-        autopilot.stackAuthorityAfterBurn = true;
-    } else if (autopilot.stackAuthorityAfterBurn) {
-        autopilot.stackAuthorityAfterBurn = false;
-        UpdateStackAuthority();
+void FollowBurnForStackAuthority(VESSEL& host, attitude::Autopilot& a, const propulsion::Engines& e,
+                                 const stack::StackState& s, const stack::Rcs& r) {
+    if (EnginesThrusting(e.engineState)) {
+        a.stackAuthorityAfterBurn = true;
+    } else if (a.stackAuthorityAfterBurn) {
+        a.stackAuthorityAfterBurn = false;
+        UpdateStackAuthority(host, a, s, r);
     }
 }
+
+}  // namespace pelmarin

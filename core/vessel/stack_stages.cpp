@@ -7,163 +7,159 @@
 #include "stack/rcs_allocation.h"
 #include "stack/rcs_format.h"
 #include "stack/rcs_parse.h"
+#include "stages.h"
 
-void Pelmarin::BuildStack() {
+namespace pelmarin {
+
+void BuildStack(VESSEL& host, stack::StackState& s) {
     // Noted first: a rebuild that fails on an anomaly is not retried every frame.
-    stack::JoinedVessels(*this, stackState.stackMembers);
-    stackState.membersAt = stackState.stackGeneration.Now();
-    stack::BuildStackList(*this, stackState.stackList);
+    stack::JoinedVessels(host, s.stackMembers);
+    s.membersAt = s.stackGeneration.Now();
+    stack::BuildStackList(host, s.stackList);
 }
 
-bool Pelmarin::StackMembershipChanged() {
+bool StackMembershipChanged(VESSEL& host, stack::StackState& s) {
     // Nothing joined, parted, made or deleted anywhere since the members were
     // last found: a walk would find them again.
-    if (stackState.stackGeneration.Unchanged(stackState.membersAt)) return false;
-    const unsigned long long generation = stackState.stackGeneration.Now();
-    stack::JoinedVessels(*this, stackState.joinedNow);
-    if (stackState.joinedNow != stackState.stackMembers) return true;  // the rebuild notes the generation
-    stackState.membersAt = generation;
+    if (s.stackGeneration.Unchanged(s.membersAt)) return false;
+    const unsigned long long generation = s.stackGeneration.Now();
+    stack::JoinedVessels(host, s.joinedNow);
+    if (s.joinedNow != s.stackMembers) return true;  // the rebuild notes the generation
+    s.membersAt = generation;
     return false;
 }
 
-double Pelmarin::GetStackMass() {
-    if (stackState.stackList.empty()) BuildStack();
+double StackMass(VESSEL& host, stack::StackState& s) {
+    if (s.stackList.empty()) BuildStack(host, s);
     // Nothing deleted since the list's vessels were last found joined: every
     // record still resolves and need not be asked.
-    if (stackState.stackGeneration.Unchanged(stackState.membersAt)) return stack::StackMass(stackState.stackList);
-    return stack::LiveStackMass(stackState.stackList);
+    if (s.stackGeneration.Unchanged(s.membersAt)) return stack::StackMass(s.stackList);
+    return stack::LiveStackMass(s.stackList);
 }
 
-bool Pelmarin::StackHasGroundContact() {
-    if (stackState.stackList.empty()) BuildStack();
-    return stack::AnyGroundContact(stackState.stackList);
+bool StackHasGroundContact(VESSEL& host, stack::StackState& s) {
+    if (s.stackList.empty()) BuildStack(host, s);
+    return stack::AnyGroundContact(s.stackList);
 }
 
-void Pelmarin::BuildDrawdownSequence() {
+void BuildDrawdownSequence(VESSEL& host, const propulsion::Engines& e, stack::StackState& s) {
     // A burn's source that a stack change takes away is named with the one
     // that follows, as when the drawdown itself finds it gone.
-    const bool drawing = EnginesThrusting(engines.engineState) && !stackState.drawdownSequence.empty() &&
-                         stackState.drawdownSequence.front().vessel != this;
-    const OBJHANDLE was = drawing ? stackState.drawdownSequence.front().handle : nullptr;
-    const std::string wasName = drawing ? stackState.drawdownSequence.front().name : std::string();
-    stackState.drawdownSequence = stack::BuildDrawdownList(stackState.stackList, *this);
-    if (!drawing || stackState.drawdownSequence.empty()) return;
-    for (const stack::DrawdownSource& s : stackState.drawdownSequence) {
-        if (s.handle == was) return;
+    const bool drawing = EnginesThrusting(e.engineState) && !s.drawdownSequence.empty() &&
+                         s.drawdownSequence.front().vessel != &host;
+    const OBJHANDLE was = drawing ? s.drawdownSequence.front().handle : nullptr;
+    const std::string wasName = drawing ? s.drawdownSequence.front().name : std::string();
+    s.drawdownSequence = stack::BuildDrawdownList(s.stackList, host);
+    if (!drawing || s.drawdownSequence.empty()) return;
+    for (const stack::DrawdownSource& source : s.drawdownSequence) {
+        if (source.handle == was) return;
     }
-    LogEvent("drawdown source " + wasName + " -> " + stackState.drawdownSequence.front().name);
+    LogEvent(host, "drawdown source " + wasName + " -> " + s.drawdownSequence.front().name);
 }
 
-void Pelmarin::RecomputeStack() {
-    const double massBefore = stackState.stackMassAtChange > 0.0 ? stackState.stackMassAtChange : stack::LiveStackMass(stackState.stackList);
-    stackState.stackMassAtChange = 0.0;
-    BuildStack();
-    RebaseBurnOnStackChange(massBefore);
-    BuildDrawdownSequence();
-    if (stackState.stackList.size() > 1) {
-        if (rcs.rcsAutoRecompute) RecomputeRcs(rcs.rcsLevel);
-    } else {
-        ClearRcsStrings();
-    }
-    ApplyPendingRcsStrings();
-    if (autopilot.dapStack) UpdateStackAuthority();
-}
-
-void Pelmarin::ApplyPendingRcsStrings() {
-    if (rcs.pendingRcsStrings.empty()) return;
+void ApplyPendingRcsStrings(const VESSEL& host, const stack::StackState& s, stack::Rcs& r) {
+    if (r.pendingRcsStrings.empty()) return;
     // Taken out first: a refusal below must not leave them for the next rebuild.
     std::vector<std::string> texts;
-    texts.swap(rcs.pendingRcsStrings);
+    texts.swap(r.pendingRcsStrings);
     // Saved strings come back even when recomputation is manual and so no
     // string exists yet, and on a lone core, which keeps strings that a level
     // command made: the table after the load is the one that was saved.
-    for (const std::string& text : texts) ParseRcsText(text.c_str(), false);
+    for (const std::string& text : texts) ParseRcsText(host, s, r, text.c_str(), false);
 }
 
-void Pelmarin::ClearRcsStrings() { rcs.rcsStringTable.clear(); }
-
-void Pelmarin::RecomputeRcs(double level) {
-    rcs.stackCentreOfMass = stack::BuildStackTables(stackState.stackList, rcs.stackThrusters, rcs.stackTanks);
-    if (stackState.stackList.empty()) return;
-    const std::vector<stack::RcsEntry> candidates = stack::RcsCandidates(rcs.stackThrusters);
+void RecomputeRcs(const stack::StackState& s, stack::Rcs& r, double level) {
+    r.stackCentreOfMass = stack::BuildStackTables(s.stackList, r.stackThrusters, r.stackTanks);
+    if (s.stackList.empty()) return;
+    const std::vector<stack::RcsEntry> candidates = stack::RcsCandidates(r.stackThrusters);
     for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
         std::vector<stack::RcsEntry> string = candidates;
-        const int status = rcs.rcsPrograms.Solve(role, string, rcs.stackThrusters, rcs.stackCentreOfMass, level,
-                                             role >= stack::ROLE_PITCH_UP);
-        rcs.rcsSolveStatus[role - stack::kFirstRcsRole] = status;
+        const int status = r.rcsPrograms.Solve(role, string, r.stackThrusters, r.stackCentreOfMass, level,
+                                               role >= stack::ROLE_PITCH_UP);
+        r.rcsSolveStatus[role - stack::kFirstRcsRole] = status;
         if (!stack::RcsSolved(status)) {
             // No solution: a string kept from another stack or level would be wrong.
-            rcs.rcsStringTable.erase(role);
+            r.rcsStringTable.erase(role);
             char line[64];
             std::snprintf(line, sizeof line, "RCS %s: no string (%s)", stack::RcsRoleCode(role),
                           stack::RcsStatusText(status));
             oapiWriteLog(line);
         } else if (!string.empty()) {
-            rcs.rcsStringTable[role] = std::move(string);
+            r.rcsStringTable[role] = std::move(string);
         }
     }
 }
 
-int Pelmarin::ParseRcsString(const char* text) {
-    const int refusal = ParseRcsText(text, true);
-    if (autopilot.dapStack) UpdateStackAuthority();
-    return refusal;
-}
-
-int Pelmarin::ParseRcsText(const char* text, bool requireStrings) {
+int ParseRcsText(const VESSEL& host, const stack::StackState& s, stack::Rcs& r, const char* text,
+                 bool requireStrings) {
     stack::RcsParseStack view;
-    view.vessels.reserve(stackState.stackList.size());
-    for (const stack::VesselInfo& info : stackState.stackList) {
+    view.vessels.reserve(s.stackList.size());
+    for (const stack::VesselInfo& info : s.stackList) {
         view.vessels.push_back({info.name, static_cast<int>(info.thrusters.size())});
     }
-    view.thrusters.reserve(rcs.stackThrusters.size());
-    for (const stack::StackThruster& t : rcs.stackThrusters) {
+    view.thrusters.reserve(r.stackThrusters.size());
+    for (const stack::StackThruster& t : r.stackThrusters) {
         // A departed owner has no current name; its records match nothing.
         const char* name = stack::ThrusterOwnerExists(t) ? t.vessel->GetName() : nullptr;
         view.thrusters.push_back({name != nullptr ? name : "", t.thrusterIndex});
     }
-    const stack::RcsParseResult r = stack::ParseRcsText(text, view, rcs.rcsStringTable, requireStrings);
-    if (r.refusal == 0) return 0;
-    char code[4] = {'r', 's', static_cast<char>('0' + r.refusal), '\0'};
+    const stack::RcsParseResult result = stack::ParseRcsText(text, view, r.rcsStringTable, requireStrings);
+    if (result.refusal == 0) return 0;
+    char code[4] = {'r', 's', static_cast<char>('0' + result.refusal), '\0'};
     oapiWriteLog(code);
-    if (r.refusal == 2) oapiWriteLog(r.field.c_str());
+    if (result.refusal == 2) oapiWriteLog(result.field.c_str());
     // The code alone tells a pilot nothing: the reason follows in words.
-    oapiWriteLog((std::string(GetName()) + ": RCS string refused: " + stack::RcsRefusalText(r)).c_str());
-    return r.refusal;
+    oapiWriteLog((std::string(host.GetName()) + ": RCS string refused: " + stack::RcsRefusalText(result)).c_str());
+    return result.refusal;
 }
 
-void Pelmarin::SetRcsStringsEnabled(bool on) {
-    rcs.rcsStringsEnabled = on;
-    if (autopilot.dapStack) UpdateStackAuthority();
+int ParseRcsString(VESSEL& host, const stack::StackState& s, stack::Rcs& r, attitude::Autopilot& a,
+                   const char* text) {
+    const int refusal = ParseRcsText(host, s, r, text, true);
+    if (a.dapStack) UpdateStackAuthority(host, a, s, r);
+    return refusal;
 }
 
-void Pelmarin::SetRcsAutoRecompute(bool on) { rcs.rcsAutoRecompute = on; }
-
-void Pelmarin::SetRcsLevel(double level) {
-    rcs.rcsLevel = level == 0.0 ? 1000.0 : level;
-    if (rcs.rcsAutoRecompute) RecomputeRcs(rcs.rcsLevel);
-    if (autopilot.dapStack) UpdateStackAuthority();
+void SetRcsStringsEnabled(VESSEL& host, const stack::StackState& s, stack::Rcs& r, attitude::Autopilot& a, bool on) {
+    r.rcsStringsEnabled = on;
+    if (a.dapStack) UpdateStackAuthority(host, a, s, r);
 }
 
-std::vector<int> Pelmarin::RcsRolesWithoutString() const {
-    std::vector<int> out;
-    for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
-        if (rcs.rcsStringTable.find(role) == rcs.rcsStringTable.end()) out.push_back(role);
-    }
-    return out;
+void SetRcsLevel(VESSEL& host, const stack::StackState& s, stack::Rcs& r, attitude::Autopilot& a, double level) {
+    r.rcsLevel = level == 0.0 ? 1000.0 : level;
+    if (r.rcsAutoRecompute) RecomputeRcs(s, r, r.rcsLevel);
+    if (a.dapStack) UpdateStackAuthority(host, a, s, r);
 }
 
-void Pelmarin::DrawDownPropellant(double cur, double max) {
+void DrawDownPropellant(VESSEL& host, stack::StackState& s, PROPELLANT_HANDLE mainTank, double cur, double max) {
     stack::DrawdownDrop drop;
-    stack::DrawDownStep(stackState.drawdownSequence, *this, body.mainTank, cur, max, stackState.stackGeneration,
-                        stackState.joinedNow, &drop);
+    stack::DrawDownStep(s.drawdownSequence, host, mainTank, cur, max, s.stackGeneration, s.joinedNow, &drop);
     if (drop.why == stack::DrawdownDrop::NONE) return;
     // The source just left the sequence; the next one, if any, starts next step.
-    if (drop.why == stack::DrawdownDrop::DRY) LogEvent("drawdown source " + drop.name + " dry");
+    if (drop.why == stack::DrawdownDrop::DRY) LogEvent(host, "drawdown source " + drop.name + " dry");
     // A source that left the stack is named with whichever comes next, the
     // vessel's own tank too; one that ran dry has its line already.
     const bool gone = drop.why != stack::DrawdownDrop::DRY;
-    if (!stackState.drawdownSequence.empty() && (gone || stackState.drawdownSequence.front().vessel != this)) {
-        LogEvent("drawdown source " + drop.name + " -> " + stackState.drawdownSequence.front().name);
+    if (!s.drawdownSequence.empty() && (gone || s.drawdownSequence.front().vessel != &host)) {
+        LogEvent(host, "drawdown source " + drop.name + " -> " + s.drawdownSequence.front().name);
     }
+}
+
+}  // namespace pelmarin
+
+void Pelmarin::RecomputeStack() {
+    using namespace pelmarin;
+    const double massBefore =
+        stackState.stackMassAtChange > 0.0 ? stackState.stackMassAtChange : stack::LiveStackMass(stackState.stackList);
+    stackState.stackMassAtChange = 0.0;
+    BuildStack(*this, stackState);
+    RebaseBurnOnStackChange(*this, engines, stackState, massBefore);
+    BuildDrawdownSequence(*this, engines, stackState);
+    if (stackState.stackList.size() > 1) {
+        if (rcs.rcsAutoRecompute) RecomputeRcs(stackState, rcs, rcs.rcsLevel);
+    } else {
+        rcs.rcsStringTable.clear();
+    }
+    ApplyPendingRcsStrings(*this, stackState, rcs);
+    if (autopilot.dapStack) UpdateStackAuthority(*this, autopilot, stackState, rcs);
 }

@@ -56,27 +56,65 @@ guidance::EngineModel Engines(Pelmarin& p, double dt) {
     return m;
 }
 
+// [kg] what the stack's main engines can still burn.
+double StackPropellant(Pelmarin& p) {
+    stack::StackState& st = p.stackState;
+    if (st.drawdownSequence.empty()) pelmarin::BuildDrawdownSequence(p, p.engines, st);
+    double kg = 0.0;
+    for (const stack::DrawdownSource& s : st.drawdownSequence) {
+        if (!stack::SourceUsable(s, p, st.joinedNow)) continue;
+        kg += s.vessel->GetPropellantMass(s.vessel->GetPropellantHandleByIndex(s.propellantIndex));
+    }
+    return kg;
+}
+
+// Its turning rate [rad/s, global]: none before the ullage.
+VECTOR3 TargetBurnRate(const guidance::GuidanceState& s, const VECTOR3& r, const VECTOR3& v, double t) {
+    if (s.stage != guidance::GuidanceStage::BURNING && t < s.ullageStart) return {0.0, 0.0, 0.0};
+    return guidance::DirectionRate(s.law, r, v);
+}
+
+// The turn [rad] from the attitude now to the burn's at t.
+double TargetTurnAngle(const VESSEL& host, const guidance::GuidanceState& s, const VECTOR3& r, const VECTOR3& v,
+                       double t) {
+    MATRIX3 R;
+    host.GetRotationMatrix(R);
+    const VECTOR3 aim = pmath::Column(pelmarin::TargetBurnFrame(host, s, r, v, t), 2);
+    return std::acos(pmath::ClampUnit(pmath::Dot(pmath::Column(R, 2), aim)));
+}
+
 }  // namespace
 
-bool Pelmarin::TargetBurnOrbit(VECTOR3& r, VECTOR3& v, double& mu, double& bodyRadius) const {
-    const OBJHANDLE ref = GetGravityRef();
+namespace pelmarin {
+
+bool TargetBurnOrbit(const VESSEL& host, VECTOR3& r, VECTOR3& v, double& mu, double& bodyRadius) {
+    const OBJHANDLE ref = host.GetGravityRef();
     if (ref == nullptr) return false;
-    GetRelativePos(ref, r);
-    oapiGetRelativeVel(GetHandle(), ref, &v);
+    host.GetRelativePos(ref, r);
+    oapiGetRelativeVel(host.GetHandle(), ref, &v);
     mu = oapiGetMass(ref) * kGravitationalConstant;
     bodyRadius = oapiGetSize(ref);
     return mu > 0.0;
 }
 
-double Pelmarin::StackPropellant() {
-    if (stackState.drawdownSequence.empty()) BuildDrawdownSequence();
-    double kg = 0.0;
-    for (const stack::DrawdownSource& s : stackState.drawdownSequence) {
-        if (!stack::SourceUsable(s, *this, stackState.joinedNow)) continue;
-        kg += s.vessel->GetPropellantMass(s.vessel->GetPropellantHandleByIndex(s.propellantIndex));
+MATRIX3 TargetBurnFrame(const VESSEL& host, const guidance::GuidanceState& s, const VECTOR3& r, const VECTOR3& v,
+                        double t) {
+    VECTOR3 rr = r, vv = v;
+    double at = t;
+    if (s.stage != guidance::GuidanceStage::BURNING && t < s.ullageStart) {
+        // Before the ullage: the law's direction where the ullage begins.
+        OBJHANDLE ref = host.GetGravityRef();
+        attitude::PropagateCoast(rr, vv, oapiGetMass(ref) * kGravitationalConstant, s.ullageStart - t);
+        at = s.ullageStart;
     }
-    return kg;
+    const VECTOR3 z = guidance::ThrustDirection(s.law, rr, vv, at);
+    // Up along the orbit normal, made perpendicular to the thrust.
+    const VECTOR3 n = pmath::Unit(pmath::Cross(vv, rr));
+    const VECTOR3 y = pmath::Unit(n - pmath::Scale(pmath::Dot(n, z), z));
+    return pmath::FromColumns(pmath::Cross(y, z), y, z);
 }
+
+}  // namespace pelmarin
 
 std::string Pelmarin::SetTargetBurn(const commands::Command& c) {
     using commands::Action;
@@ -89,7 +127,7 @@ std::string Pelmarin::SetTargetBurn(const commands::Command& c) {
     if (stepMjd == 0.0) return "refused: the date is not known before the first step";
     VECTOR3 r, v;
     double mu = 0.0, bodyRadius = 0.0;
-    if (!TargetBurnOrbit(r, v, mu, bodyRadius)) return "refused: no reference body";
+    if (!pelmarin::TargetBurnOrbit(*this, r, v, mu, bodyRadius)) return "refused: no reference body";
     const guidance::Apsides now = guidance::ApsidesOf(r, v, mu);
     if (!now.closed) return "refused: the orbit is open";
     const double mjdNow = stepMjd;
@@ -129,8 +167,8 @@ std::string Pelmarin::SetTargetBurn(const commands::Command& c) {
                Fixed(Km(radiusThere, bodyRadius), 1) + " km)";
     }
     const double impulsive = guidance::ImpulsiveDeltaV(target, rm, vm, mu);
-    const double mass = GetStackMass();
-    const double propellant = StackPropellant();
+    const double mass = pelmarin::StackMass(*this, stackState);
+    const double propellant = StackPropellant(*this);
     const double available = pelmarin::kMainExhaustVelocity *
                              std::log(mass / std::fmax(mass - propellant + propulsion::kShutdownReserve, 1.0));
     if (!std::isfinite(impulsive) || impulsive > available) {
@@ -164,7 +202,7 @@ void Pelmarin::EndTargetBurn() {
 void Pelmarin::CancelTargetBurn(const std::string& why) {
     if (targetBurn.stage == guidance::GuidanceStage::NONE) return;
     EndTargetBurn();
-    LogEvent("burn cancelled" + (why.empty() ? std::string() : ", " + why));
+    pelmarin::LogEvent(*this, "burn cancelled" + (why.empty() ? std::string() : ", " + why));
 }
 
 std::string Pelmarin::TargetText() const {
@@ -179,7 +217,7 @@ void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
     if (s.stage == guidance::GuidanceStage::NONE) return;
     VECTOR3 r, v;
     double mu = 0.0, bodyRadius = 0.0;
-    if (!TargetBurnOrbit(r, v, mu, bodyRadius)) {
+    if (!pelmarin::TargetBurnOrbit(*this, r, v, mu, bodyRadius)) {
         if (s.stage != guidance::GuidanceStage::BURNING) CancelTargetBurn("no reference body");
         return;
     }
@@ -189,10 +227,10 @@ void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
         if (!guidance::StepPlanning(s, guidance::kPlanEvaluationsPerFrame, mu, model)) return;
         if (s.stage == guidance::GuidanceStage::NONE) {
             targetBurn = guidance::GuidanceState{};
-            LogEvent("burn cancelled, no plan reaches the target with the stack's propellant");
+            pelmarin::LogEvent(*this, "burn cancelled, no plan reaches the target with the stack's propellant");
             return;
         }
-        LogEvent("burn planned, " + TargetText() + ", dV " + Fixed(s.plannedDeltaV, 1) + " m/s, impulsive " +
+        pelmarin::LogEvent(*this, "burn planned, " + TargetText() + ", dV " + Fixed(s.plannedDeltaV, 1) + " m/s, impulsive " +
                  Fixed(s.impulsiveDeltaV, 1) + " m/s, ullage at MJD " +
                  Fixed(s.epochMjd + s.ullageStart / kSecondsPerDay, 6) + " (in " + Fixed(s.ullageStart - t, 1) +
                  " s), burn " + Fixed(s.burnTime, 1) + " s, predicted apoapsis " +
@@ -225,25 +263,18 @@ void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
             for (UINT k = 0; k < n; ++k) {
                 if (THRUSTER_HANDLE th = GetGroupThruster(THGROUP_MAIN, k)) SetThrusterLevel_SingleStep(th, 1.0);
             }
-            LogEvent("burn ullage begun, " + TargetText());
+            pelmarin::LogEvent(*this, "burn ullage begun, " + TargetText());
         }
         return;
     }
     if (s.turning) return;
-    const double angle = TargetTurnAngle(r, v, t);
+    const double angle = TargetTurnAngle(*this, targetBurn, r, v, t);
     const double turnTime = angle * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
     if (ullageIn <= turnTime) {
         s.turning = true;
-        LogEvent("burn turn begun, " + Fixed(angle * pmath::kDegPerRad, 1) + " deg, ullage in " + Fixed(ullageIn, 1) +
+        pelmarin::LogEvent(*this, "burn turn begun, " + Fixed(angle * pmath::kDegPerRad, 1) + " deg, ullage in " + Fixed(ullageIn, 1) +
                  " s");
     }
-}
-
-double Pelmarin::TargetTurnAngle(const VECTOR3& r, const VECTOR3& v, double t) const {
-    MATRIX3 R;
-    GetRotationMatrix(R);
-    const VECTOR3 aim = pmath::Column(TargetBurnFrame(r, v, t), 2);
-    return std::acos(pmath::ClampUnit(pmath::Dot(pmath::Column(R, 2), aim)));
 }
 
 void Pelmarin::TargetFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const {
@@ -262,8 +293,8 @@ void Pelmarin::TargetFrameLimits(double mjd, double& maxAcceleration, double& wa
     wakeIn = std::min(wakeIn, ullageIn);
     VECTOR3 r, v;
     double mu = 0.0, radius = 0.0;
-    if (!TargetBurnOrbit(r, v, mu, radius)) return;
-    const double turnTime = TargetTurnAngle(r, v, t) * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
+    if (!pelmarin::TargetBurnOrbit(*this, r, v, mu, radius)) return;
+    const double turnTime = TargetTurnAngle(*this, targetBurn, r, v, t) * pmath::kDegPerRad / autopilot.slew.steadyRate + kTurnSettleTime;
     if (s.turning || ullageIn <= turnTime) {
         maxAcceleration = std::min(maxAcceleration, pelmarin::kAutopilotTimeAccelerationCap);
     } else {
@@ -271,31 +302,22 @@ void Pelmarin::TargetFrameLimits(double mjd, double& maxAcceleration, double& wa
     }
 }
 
-MATRIX3 Pelmarin::TargetBurnFrame(const VECTOR3& r, const VECTOR3& v, double t) const {
+bool Pelmarin::HoldTargetBurnAttitude() {
     const guidance::GuidanceState& s = targetBurn;
-    VECTOR3 rr = r, vv = v;
-    double at = t;
-    if (s.stage != guidance::GuidanceStage::BURNING && t < s.ullageStart) {
-        // Before the ullage: the law's direction where the ullage begins.
-        OBJHANDLE ref = GetGravityRef();
-        attitude::PropagateCoast(rr, vv, oapiGetMass(ref) * kGravitationalConstant, s.ullageStart - t);
-        at = s.ullageStart;
-    }
-    const VECTOR3 z = guidance::ThrustDirection(s.law, rr, vv, at);
-    // Up along the orbit normal, made perpendicular to the thrust.
-    const VECTOR3 n = pmath::Unit(pmath::Cross(vv, rr));
-    const VECTOR3 y = pmath::Unit(n - pmath::Scale(pmath::Dot(n, z), z));
-    return pmath::FromColumns(pmath::Cross(y, z), y, z);
-}
-
-bool Pelmarin::TargetBurnHolds() const {
-    return targetBurn.stage != guidance::GuidanceStage::NONE && targetBurn.turning;
-}
-
-VECTOR3 Pelmarin::TargetBurnRate(const VECTOR3& r, const VECTOR3& v, double t) const {
-    const guidance::GuidanceState& s = targetBurn;
-    if (s.stage != guidance::GuidanceStage::BURNING && t < s.ullageStart) return {0.0, 0.0, 0.0};
-    return guidance::DirectionRate(s.law, r, v);
+    if (s.stage == guidance::GuidanceStage::NONE || !s.turning) return false;
+    // The burn owns the attitude from its turn to engines off; the pilot's
+    // mode resumes after it.
+    autopilot.dapActive = true;
+    VECTOR3 r, v;
+    double mu = 0.0, radius = 0.0;
+    if (!pelmarin::TargetBurnOrbit(*this, r, v, mu, radius)) return true;
+    MATRIX3 R;
+    GetRotationMatrix(R);
+    const double t = (stepMjd - s.epochMjd) * kSecondsPerDay;
+    // The law's direction and, fed forward in body axes, its rate.
+    const VECTOR3 feedForward = pmath::Scale(pmath::kDegPerRad, pmath::TransposeMul(R, TargetBurnRate(s, r, v, t)));
+    pelmarin::HoldCommand(autopilot, R, pelmarin::TargetBurnFrame(*this, s, r, v, t), feedForward);
+    return true;
 }
 
 void Pelmarin::MonitorTargetBurn(double dt) {
@@ -303,7 +325,7 @@ void Pelmarin::MonitorTargetBurn(double dt) {
     if (s.stage != guidance::GuidanceStage::BURNING) return;
     VECTOR3 r, v;
     double mu = 0.0, bodyRadius = 0.0;
-    if (!TargetBurnOrbit(r, v, mu, bodyRadius)) return;
+    if (!pelmarin::TargetBurnOrbit(*this, r, v, mu, bodyRadius)) return;
     // The accelerometer: what the stack felt beyond gravity this step.
     VECTOR3 F, W;
     GetForceVector(F);
@@ -313,7 +335,7 @@ void Pelmarin::MonitorTargetBurn(double dt) {
     const EngineState e = engines.engineState;
     if (e == OFF || e == MELTDOWN) {
         const guidance::Apsides a = guidance::ApsidesOf(r, v, mu);
-        LogEvent("burn done, " + TargetText() + ", achieved apoapsis " + Fixed(Km(a.apoapsis, bodyRadius), 1) +
+        pelmarin::LogEvent(*this, "burn done, " + TargetText() + ", achieved apoapsis " + Fixed(Km(a.apoapsis, bodyRadius), 1) +
                  " km periapsis " + Fixed(Km(a.periapsis, bodyRadius), 1) + " km, dV " + Fixed(s.measuredDeltaV, 2) +
                  " m/s, planned " + Fixed(s.plannedDeltaV, 2) + " m/s, impulsive " + Fixed(s.impulsiveDeltaV, 2) +
                  " m/s, steering loss " + Fixed(s.measuredDeltaV - s.impulsiveDeltaV, 2) + " m/s");
@@ -324,7 +346,7 @@ void Pelmarin::MonitorTargetBurn(double dt) {
     p.t = (stepMjd - s.epochMjd) * kSecondsPerDay;
     p.r = r;
     p.v = v;
-    p.mass = GetStackMass();
+    p.mass = pelmarin::StackMass(*this, stackState);
     p.thrust = engines.reactorThrust;
     switch (e) {
         case ULLAGE_BURN:
@@ -336,13 +358,13 @@ void Pelmarin::MonitorTargetBurn(double dt) {
         default: p.phase = guidance::BurnPhase::SHUTDOWN; break;
     }
     const guidance::EngineModel model = Engines(*this, dt);
-    const double left = StackPropellant();
+    const double left = StackPropellant(*this);
     guidance::Resolve(s, p, left, mu, model);
     if (!s.shutdownCommanded && guidance::ShutdownDue(s, p, mu, model)) {
         s.shutdownCommanded = true;
         s.nextSolve = p.t;
         engines.engineState = SHUTDOWN;
-        LogEvent("shutdown begun: target orbit reached, " + DeltaVText());
+        pelmarin::LogEvent(*this, "shutdown begun: target orbit reached, " + pelmarin::DeltaVText(engines));
     }
 }
 

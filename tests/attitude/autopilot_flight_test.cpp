@@ -87,9 +87,9 @@ TEST(TargetTracking, EulerQuaternionAndSkyTargetsEndWithinATenthOfADegree) {
         VECTOR3 nose;
     };
     const Case cases[] = {
-        {"TRACK EULER", &Pelmarin::TrackEulerBox, "30 -40 10", EulerNose(30, -40)},
-        {"TRACK QUAT", &Pelmarin::TrackQuaternionBox, "0.8 0.2 -0.4 0.3", QuaternionNose(0.8, 0.2, -0.4, 0.3)},
-        {"RA/Dec", &Pelmarin::TrackRaDecBox, "300 40", SkyNose(300, 40)},
+        {"TRACK EULER", &pelmarin::TrackEulerBox, "30 -40 10", EulerNose(30, -40)},
+        {"TRACK QUAT", &pelmarin::TrackQuaternionBox, "0.8 0.2 -0.4 0.3", QuaternionNose(0.8, 0.2, -0.4, 0.3)},
+        {"RA/Dec", &pelmarin::TrackRaDecBox, "300 40", SkyNose(300, 40)},
     };
     for (const Case& c : cases) {
         host::World world(att::Config(0.1));
@@ -209,7 +209,7 @@ TEST(CantedEngines, ThrustGivesARollTorqueOfTheChosenSense) {
     }
     world.RunFrames(600);  // a minute of start-up: thrust about 5.5 kN per engine
     for (double phase : {-90.0, 90.0}) {
-        ASSERT_TRUE(p->CantEngines(0.01, phase));
+        ASSERT_TRUE(pelmarin::CantEngines(*p, p->engines, 0.01, phase));
         VECTOR3 w0;
         p->GetAngularVel(w0);
         world.Frame();

@@ -47,16 +47,16 @@ TEST(AttitudeStages, AllocateNothing) {
     };
     for (Mode m : {Mode{true, OFF}, Mode{false, OFF}, Mode{true, NOMINAL}}) {
         if (m.sun) {
-            p->SetSunTracking(true);
+            attitude::SetSunTracking(p->autopilot, true);
         } else {
             char text[] = "30 -40 10";
-            Pelmarin::TrackEulerBox(nullptr, text, p);
+            pelmarin::TrackEulerBox(nullptr, text, p);
         }
         p->engines.engineState = m.engines;
         const long before = allocations.load();
         for (int k = 0; k < 50; ++k) {
-            p->UpdateAttitudeReference();
-            p->UpdateAutopilot(0.1);
+            pelmarin::UpdateAttitudeReference(*p, p->executorBurn, p->celestialBodies.get(), p->autopilot);
+            pelmarin::UpdateAutopilot(*p, p->autopilot, p->engines, p->stackState, p->rcs, 0.1);
         }
         EXPECT_EQ(allocations.load() - before, 0) << "sun " << m.sun << " engines " << m.engines;
         EXPECT_TRUE(p->autopilot.dapActive);

@@ -42,7 +42,7 @@ Flight FlySun(host::World& world, Pelmarin* p, bool stackMode, double seconds) {
     if (stackMode) {
         EXPECT_EQ(world.SendGeneric(p->GetHandle(), 11604, 0, const_cast<char*>("DAP STACK ON")), 1);
     }
-    p->SetSunTracking(true);
+    attitude::SetSunTracking(p->autopilot, true);
     Flight f;
     f.initial = att::AngleDeg(att::NoseGlobal(p), att::SunDirection(p));
     const double rcs0 = p->GetPropellantMass(p->body.secondTank);
@@ -155,7 +155,7 @@ TEST(StackDap, DefaultStackTurnsToTheSunNearItsTorqueFloorOnAFifthOfThePropellan
         std::printf("default stack: I_yy %.4g kg m^2, yaw %.5f deg/s^2, turn %.2f deg: floor %.0f s, %.1f kg\n", I,
                     alpha, theta, floor, leastKg);
         // What the mode read from the stack is the same physics.
-        s.p->SetStackDap(true);
+        pelmarin::SetStackDap(*s.p, s.p->autopilot, s.p->stackState, s.p->rcs, true);
         EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[1], alpha, 1e-3 * alpha);
         const double pitchI = InertiaAboutAxis(s.world, s.h, Column(s.p, 0));
         EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[0], GroupTorque(s.world, s.h, THGROUP_ATT_PITCHUP).x / pitchI / kDeg,
@@ -271,7 +271,7 @@ TEST(StackDap, AuthorityIsThatOfWhatFires) {
     // about the stack's centre of mass, against 3600 N m (pitch) and 1800 N m
     // (yaw) of the core's own couples.
     DefaultStack s;
-    s.p->SetStackDap(true);
+    pelmarin::SetStackDap(*s.p, s.p->autopilot, s.p->stackState, s.p->rcs, true);
     const double Ixx = InertiaAboutAxis(s.world, s.h, Column(s.p, 0));
     const double Iyy = InertiaAboutAxis(s.world, s.h, Column(s.p, 1));
     EXPECT_NEAR(s.p->autopilot.stackAuthority.accel[0], 3600.0 / Ixx / kDeg, 1e-6);

@@ -57,7 +57,7 @@ SunFlight FlySun(const StartFrame& start, double seconds, double holdFrom, doubl
     spawn.arot = att::EulerOf(start(att::Unit(sunPos - (earthPos + spawn.rpos)), spawn.rvel));
     OBJHANDLE h = world.CreateVessel(spawn);
     Pelmarin* p = att::AsPelmarin(world, h);
-    p->SetSunTracking(true);
+    attitude::SetSunTracking(p->autopilot, true);
 
     SunFlight f;
     f.initial = att::AngleDeg(att::NoseGlobal(p), att::SunDirection(p));

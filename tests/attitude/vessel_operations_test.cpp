@@ -113,60 +113,60 @@ TEST(PointingErrors, SunFrameAndErrorsAgreeWithTheEulerRouteOfTheDisplay) {
 TEST_F(LonePelmarin, SunTrackingSwitchesClearPointTrackingAndZeroTheRates) {
     ASSERT_NE(p, nullptr);
     char text[] = "10 20 30";
-    EXPECT_TRUE(Pelmarin::TrackEulerBox(nullptr, text, p));
+    EXPECT_TRUE(pelmarin::TrackEulerBox(nullptr, text, p));
     p->autopilot.commandedRates = {0.1, 0.2, 0.3};
-    p->SetSunTracking(true);
+    attitude::SetSunTracking(p->autopilot, true);
     EXPECT_TRUE(p->autopilot.trackSun);
     EXPECT_FALSE(p->autopilot.trackPoint);
     EXPECT_TRUE(att::Norm(p->autopilot.commandedRates) == 0.0);
 
     p->autopilot.commandedRates = {0.1, 0.2, 0.3};
-    p->ToggleSunTracking();
+    attitude::SetSunTracking(p->autopilot, !p->autopilot.trackSun);
     EXPECT_FALSE(p->autopilot.trackSun);
     EXPECT_FALSE(p->autopilot.trackPoint);
     EXPECT_TRUE(att::Norm(p->autopilot.commandedRates) == 0.0);
-    p->ToggleSunTracking();
+    attitude::SetSunTracking(p->autopilot, !p->autopilot.trackSun);
     EXPECT_TRUE(p->autopilot.trackSun);
 }
 
 TEST_F(LonePelmarin, TargetBoxesSetPointTrackingAndAZeroQuaternionChangesNothing) {
-    p->SetSunTracking(true);
+    attitude::SetSunTracking(p->autopilot, true);
     char euler[] = "0 0 0";
-    EXPECT_TRUE(Pelmarin::TrackEulerBox(nullptr, euler, p));
+    EXPECT_TRUE(pelmarin::TrackEulerBox(nullptr, euler, p));
     EXPECT_TRUE(p->autopilot.trackPoint);
     EXPECT_FALSE(p->autopilot.trackSun);
     EXPECT_TRUE(att::Norm(p->autopilot.trackTarget) == 0.0);
 
     char radec[] = "0 90";
-    EXPECT_TRUE(Pelmarin::TrackRaDecBox(nullptr, radec, p));
+    EXPECT_TRUE(pelmarin::TrackRaDecBox(nullptr, radec, p));
     EXPECT_NEAR(p->autopilot.trackTarget.x, std::atan2(std::cos(23.439291 * kDeg), std::sin(23.439291 * kDeg)), 1e-6);
     const VECTOR3 before = p->autopilot.trackTarget;
 
-    p->SetSunTracking(true);
+    attitude::SetSunTracking(p->autopilot, true);
     char zero[] = "0 0 0 0";
-    EXPECT_TRUE(Pelmarin::TrackQuaternionBox(nullptr, zero, p));
+    EXPECT_TRUE(pelmarin::TrackQuaternionBox(nullptr, zero, p));
     EXPECT_TRUE(p->autopilot.trackSun) << "a zero quaternion leaves the tracking state as it was";
     EXPECT_FALSE(p->autopilot.trackPoint);
     EXPECT_TRUE(p->autopilot.trackTarget.x == before.x && p->autopilot.trackTarget.y == before.y && p->autopilot.trackTarget.z == before.z);
 
     char unit[] = "2 0 0 0";
-    EXPECT_TRUE(Pelmarin::TrackQuaternionBox(nullptr, unit, p));
+    EXPECT_TRUE(pelmarin::TrackQuaternionBox(nullptr, unit, p));
     EXPECT_TRUE(p->autopilot.trackPoint);
     EXPECT_FALSE(p->autopilot.trackSun);
     EXPECT_TRUE(att::Norm(p->autopilot.trackTarget) == 0.0);
 
     // Clearing keeps the rates last commanded.
     p->autopilot.commandedRates = {0.01, 0, 0};
-    p->ClearPointTracking();
+    attitude::ClearPointTracking(p->autopilot);
     EXPECT_FALSE(p->autopilot.trackPoint);
     EXPECT_EQ(p->autopilot.commandedRates.x, 0.01);
 
     // Without a vessel the boxes close and nothing happens.
     char more[] = "5 5 5";
-    EXPECT_TRUE(Pelmarin::TrackEulerBox(nullptr, more, nullptr));
-    EXPECT_TRUE(Pelmarin::TrackQuaternionBox(nullptr, more, nullptr));
-    EXPECT_TRUE(Pelmarin::TrackRaDecBox(nullptr, more, nullptr));
-    EXPECT_TRUE(Pelmarin::TrackRaDecBox(nullptr, nullptr, p)) << "no text: right ascension and declination 0";
+    EXPECT_TRUE(pelmarin::TrackEulerBox(nullptr, more, nullptr));
+    EXPECT_TRUE(pelmarin::TrackQuaternionBox(nullptr, more, nullptr));
+    EXPECT_TRUE(pelmarin::TrackRaDecBox(nullptr, more, nullptr));
+    EXPECT_TRUE(pelmarin::TrackRaDecBox(nullptr, nullptr, p)) << "no text: right ascension and declination 0";
     EXPECT_TRUE(p->autopilot.trackPoint);
 }
 
@@ -186,62 +186,62 @@ TEST_F(LonePelmarin, AutopilotSwitchKeepsControllerStateAndZeroesRatesWhenOff) {
 
 TEST_F(LonePelmarin, AutopilotStepCapsTimeAccelerationAndSteersEnginesWhileTheyThrust) {
     world.SetTimeAcceleration(100.0);
-    p->UpdateAutopilot(0.1);
+    pelmarin::UpdateAutopilot(*p, p->autopilot, p->engines, p->stackState, p->rcs, 0.1);
     EXPECT_EQ(world.TimeAcceleration(), 100.0) << "nothing while the autopilot is off";
     p->SwitchAutopilot();
-    p->UpdateAutopilot(0.1);
+    pelmarin::UpdateAutopilot(*p, p->autopilot, p->engines, p->stackState, p->rcs, 0.1);
     EXPECT_EQ(world.TimeAcceleration(), 10.0);
 
     // Engines thrusting, yaw channel off: every engine takes the pitch output
     // (5 x 0.1 deg/s) and a yaw of 0, whatever was set by hand before.
-    ASSERT_TRUE(p->SetEngineGimbal(2, -3.0, 4.0));
+    ASSERT_TRUE(pelmarin::SetEngineGimbal(*p, p->engines, 2, -3.0, 4.0));
     p->engines.engineState = NOMINAL;
     p->autopilot.dapChannels[1] = false;
     p->autopilot.commandedRates = {0.1, 0.2, 0.0};
-    p->UpdateAutopilot(0.1);
+    pelmarin::UpdateAutopilot(*p, p->autopilot, p->engines, p->stackState, p->rcs, 0.1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(p->engines.tvcPitch[i], 0.5) << i;
         EXPECT_EQ(p->engines.tvcYaw[i], 0.0) << i;
     }
     // A rate error beyond the gain's reach is held to the 5 deg limit.
     p->autopilot.commandedRates = {-3.0, 0.0, 0.0};
-    p->UpdateAutopilot(0.1);
+    pelmarin::UpdateAutopilot(*p, p->autopilot, p->engines, p->stackState, p->rcs, 0.1);
     EXPECT_EQ(p->engines.tvcPitch[0], -5.0);
 }
 
 TEST_F(LonePelmarin, GimbalTiltsThrustWithinTheBoxAndStraightensBeyondIt) {
     // Positive pitch toward -y, positive yaw toward +x.
-    EXPECT_TRUE(p->SetEngineGimbal(1, 2.0, 0.0));
+    EXPECT_TRUE(pelmarin::SetEngineGimbal(*p, p->engines, 1, 2.0, 0.0));
     EXPECT_TRUE(att::Norm(EngineDir(1) - VECTOR3{0, -std::sin(2 * kDeg), std::cos(2 * kDeg)}) < 1e-12);
-    EXPECT_TRUE(p->SetEngineGimbal(1, 0.0, 3.0));
+    EXPECT_TRUE(pelmarin::SetEngineGimbal(*p, p->engines, 1, 0.0, 3.0));
     EXPECT_TRUE(att::Norm(EngineDir(1) - VECTOR3{std::sin(3 * kDeg), 0, std::cos(3 * kDeg)}) < 1e-12);
     // Both at once: the yaw turn acts on the pitched direction.
-    EXPECT_TRUE(p->SetEngineGimbal(0, 5.0, -5.0));
+    EXPECT_TRUE(pelmarin::SetEngineGimbal(*p, p->engines, 0, 5.0, -5.0));
     const double c = std::cos(5 * kDeg), s = std::sin(5 * kDeg);
     EXPECT_TRUE(att::Norm(EngineDir(0) - VECTOR3{-s * c, -s, c * c}) < 1e-12) << EngineDir(0);
     EXPECT_EQ(p->engines.tvcPitch[0], 5.0);
     EXPECT_EQ(p->engines.tvcYaw[0], -5.0);
 
-    EXPECT_FALSE(p->SetEngineGimbal(0, 5.0000001, 0.0));
+    EXPECT_FALSE(pelmarin::SetEngineGimbal(*p, p->engines, 0, 5.0000001, 0.0));
     EXPECT_TRUE(att::Norm(EngineDir(0) - VECTOR3{0, 0, 1}) == 0.0);
     EXPECT_EQ(p->engines.tvcPitch[0], 5.0) << "the stored angles stay the last accepted";
     EXPECT_EQ(p->engines.tvcYaw[0], -5.0);
-    EXPECT_FALSE(p->SetEngineGimbal(3, 0.0, 0.0));
-    EXPECT_FALSE(p->SetEngineGimbal(-1, 0.0, 0.0));
+    EXPECT_FALSE(pelmarin::SetEngineGimbal(*p, p->engines, 3, 0.0, 0.0));
+    EXPECT_FALSE(pelmarin::SetEngineGimbal(*p, p->engines, -1, 0.0, 0.0));
 
     // A manual step out of the box and back: 4.95 -> 5.05 refused -> 4.85.
-    ASSERT_TRUE(p->SetEngineGimbal(2, 4.95, 0.0));
-    EXPECT_FALSE(p->SetEngineGimbal(2, p->engines.tvcPitch[2] + 0.1, p->engines.tvcYaw[2]));
+    ASSERT_TRUE(pelmarin::SetEngineGimbal(*p, p->engines, 2, 4.95, 0.0));
+    EXPECT_FALSE(pelmarin::SetEngineGimbal(*p, p->engines, 2, p->engines.tvcPitch[2] + 0.1, p->engines.tvcYaw[2]));
     EXPECT_EQ(p->engines.tvcPitch[2], 4.95);
     EXPECT_TRUE(att::Norm(EngineDir(2) - VECTOR3{0, 0, 1}) == 0.0);
-    EXPECT_TRUE(p->SetEngineGimbal(2, p->engines.tvcPitch[2] - 0.1, p->engines.tvcYaw[2]));
+    EXPECT_TRUE(pelmarin::SetEngineGimbal(*p, p->engines, 2, p->engines.tvcPitch[2] - 0.1, p->engines.tvcYaw[2]));
     EXPECT_NEAR(EngineDir(2).y, -std::sin(4.85 * kDeg), 1e-12);
 }
 
 TEST_F(LonePelmarin, CantTiltsEachEngineAcrossItsRadiusAndStoresRadians) {
     const host::VesselSetup setup = world.Setup(h);
     for (double phase : {-90.0, 90.0}) {
-        ASSERT_TRUE(p->CantEngines(0.01, phase));
+        ASSERT_TRUE(pelmarin::CantEngines(*p, p->engines, 0.01, phase));
         VECTOR3 lateral{0, 0, 0};
         for (int i = 0; i < 3; ++i) {
             VECTOR3 pos{0, 0, 0};
@@ -268,8 +268,8 @@ TEST_F(LonePelmarin, CantTiltsEachEngineAcrossItsRadiusAndStoresRadians) {
     // Beyond sin 5 deg nothing changes.
     const VECTOR3 d0 = EngineDir(0);
     const double pitch0 = p->engines.tvcPitch[0];
-    EXPECT_FALSE(p->CantEngines(0.1, 0.0));
-    EXPECT_FALSE(p->CantEngines(std::sin(5 * kDeg), 0.0));
+    EXPECT_FALSE(pelmarin::CantEngines(*p, p->engines, 0.1, 0.0));
+    EXPECT_FALSE(pelmarin::CantEngines(*p, p->engines, std::sin(5 * kDeg), 0.0));
     EXPECT_TRUE(att::Norm(EngineDir(0) - d0) == 0.0);
     EXPECT_EQ(p->engines.tvcPitch[0], pitch0);
 }

@@ -50,7 +50,7 @@ TEST(VesselEvents, ABurnInOrderAtTheTimesTheHostShows) {
     s.t1->SetPropellantMass(s.t1->GetPropellantHandleByIndex(0), 300.0);
     s.p->RecomputeStack();
     Recorder log(world);
-    const double m0 = s.p->GetStackMass();
+    const double m0 = pelmarin::StackMass(*s.p, s.p->stackState);
     const double t0 = world.SimTime();
 
     std::string command = "BURN FOR DV 300";

@@ -154,7 +154,7 @@ TEST(HudBurn, RowsThroughUllageAndStartup) {
     host::World world(Config(0.5));
     OBJHANDLE h = world.CreateVessel(Orbiting("Pelmarin-1"));
     Pelmarin* p = static_cast<Pelmarin*>(world.Interface(h));
-    ASSERT_TRUE(p->PlanBurn("500"));
+    ASSERT_TRUE(pelmarin::PlanBurn(*p, p->engines, p->stackState, "500"));
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
 
     world.Frame();

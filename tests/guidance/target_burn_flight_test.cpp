@@ -109,7 +109,7 @@ Flown FlyTargetBurn(host::World& world, OBJHANDLE h, Pelmarin* p, double limit) 
     const double until = world.SimTime() + limit;
     while (world.SimTime() < until) {
         const State before = RelativeToEarth(h);
-        const double mass = p->GetStackMass(), felt = world.NonGravDeltaV(h);
+        const double mass = pelmarin::StackMass(*p, p->stackState), felt = world.NonGravDeltaV(h);
         world.Frame();
         if (!ullage && p->engines.engineState == ULLAGE_BURN) {
             ullage = true;

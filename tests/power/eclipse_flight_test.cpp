@@ -49,8 +49,8 @@ TEST(EclipseFlight, TwoOrbitsThroughTheShadow) {
     // point, so the shadow spans 2 (ap + as) of each turn.
     const double ap = std::asin(Rp / r), as = std::asin(Rs / sunDistance);
     const double geometric = period * (ap + as) / kPi;
-    const double estimate = p->EclipseDurationEstimate();
-    EXPECT_NEAR(p->BetaAngle(), 0.0, 1e-6);
+    const double estimate = power::EclipseDurationEstimate(*p, p->celestialBodies->GetStar());
+    EXPECT_NEAR(power::BetaAngle(*p, p->celestialBodies->GetStar()), 0.0, 1e-6);
 
     std::vector<Sample> samples;
     while (w.world->SimTime() < 2 * period) {
@@ -160,8 +160,8 @@ TEST(EclipseEstimate, NoneFaceOnToTheSunNorForEccentricOrbits) {
         spawn.rvel = c.rvel;
         Pelmarin* p = static_cast<Pelmarin*>(w.world->Interface(w.world->CreateVessel(spawn)));
         ASSERT_NE(p, nullptr);
-        EXPECT_NEAR(std::fabs(p->BetaAngle()) * 180.0 / kPi, c.betaDeg, 1e-3);
-        EXPECT_EQ(p->EclipseDurationEstimate(), 0.0);
+        EXPECT_NEAR(std::fabs(power::BetaAngle(*p, p->celestialBodies->GetStar())) * 180.0 / kPi, c.betaDeg, 1e-3);
+        EXPECT_EQ(power::EclipseDurationEstimate(*p, p->celestialBodies->GetStar()), 0.0);
     }
 }
 

@@ -59,7 +59,7 @@ TEST(PlanetHeat, ReflectedFromTheDaySideInfraredFromAllOfIt) {
         const double bodyToSun = Outline(toSun, toSun);
         const double bodyToEarth = Outline(toSun, Rel(w.earth, w.vessel));
 
-        p->UpdateSolarInput();
+        pelmarin::UpdateSolarInput(*p, *p->celestialBodies, p->electrical);
         const double S = 1367.5 / std::pow(Norm(toSun) / powerflight::kAU, 2);
         const double view = std::pow((6371000.0 + 100000.0) / r, 2);
         const double albedo = 0.3;

@@ -35,11 +35,11 @@ TEST(PowerStages, AllocateNothingOnTheHeap) {
     w.world->Frame();  // the unit switch entries are made on the first step
     const long before = allocations.load();
     for (int i = 0; i < 100; ++i) {
-        p->UpdateSolarInput();
-        p->UpdatePower(1.0);
-        p->UpdateThermal(1.0);
-        p->BetaAngle();
-        p->EclipseDurationEstimate();
+        pelmarin::UpdateSolarInput(*p, *p->celestialBodies, p->electrical);
+        pelmarin::UpdatePower(*p, p->body, p->electrical, 1.0);
+        pelmarin::UpdateThermal(*p, p->body, p->electrical, p->thermal, 1.0);
+        power::BetaAngle(*p, p->celestialBodies->GetStar());
+        power::EclipseDurationEstimate(*p, p->celestialBodies->GetStar());
     }
     EXPECT_EQ(allocations.load() - before, 0);
     EXPECT_GT(p->electrical.cryocoolerPower, 0.0);  // the stages did run

@@ -46,7 +46,7 @@ TEST(StarOrbit, DirectSunlightOnlyAndNoEclipse) {
         w.world->Frame();
         ASSERT_EQ(p->GetGravityRef(), w.sun);
 
-        p->UpdateSolarInput();
+        pelmarin::UpdateSolarInput(*p, *p->celestialBodies, p->electrical);
         const double S = 1367.5 / std::pow(Norm(Rel(w.vessel, w.sun)) / powerflight::kAU, 2);
         EXPECT_NEAR(p->electrical.solarArrayPower, 22.6 * 0.22 * S * c.arrayFactor, 1e-6 * S);
         // Absorbed sunlight alone: no reflected light, no planetary infrared.
@@ -59,8 +59,8 @@ TEST(StarOrbit, DirectSunlightOnlyAndNoEclipse) {
         const double angle = std::atan2(Norm(pmath::Cross(axis, toSun)), pmath::Dot(axis, toSun));
         const double area = std::fabs(std::cos(angle)) * disk + std::fabs(std::sin(angle)) * side;
         EXPECT_NEAR(p->electrical.heatLoad, 0.08 * area * S, 1e-6 * S);
-        EXPECT_EQ(p->BetaAngle(), 0.0);
-        EXPECT_EQ(p->EclipseDurationEstimate(), 0.0);
+        EXPECT_EQ(power::BetaAngle(*p, p->celestialBodies->GetStar()), 0.0);
+        EXPECT_EQ(power::EclipseDurationEstimate(*p, p->celestialBodies->GetStar()), 0.0);
     }
 }
 

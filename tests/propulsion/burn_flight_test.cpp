@@ -37,9 +37,9 @@ TEST(TwoTankBurn, ThousandMetresPerSecondFromTheMainThrottle) {
     // 48 kg per step for the first 20 steps of thrust.
     p->SetPropellantMass(p->body.mainTank, 59400.0 - 960.0);
     const double M0 = flight::kPelmarinFull - 960.0 + 2 * flight::kTankFull;  // 278540 kg
-    ASSERT_NEAR(p->GetStackMass(), M0, 1e-6);
+    ASSERT_NEAR(pelmarin::StackMass(*p, p->stackState), M0, 1e-6);
 
-    ASSERT_TRUE(p->PlanBurn("1000"));
+    ASSERT_TRUE(pelmarin::PlanBurn(*p, p->engines, p->stackState, "1000"));
     EXPECT_EQ(p->engines.commandedDeltaV, 1000.0);
     // Rocket equation: mtot = M0 (1 - e^(-1000/ve)) = 32597.9 kg; the ramps take
     // 4312.71 kg in 164.83 + 329.67 s, the rest flows at 41.447 kg/s.
@@ -168,7 +168,7 @@ TEST(DepletionScenario, TheTwoTankDepletionMissionBurnsBothTanksDryAndLeavesTheE
     ASSERT_NE(t2, nullptr);
     world.RunUntil(10.0);
     // Full, less a few grams of hydrogen boiled off the main tank.
-    ASSERT_NEAR(p->GetStackMass(), flight::kPelmarinFull + 2 * flight::kTankFull, 0.01);
+    ASSERT_NEAR(pelmarin::StackMass(*p, p->stackState), flight::kPelmarinFull + 2 * flight::kTankFull, 0.01);
     p->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
     world.RunUntil(5300.0);
 

@@ -35,7 +35,7 @@ TEST(StackChangeBurn, CommandedVelocityChangeHoldsAcrossTheChange) {
         if (r.tanksAtStart == 1) {
             world.Delete(s.tank2);
             world.Frame();
-            ASSERT_NEAR(p->GetStackMass(), flight::kPelmarinFull + flight::kTankFull, 1.0);
+            ASSERT_NEAR(pelmarin::StackMass(*p, p->stackState), flight::kPelmarinFull + flight::kTankFull, 1.0);
         }
         const double dvBefore = world.NonGravDeltaV(s.pelmarin);
         char command[] = "BURN FOR DV 300";

@@ -80,7 +80,7 @@ TEST(LaunchMode, ParkingOrbitLeadsThroughCheckoutToFreeFlight) {
     EXPECT_EQ(p->hudPage, ENGINE_CONTROL);
     EXPECT_EQ(p->body.deployState[0], DEPLOYED);
     EXPECT_EQ(p->body.deployState[1], DEPLOYED);
-    EXPECT_EQ(world.AnimationState(h, p->deployAnimations[0]), 1.0);
+    EXPECT_EQ(world.AnimationState(h, p->body.deployAnimations[0]), 1.0);
 
     // Free flight: the post-step runs and the throttle starts a burn again.
     world.Frame();

@@ -46,7 +46,7 @@ protected:
     // One transfer step with the main tank `deficit` kg below its capacity.
     void Step(double deficit) {
         v->SetPropellantMass(p->body.mainTank, 59400.0 - deficit);
-        p->DrawDownPropellant(Main(), 59400.0);
+        pelmarin::DrawDownPropellant(*p, p->stackState, p->body.mainTank, Main(), 59400.0);
     }
 
     host::World world{spine::TestConfig()};
@@ -101,7 +101,7 @@ TEST_F(Drawdown, TransferStepBounds) {
         {100.0, 0.0, 0.0, false},     // found empty: dropped, nothing moves
     };
     for (const Row& row : rows) {
-        p->BuildDrawdownSequence();
+        pelmarin::BuildDrawdownSequence(*p, p->engines, p->stackState);
         SetSource(k, row.source);
         Step(row.deficit);
         EXPECT_DOUBLE_EQ(Main(), 59400.0 - row.deficit + row.moved) << row.deficit << " short, " << row.source;

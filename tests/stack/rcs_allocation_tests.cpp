@@ -111,7 +111,7 @@ TEST_P(RcsAllocation, EveryRoleMeetsItsTargetAtTheLeastFlow) {
     rcsfix::RcsStack s = rcsfix::MakeStack(world, c.tanks);
     Pelmarin* p = s.p;
     ASSERT_EQ(p->stackState.stackList.size(), static_cast<std::size_t>(1 + c.tanks));
-    p->RecomputeRcs(c.level);
+    pelmarin::RecomputeRcs(p->stackState, p->rcs, c.level);
 
     // Centre of mass by hand: the tanks' masses at their offsets ahead.
     double moment = 0.0;
@@ -191,25 +191,25 @@ INSTANTIATE_TEST_SUITE_P(Stacks, RcsAllocation,
 TEST(RcsAllocationByHand, CoreAlone) {
     host::World world(spine::TestConfig());
     Pelmarin* p = rcsfix::MakeStack(world, 0).p;
-    p->RecomputeRcs(1000.0);
+    pelmarin::RecomputeRcs(p->stackState, p->rcs, 1000.0);
     for (int role = 10; role <= 15; ++role) {
         ASSERT_EQ(p->rcs.rcsStringTable.count(role), 1u) << role;
         EXPECT_NEAR(stack::RcsStringCost(p->rcs.rcsStringTable[role], p->rcs.stackThrusters), 1000.0 / 900.0 * kRcsFlow,
                     1e-12);
     }
     for (int role = 4; role <= 9; ++role) EXPECT_EQ(p->rcs.rcsStringTable.count(role), 0u) << role;
-    EXPECT_EQ(p->RcsRolesWithoutString(), (std::vector<int>{4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(stack::RcsRolesWithoutString(p->rcs), (std::vector<int>{4, 5, 6, 7, 8, 9}));
 
-    p->RecomputeRcs(100.0);
+    pelmarin::RecomputeRcs(p->stackState, p->rcs, 100.0);
     for (int role = 4; role <= 9; ++role) {
         ASSERT_EQ(p->rcs.rcsStringTable.count(role), 1u) << role;
         EXPECT_NEAR(stack::RcsStringCost(p->rcs.rcsStringTable[role], p->rcs.stackThrusters), 100.0 / 200.0 * kRcsFlow,
                     1e-12);
     }
-    EXPECT_TRUE(p->RcsRolesWithoutString().empty());
+    EXPECT_TRUE(stack::RcsRolesWithoutString(p->rcs).empty());
     // Back at 1000 N the translations have no solution again: their strings go.
-    p->RecomputeRcs(1000.0);
-    EXPECT_EQ(p->RcsRolesWithoutString(), (std::vector<int>{4, 5, 6, 7, 8, 9}));
+    pelmarin::RecomputeRcs(p->stackState, p->rcs, 1000.0);
+    EXPECT_EQ(stack::RcsRolesWithoutString(p->rcs), (std::vector<int>{4, 5, 6, 7, 8, 9}));
 }
 
 // With the list emptied, the tables are emptied and the strings stay.
@@ -218,7 +218,7 @@ TEST(RcsAllocationByHand, EmptyStackListKeepsTheStrings) {
     Pelmarin* p = rcsfix::MakeStack(world, 2).p;
     ASSERT_EQ(p->rcs.rcsStringTable.size(), 6u);
     p->stackState.stackList.clear();
-    p->RecomputeRcs(500.0);
+    pelmarin::RecomputeRcs(p->stackState, p->rcs, 500.0);
     EXPECT_TRUE(p->rcs.stackThrusters.empty());
     EXPECT_TRUE(p->rcs.stackTanks.empty());
     EXPECT_EQ(p->rcs.rcsStringTable.size(), 6u);
@@ -277,7 +277,7 @@ TEST(RcsKeptPrograms, GiveTheStringsOfAFreshBuild) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.change);
         step.apply();
-        p->RecomputeRcs(step.level);
+        pelmarin::RecomputeRcs(p->stackState, p->rcs, step.level);
         if (comAlong.empty() || comAlong.back() != p->rcs.stackCentreOfMass.z) comAlong.push_back(p->rcs.stackCentreOfMass.z);
         for (int role = 4; role <= 15; ++role) {
             SCOPED_TRACE(stack::RcsRoleCode(role));

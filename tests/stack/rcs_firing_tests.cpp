@@ -29,9 +29,9 @@ protected:
 constexpr int kPitchUp[4] = {4, 6, 9, 11};
 
 TEST_F(RcsFiring, RotationGroupGivesWayToItsString) {
-    p->SetRcsStringsEnabled(true);
-    p->ParseRcsString("P+:Tank-1:3:0.5:Pelmarin-1:9:0.25");
-    p->FireRcsGroup(THGROUP_ATT_PITCHUP, 0.8);
+    pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+:Tank-1:3:0.5:Pelmarin-1:9:0.25");
+    pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, THGROUP_ATT_PITCHUP, 0.8);
     EXPECT_DOUBLE_EQ(Level(tank, 3), 0.4);
     EXPECT_DOUBLE_EQ(Level(core, 9), 0.2);
     EXPECT_EQ(Level(core, 4), 0.0) << "the core's own group gets no level";
@@ -39,17 +39,17 @@ TEST_F(RcsFiring, RotationGroupGivesWayToItsString) {
 }
 
 TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
-    p->ParseRcsString("P+:Tank-1:3:0.5");
-    p->ParseRcsString("UP:Tank-1:4:0.5");
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+:Tank-1:3:0.5");
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "UP:Tank-1:4:0.5");
     auto ownGroupFired = [&](int group, const int* members, int n, double level) {
-        p->FireRcsGroup(group, level);
+        pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, group, level);
         bool all = true;
         for (int i = 0; i < n; ++i) all = all && Level(core, members[i]) == level;
         world.Frame();
         return all && Level(tank, 3) == 0.0 && Level(tank, 4) == 0.0;
     };
     EXPECT_TRUE(ownGroupFired(THGROUP_ATT_PITCHUP, kPitchUp, 4, 0.3)) << "strings not enabled";
-    p->SetRcsStringsEnabled(true);
+    pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
     const int up[4] = {4, 8, 6, 10};  // R1, R5, R3, R7
     EXPECT_TRUE(ownGroupFired(THGROUP_ATT_UP, up, 4, 0.6)) << "translations never use strings";
     const int pitchDown[4] = {5, 7, 8, 10};  // R2, R4, R5, R7
@@ -60,15 +60,15 @@ TEST_F(RcsFiring, OwnGroupFiresOtherwise) {
 }
 
 TEST_F(RcsFiring, AnEmptyStringFiresNothingAndGoneEntriesAreSkipped) {
-    p->SetRcsStringsEnabled(true);
-    p->ParseRcsString("P+");
-    p->FireRcsGroup(THGROUP_ATT_PITCHUP, 1.0);
+    pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
+    pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+");
+    pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, THGROUP_ATT_PITCHUP, 1.0);
     for (int i = 0; i < 22; ++i) EXPECT_EQ(Level(core, i), 0.0) << i;
     world.Frame();
     // Entries of a vessel that no longer exists, or beyond its thrusters.
     const std::vector<stack::RcsEntry> entries = {
         {"Nobody", 3, -1, 1.0}, {"Tank-1", 99, -1, 1.0}, {"Tank-1", 2, 24, 0.5}};
-    p->FireRcsString(entries, 0.5);
+    pelmarin::FireRcsString(p->stackState, entries, 0.5);
     EXPECT_DOUBLE_EQ(Level(tank, 2), 0.25);
 }
 
@@ -85,13 +85,13 @@ TEST(RcsFleet, StringsFireTheRightThrustersAfterDocksElsewhere) {
     world.Dock(core2, 0, tank2, 1);
     world.Frame();
     Pelmarin* p2 = spine::AsPelmarin(world, core2);
-    for (Pelmarin* p : {a.p, p2}) p->SetRcsStringsEnabled(true);
-    a.p->ParseRcsString("P+:Tank-1:3:0.5");
-    p2->ParseRcsString("P+:Tank-2:2:0.25");
+    for (Pelmarin* p : {a.p, p2}) pelmarin::SetRcsStringsEnabled(*p, p->stackState, p->rcs, p->autopilot, true);
+    pelmarin::ParseRcsString(*a.p, a.p->stackState, a.p->rcs, a.p->autopilot, "P+:Tank-1:3:0.5");
+    pelmarin::ParseRcsString(*p2, p2->stackState, p2->rcs, p2->autopilot, "P+:Tank-2:2:0.25");
 
     // Fires both strings at 0.8; the thruster levels of every tank by name.
     auto fire = [&] {
-        for (Pelmarin* p : {a.p, p2}) p->FireRcsGroup(THGROUP_ATT_PITCHUP, 0.8);
+        for (Pelmarin* p : {a.p, p2}) pelmarin::FireRcsGroup(*p, p->stackState, p->rcs, THGROUP_ATT_PITCHUP, 0.8);
         std::vector<std::pair<std::string, std::vector<double>>> levels;
         for (OBJHANDLE h : world.Vessels()) {
             VESSEL* v = world.Interface(h);
@@ -113,14 +113,14 @@ TEST(RcsFleet, StringsFireTheRightThrustersAfterDocksElsewhere) {
     // The name held by a string comes to mean another vessel: Tank-1 deleted
     // and a new Tank-1 made far off, docked to Tank-3.
     const std::vector<stack::RcsEntry> named = {{"Tank-1", 3, -1, 0.5}};
-    a.p->FireRcsString(named, 0.8);
+    pelmarin::FireRcsString(a.p->stackState, named, 0.8);
     EXPECT_DOUBLE_EQ(Level(world.Interface(a.tanks[0]), 3), 0.4);
     world.Frame();
     world.Delete(a.tanks[0]);
     world.Frame();
     OBJHANDLE t1 = world.CreateVessel(spine::Orbiting("Tank-1", "Brantovelmisar", 2000000.0));
     world.Dock(t3, 1, t1, 0);
-    a.p->FireRcsString(named, 0.8);
+    pelmarin::FireRcsString(a.p->stackState, named, 0.8);
     EXPECT_DOUBLE_EQ(Level(world.Interface(t1), 3), 0.4);
     world.Frame();
     world.Frame();  // a level reads as applied in the last step until the next
@@ -154,11 +154,11 @@ constexpr int kFrames = 100;      // of 0.1 s
 Motion FlyPitch(bool strings, double& stackMass) {
     host::World world(spine::TestConfig());
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
-    s.p->SetRcsStringsEnabled(strings);
-    stackMass = s.p->GetStackMass();
+    pelmarin::SetRcsStringsEnabled(*s.p, s.p->stackState, s.p->rcs, s.p->autopilot, strings);
+    stackMass = pelmarin::StackMass(*s.p, s.p->stackState);
     const Motion start = Measure(world, s.core, *s.p);
     for (int i = 0; i < kFrames; ++i) {
-        s.p->FireRcsGroup(THGROUP_ATT_PITCHUP, 1.0);
+        pelmarin::FireRcsGroup(*s.p, s.p->stackState, s.p->rcs, THGROUP_ATT_PITCHUP, 1.0);
         world.Frame();
     }
     Motion end = Measure(world, s.core, *s.p);
@@ -202,14 +202,14 @@ TEST(RcsFlight, PitchByStringTurnsTheStackOnLessPropellant) {
 Motion FlyUp(bool string) {
     host::World world(spine::TestConfig());
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
-    s.p->RecomputeRcs(100.0);
+    pelmarin::RecomputeRcs(s.p->stackState, s.p->rcs, 100.0);
     const std::vector<stack::RcsEntry> up = s.p->rcs.rcsStringTable.at(stack::ROLE_UP);
     const Motion start = Measure(world, s.core, *s.p);
     for (int i = 0; i < kFrames; ++i) {
         if (string) {
-            s.p->FireRcsString(up, 1.0);
+            pelmarin::FireRcsString(s.p->stackState, up, 1.0);
         } else {
-            s.p->FireRcsGroup(THGROUP_ATT_UP, 100.0 / 800.0);
+            pelmarin::FireRcsGroup(*s.p, s.p->stackState, s.p->rcs, THGROUP_ATT_UP, 100.0 / 800.0);
         }
         world.Frame();
     }
@@ -241,7 +241,7 @@ namespace {
 Motion FlyPitchCommand(bool strings) {
     host::World world(spine::TestConfig(0.2));
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
-    s.p->SetRcsStringsEnabled(strings);
+    pelmarin::SetRcsStringsEnabled(*s.p, s.p->stackState, s.p->rcs, s.p->autopilot, strings);
     s.p->autopilot.dapActive = true;
     s.p->autopilot.commandedRates = {0.05, 0.0, 0.0};
     const Motion start = Measure(world, s.core, *s.p);

@@ -107,7 +107,7 @@ TEST(RcsLevelTable, EveryRoleAtEveryLevelIsTheLeastFlowThatMeetsItsTarget) {
         // moves, so each recomputation builds its programs afresh, as in flight.
         tank->SetPropellantMass(fuel, tank->GetPropellantMaxMass(fuel) - level);
         const std::vector<Column> columns = Columns(world, s);
-        s.p->RecomputeRcs(level);
+        pelmarin::RecomputeRcs(s.p->stackState, s.p->rcs, level);
         for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
             SCOPED_TRACE(testing::Message() << "level " << level << " role " << stack::RcsRoleCode(role));
             const double best = IndependentOptimum(columns, role, level);

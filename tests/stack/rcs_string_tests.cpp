@@ -135,7 +135,7 @@ TEST(RcsParseOnTheVessel, LogsRefusals) {
     const auto before = p->rcs.rcsStringTable;
     auto logged = [&](const char* text) {
         const std::size_t n = world.Log().size();
-        p->ParseRcsString(text);
+        pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, text);
         return std::vector<std::string>(world.Log().begin() + static_cast<long>(n), world.Log().end());
     };
     using Lines = std::vector<std::string>;
@@ -149,7 +149,7 @@ TEST(RcsParseOnTheVessel, LogsRefusals) {
     EXPECT_TRUE(logged("P+:Tank-1:4:0.5").empty());
     ASSERT_EQ(p->rcs.rcsStringTable.at(10).size(), 1u);
     EXPECT_EQ(p->rcs.rcsStringTable.at(10)[0].stackIndex, 22 + 4);
-    p->ClearRcsStrings();
+    p->rcs.rcsStringTable.clear();
     EXPECT_EQ(logged("P+:Tank-1:4:0.5"),
               (Lines{"rs1", why + "no RCS strings to edit yet (a recomputation on a stack makes them)"}));
 }
@@ -175,8 +175,8 @@ TEST(RcsStringsSaved, ComeBackOnLoadingWithAutomaticAndManualRecomputation) {
             Pelmarin* p = rcsfix::MakeStack(world, 2).p;
             ASSERT_EQ(p->rcs.rcsStringTable.size(), 6u);
             // A hand-made string, which no recomputation would give.
-            p->ParseRcsString("Y+:Pelmarin-1:5:0.25:Pelmarin-1:6:0.75");
-            p->SetRcsAutoRecompute(!manual);
+            pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "Y+:Pelmarin-1:5:0.25:Pelmarin-1:6:0.75");
+            p->rcs.rcsAutoRecompute = !manual;
             texts = Texts(*p);
             saved = world.SaveScenarioText();
         }
@@ -204,7 +204,7 @@ TEST(RcsStringsSaved, ALoneCoreKeepsThemAcrossASave) {
         ASSERT_TRUE(p->rcs.rcsStringTable.empty()) << "a lone core's rebuild makes none";
         char level[] = "AUTO RCS LEVEL 500";
         ASSERT_EQ(world.SendGeneric(world.VesselByName("Pelmarin-1"), 11604, 0, level), 1);
-        p->ParseRcsString("P+:Pelmarin-1:9:0.1234567");
+        pelmarin::ParseRcsString(*p, p->stackState, p->rcs, p->autopilot, "P+:Pelmarin-1:9:0.1234567");
         ASSERT_FALSE(p->rcs.rcsStringTable.empty());
         texts = Texts(*p);
         saved = world.SaveScenarioText();

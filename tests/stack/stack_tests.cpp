@@ -311,19 +311,19 @@ TEST_F(PelmarinStack, StackMassIsLiveAndRebuildsAnEmptyList) {
     OBJHANDLE k = world.CreateVessel(testvessels::Parked("Keg-1", "Keg", 3));
     world.Dock(h, 0, k, 0);
     p->stackState.stackList.clear();
-    EXPECT_DOUBLE_EQ(p->GetStackMass(), 96700.0 + 2000.0);
+    EXPECT_DOUBLE_EQ(pelmarin::StackMass(*p, p->stackState), 96700.0 + 2000.0);
     ASSERT_EQ(p->stackState.stackList.size(), 2u) << "rebuilt because it was empty";
     // Burnt propellant shows at once, without a rebuild.
     world.Interface(k)->SetPropellantMass(world.Interface(k)->GetPropellantHandleByIndex(0), 250.0);
-    EXPECT_DOUBLE_EQ(p->GetStackMass(), 96700.0 + 1250.0);
+    EXPECT_DOUBLE_EQ(pelmarin::StackMass(*p, p->stackState), 96700.0 + 1250.0);
     EXPECT_EQ(p->stackState.stackList[1].mass, 2000.0) << "the record keeps the rebuild's value";
     // A vessel deleted since the rebuild no longer counts (and is not touched).
     world.Delete(k);
     world.Frame();
     p->stackState.stackChanged = false;
     ASSERT_EQ(p->stackState.stackList.size(), 2u);
-    EXPECT_DOUBLE_EQ(p->GetStackMass(), world.Interface(h)->GetMass());
-    EXPECT_FALSE(p->StackHasGroundContact());
+    EXPECT_DOUBLE_EQ(pelmarin::StackMass(*p, p->stackState), world.Interface(h)->GetMass());
+    EXPECT_FALSE(pelmarin::StackHasGroundContact(*p, p->stackState));
 }
 
 TEST_F(PelmarinStack, RecomputeClearsTheStringsOfALoneCore) {
@@ -357,7 +357,7 @@ TEST_F(PelmarinStack, ChangesFurtherOutInTheStackAreNoticed) {
     world.Undock(a, 0);
     world.Frame();
     EXPECT_EQ(Names(p->stackState.stackList), (std::vector<std::string>{"Pelmarin-1", "A"}));
-    EXPECT_NEAR(p->GetStackMass(), 96700.0 + 2000.0, 1e-3);  // less the hydrogen boiled off
+    EXPECT_NEAR(pelmarin::StackMass(*p, p->stackState), 96700.0 + 2000.0, 1e-3);  // less the hydrogen boiled off
 }
 
 // The same flights with the host's stack counter and without it (a host that
@@ -407,7 +407,7 @@ TEST_P(PelmarinStackCounter, EveryChangeBeyondTheCoresPortsIsFoundOnTheNextFrame
             hostMass += world.Interface(o)->GetMass();
         }
         EXPECT_EQ(Names(p->stackState.stackList), names);
-        EXPECT_DOUBLE_EQ(p->GetStackMass(), hostMass);
+        EXPECT_DOUBLE_EQ(pelmarin::StackMass(*p, p->stackState), hostMass);
     }
 }
 

@@ -291,8 +291,8 @@ TEST_F(Configuration, DeployablesTurnOnRotationsOfTheirOwnVessel) {
     const host::VesselSetup setup2 = world.Setup(h2);
     const Pelmarin* p2 = spine::AsPelmarin(world, h2);
     for (UINT a = 0; a < 3; ++a) {
-        EXPECT_EQ(spine::AsPelmarin(world, h)->deployAnimations[a], a);
-        EXPECT_EQ(p2->deployAnimations[a], a);
+        EXPECT_EQ(spine::AsPelmarin(world, h)->body.deployAnimations[a], a);
+        EXPECT_EQ(p2->body.deployAnimations[a], a);
         EXPECT_DOUBLE_EQ(setup.animations[a].initialState, 1.0);
         EXPECT_DOUBLE_EQ(world.AnimationState(h, a), 1.0);
         ASSERT_EQ(setup.animations[a].components.size(), 1u);

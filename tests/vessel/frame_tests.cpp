@@ -324,11 +324,11 @@ TEST(Deployables, StateChangesOneFrameAfterThePositionReachesItsEnd) {
         EXPECT_EQ(p->body.deployPosition[0], r.x0) << "frame " << n;
         EXPECT_EQ(p->body.deployState[1], r.s1) << "frame " << n;
         EXPECT_EQ(p->body.deployPosition[1], r.x1) << "frame " << n;
-        EXPECT_EQ(world.AnimationState(h, p->deployAnimations[0]), r.x0) << "frame " << n;
-        EXPECT_EQ(world.AnimationState(h, p->deployAnimations[1]), r.x1) << "frame " << n;
+        EXPECT_EQ(world.AnimationState(h, p->body.deployAnimations[0]), r.x0) << "frame " << n;
+        EXPECT_EQ(world.AnimationState(h, p->body.deployAnimations[1]), r.x1) << "frame " << n;
         // A part at rest is not driven: its animation keeps its initial state.
         EXPECT_EQ(p->body.deployState[2], STOWED);
-        EXPECT_EQ(world.AnimationState(h, p->deployAnimations[2]), 1.0) << "frame " << n;
+        EXPECT_EQ(world.AnimationState(h, p->body.deployAnimations[2]), 1.0) << "frame " << n;
     }
 }
 
@@ -341,7 +341,7 @@ TEST(Deployables, MoveInLaunchModeToo) {
     p->safety.launchMode = true;
     p->body.deployState[0] = STOWING;
     world.Frame();
-    EXPECT_EQ(world.AnimationState(h, p->deployAnimations[0]), 0.875);
+    EXPECT_EQ(world.AnimationState(h, p->body.deployAnimations[0]), 0.875);
 }
 
 TEST(DockEvent, FlagsTheStackAndSwitchesTheBeacons) {
