@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+using pelmarin::kSecondsPerDay;
+
 void Lower(double& x, double to) {
     if (to < x) x = to;
 }
@@ -35,6 +36,7 @@ void Pelmarin::FrameLimits(double& maxAcceleration, double& wakeIn) const {
     if (safety.launchMode || safety.checkoutMode) return;
     if (dateKnown) {
         ExecutorFrameLimits(mjd, maxAcceleration, wakeIn);
+        TargetFrameLimits(mjd, maxAcceleration, wakeIn);
     } else if (executorBurn.direction != attitude::OrbitalDirection::NONE ||
                deferredBurn.direction != attitude::OrbitalDirection::NONE) {
         Lower(wakeIn, 0.0);

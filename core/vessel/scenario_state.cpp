@@ -151,6 +151,7 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         stack::SaveRcsStrings(out, rcs);
         attitude::SaveTracking(out, autopilot);
         pelmarin::SaveExecutorBurn(out, executorBurn);
+        SaveTargetBurn(out);
         attitude::SaveStackModeAndMemory(out, autopilot);
         SaveQueue(out, timedCommands);
     });
@@ -169,7 +170,7 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
             if (!LoadLaunchModeLine(line, safety) && !propulsion::LoadEnginesLine(line, engines) &&
                 !attitude::LoadAutopilotLine(line, autopilot) && !stack::LoadRcsLine(line, rcs) &&
                 !LoadBodyLine(line, body) && !power::LoadPowerLine(line, electrical) &&
-                !pelmarin::LoadExecutorBurnLine(line, executorBurn) &&
+                !pelmarin::LoadExecutorBurnLine(line, executorBurn) && !LoadTargetBurnLine(line) &&
                 !LoadQueueLine(line, timedCommands)) {
                 ParseScenarioLineEx(text, status);
             }
