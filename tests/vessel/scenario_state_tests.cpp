@@ -244,6 +244,26 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
              }
          },
          "deadbands in threes"},
+        {{"DEADBANDS 0.1 0.1 0.0169 1e-6 1e-6 1e-6"},
+         [](const Pelmarin& p) {
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(p.autopilot.slew.attDeadband[i], 0.05);
+                 EXPECT_EQ(p.autopilot.rateDeadband[i], 1e-6);
+             }
+         },
+         "a roll band that never stops the roll at 0.05 deg/s (above 0.016976 needed)"},
+        {{"DEADBANDS 0.1 0.1 0.0172 1e-6 1e-6 1e-6", "SLOW RATE 0.2"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.autopilot.slew.attDeadband[2], 0.05);
+             EXPECT_EQ(p.autopilot.slew.slowRate, 0.2);
+         },
+         "the bound of the slow rate read after the band (0.020888 at 0.2 deg/s)"},
+        {{"DEADBANDS 0.005 0.005 0.0144 1e-6 1e-6 1e-6", "SLOW RATE 0.01"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.autopilot.slew.attDeadband[0], 0.005);
+             EXPECT_EQ(p.autopilot.slew.attDeadband[2], 0.0144);
+         },
+         "narrow pitch and yaw bands, a roll band above 0.014324 at 0.01 deg/s read before it"},
         {{"DEADBANDS 0.1 0.2"},
          [](const Pelmarin& p) {
              EXPECT_EQ(p.autopilot.slew.attDeadband[0], 0.05);
