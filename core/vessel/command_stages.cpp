@@ -129,7 +129,12 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::SHUTDOWN_AT_DV:
             return pelmarin::ShutdownAtDv(engines, arg);
         case Action::DISCHARGE_THRESHOLD:
-            pelmarin::SetDischargeThreshold(*this, electrical, c.value);  // the ceiling has its own line
+            // Any finite figure: the battery gives no more than it holds. "inf"
+            // and "nan" read as no number, yet are not one to take.
+            if (!std::isfinite(std::strtod(arg != nullptr ? arg : "", nullptr))) {
+                return "refused: the discharge threshold must be a finite number of W";
+            }
+            electrical.dischargeThreshold = c.value;
             return "discharge threshold " + Num(electrical.dischargeThreshold) + " W";
         case Action::RECOMPUTE_RCS_AUTO:
             rcs.rcsAutoRecompute = true;
