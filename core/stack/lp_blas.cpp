@@ -10,7 +10,15 @@
 
 extern "C" void* __real_dlopen(const char* file, int mode);
 
-extern "C" __attribute__((visibility("hidden"))) void* __wrap_dlopen(const char* file, int mode) {
+// Hidden, so that a module exports nothing more; seen when the address
+// sanitizer's runtime, a library of the link that calls dlopen itself, is in.
+#if defined(__SANITIZE_ADDRESS__)
+#define LP_BLAS_WRAP_VISIBILITY "default"
+#else
+#define LP_BLAS_WRAP_VISIBILITY "hidden"
+#endif
+
+extern "C" __attribute__((visibility(LP_BLAS_WRAP_VISIBILITY))) void* __wrap_dlopen(const char* file, int mode) {
     if (file != nullptr) {
         const char* name = std::strrchr(file, '/');
         if (std::strcmp(name != nullptr ? name + 1 : file, "libmyBLAS.so") == 0) return nullptr;
