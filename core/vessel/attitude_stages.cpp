@@ -200,7 +200,7 @@ void UpdateAutopilot(VESSEL& host, attitude::Autopilot& a, propulsion::Engines& 
     // their manual selection.
     const double uP = a.dapChannels[0] ? a.pidControllers[TVC_PITCH].Update(eP, dt) : 0.0;
     const double uY = a.dapChannels[1] ? a.pidControllers[TVC_YAW].Update(eY, dt) : 0.0;
-    for (int i = 0; i < 3; ++i) SetEngineGimbal(host, e, i, uP, uY);
+    SetEngineGimbals(host, e, uP, uY);
 }
 
 }  // namespace pelmarin

@@ -200,6 +200,28 @@ bool PlanBurnBox(void*, char* text, void* vessel) {
     return true;
 }
 
+namespace {
+
+// Gives an engine an accepted pair of angles.
+void ApplyGimbal(VESSEL& host, propulsion::Engines& engines, int engine, double pitchDeg, double yawDeg) {
+    engines.tvcPitch[engine] = pitchDeg;
+    engines.tvcYaw[engine] = yawDeg;
+    // The autopilot sets all three engines to one pair of angles, often the
+    // pair of the frame before: the direction is worked out once for a pair
+    // and given to an engine only when its own changed.
+    propulsion::Engines::GimbalApplied& last = engines.gimbalApplied[engine];
+    if (last.valid && last.pitch == pitchDeg && last.yaw == yawDeg) return;
+    if (!(engines.gimbalDirectionPitch == pitchDeg && engines.gimbalDirectionYaw == yawDeg)) {
+        engines.gimbalDirectionPitch = pitchDeg;
+        engines.gimbalDirectionYaw = yawDeg;
+        engines.gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
+    }
+    host.SetThrusterDir(engines.engineThrusters[engine], engines.gimbalDirection);
+    last = {true, pitchDeg, yawDeg};
+}
+
+}  // namespace
+
 bool SetEngineGimbal(VESSEL& host, propulsion::Engines& engines, int engine, double pitchDeg, double yawDeg) {
     if (engine < 0 || engine > 2 || engines.engineThrusters[engine] == nullptr) return false;
     if (!propulsion::GimbalAccepted(pitchDeg, yawDeg)) {
@@ -208,21 +230,18 @@ bool SetEngineGimbal(VESSEL& host, propulsion::Engines& engines, int engine, dou
         engines.gimbalApplied[engine].valid = false;
         return false;
     }
-    engines.tvcPitch[engine] = pitchDeg;
-    engines.tvcYaw[engine] = yawDeg;
-    // The autopilot sets all three engines to one pair of angles, often the
-    // pair of the frame before: the direction is worked out once for a pair
-    // and given to an engine only when its own changed.
-    propulsion::Engines::GimbalApplied& last = engines.gimbalApplied[engine];
-    if (last.valid && last.pitch == pitchDeg && last.yaw == yawDeg) return true;
-    if (!(engines.gimbalDirectionPitch == pitchDeg && engines.gimbalDirectionYaw == yawDeg)) {
-        engines.gimbalDirectionPitch = pitchDeg;
-        engines.gimbalDirectionYaw = yawDeg;
-        engines.gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
-    }
-    host.SetThrusterDir(engines.engineThrusters[engine], engines.gimbalDirection);
-    last = {true, pitchDeg, yawDeg};
+    ApplyGimbal(host, engines, engine, pitchDeg, yawDeg);
     return true;
+}
+
+void SetEngineGimbals(VESSEL& host, propulsion::Engines& engines, double pitchDeg, double yawDeg) {
+    if (!propulsion::GimbalAccepted(pitchDeg, yawDeg)) {
+        for (int i = 0; i < 3; ++i) SetEngineGimbal(host, engines, i, pitchDeg, yawDeg);
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (engines.engineThrusters[i] != nullptr) ApplyGimbal(host, engines, i, pitchDeg, yawDeg);
+    }
 }
 
 bool CantEngines(VESSEL& host, propulsion::Engines& engines, double amplitude, double phaseDeg) {

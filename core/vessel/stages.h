@@ -143,6 +143,8 @@ std::string ShutdownAtDv(propulsion::Engines& e, const char* text);
 bool PlanBurnBox(void* id, char* text, void* vessel);
 // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
 bool SetEngineGimbal(VESSEL& host, propulsion::Engines& e, int engine, double pitchDeg, double yawDeg);
+// The same pair for all three engines, as the autopilot steers them.
+void SetEngineGimbals(VESSEL& host, propulsion::Engines& e, double pitchDeg, double yawDeg);
 bool CantEngines(VESSEL& host, propulsion::Engines& e, double amplitude, double phaseDeg);
 
 // --- power and thermal (post-step) ---
