@@ -98,6 +98,25 @@ std::pair<std::string_view, std::string_view> HeldIn(const std::string* lines, s
     // off, whatever the pilot's mode; the save writes one of the others.
     if (auto b = ValueIn(lines, n, "BURN STARTED")) return {"BURN ", *b};
     if (ValueIn(lines, n, "BURN TURNING")) return {"BURN TURNING", {}};
+    // A burn to an orbit owns it from its turn on too, along a law that turns
+    // with the orbit: no fixed attitude to compare with. Its line holds the
+    // stage, the target's kind, then numbers of which the 23rd is the turn's flag.
+    if (auto t = ValueIn(lines, n, "TARGET_BURN")) {
+        std::string_view rest = *t, word;
+        auto next = [&] {
+            const std::size_t start = rest.find_first_not_of(' ');
+            if (start == std::string_view::npos) return false;
+            rest.remove_prefix(start);
+            const std::size_t end = std::min(rest.find(' '), rest.size());
+            word = rest.substr(0, end);
+            rest.remove_prefix(end);
+            return true;
+        };
+        bool burning = next() && word == "BURNING";
+        bool turning = next();
+        for (int i = 0; i < 23 && turning; ++i) turning = next();
+        if (burning || (turning && word != "0")) return {"BURN GUIDED", {}};
+    }
     if (auto p = ValueIn(lines, n, "TRACK POINT")) return {"POINT ", *p};
     if (ValueIn(lines, n, "TRACK SUN")) return {"SUN", {}};
     if (auto o = ValueIn(lines, n, "TRACK"); o && !o->empty()) return {{}, *o};

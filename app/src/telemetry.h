@@ -60,7 +60,8 @@ inline constexpr const char* kPowerColumns[] = {"array_w", "bus_w", "battery_w"}
 
 // The reference a vessel's saved lines say its attitude holds: "BURN a b c"
 // (the burn executor's fixed burn attitude, Euler angles in rad), "BURN
-// TURNING" (the executor turning to it), "POINT a b c" (its TRACK POINT
+// TURNING" (the executor turning to it), "BURN GUIDED" (a burn to an orbit
+// turning to or following its steering law), "POINT a b c" (its TRACK POINT
 // triple, rad), "SUN", an orbital hold ("PROGRADE", "RADIAL OUT", ...) or
 // "FREE".
 std::string HeldReference(const std::vector<std::string>& lines);

@@ -127,26 +127,73 @@ Command TrackOrbital(const Line& l) {
     return c.direction != 0 ? c : Command{};
 }
 
-// "BURN AT <MJD> FOR DV <m/s> <direction>". The numbers have no fixed
-// width, so the words after them are found by the blanks, not by offsets.
-Command BurnAt(const Line& l) {
-    const char* p = l.At(7);
+// 1 for "APOAPSIS", 2 for "PERIAPSIS" at the start of text, with the
+// word's length; 0 for neither.
+int ApsisWord(const char* text, std::size_t& length) {
+    length = 8;
+    if (Starts(text, "APOAPSIS", 8)) return 1;
+    if (Starts(text, "PERIAPSIS", 9)) {
+        length = 9;
+        return 2;
+    }
+    return 0;
+}
+
+// A number at p, its end in end; false when there is none. "inf" and "nan"
+// are numbers here, so that the command can be refused for them by name.
+bool ReadNumber(const char*& p, double& x, bool& finite) {
     char* end = nullptr;
-    const double mjd = std::strtod(p, &end);
-    if (end == p || !std::isfinite(mjd)) return Command{};
+    x = std::strtod(p, &end);
+    if (end == p) return false;
     p = end;
+    if (!std::isfinite(x)) finite = false;
     while (*p == ' ') ++p;
+    return true;
+}
+
+// "BURN AT <MJD> ..." and "BURN IN <seconds> ..." (at = the text after the
+// keyword and its blank), each with "FOR DV <m/s> <direction>" or "TO
+// APOAPSIS <km>" / "TO PERIAPSIS <km>". The numbers have no fixed width, so
+// the words after them are found by the blanks, not by offsets.
+Command BurnAt(const char* p, bool relative) {
+    double when = 0.0;
+    bool finite = true;
+    if (!ReadNumber(p, when, finite)) return Command{};
+    if (Starts(p, "TO ")) {
+        p += 3;
+        std::size_t n = 0;
+        Command c = Make(Action::BURN_TO, when);
+        c.relative = relative;
+        c.apsis = ApsisWord(p, n);
+        if (c.apsis == 0 || p[n] != ' ') return Command{};
+        p += n + 1;
+        if (!ReadNumber(p, c.targetKm, finite)) return Command{};
+        c.finite = finite;
+        return c;
+    }
+    // The older form keeps its lines: a number that is not finite, or a
+    // change not above 0, makes no command.
+    if (!finite && !relative) return Command{};
     if (!Starts(p, "FOR DV ")) return Command{};
     p += 7;
-    const double dv = std::strtod(p, &end);
-    if (end == p || !std::isfinite(dv) || !(dv > 0.0)) return Command{};
-    p = end;
-    while (*p == ' ') ++p;
+    double dv = 0.0;
+    if (!ReadNumber(p, dv, finite) || (std::isfinite(dv) && !(dv > 0.0))) return Command{};
+    if (!finite && !relative) return Command{};
     std::size_t n = 0;
-    Command c = Make(Action::BURN_AT, mjd);
+    Command c = Make(Action::BURN_AT, when);
     c.deltaV = dv;
+    c.relative = relative;
+    c.finite = finite;
     c.direction = OrbitalWord(p, n);
     return c.direction != 0 ? c : Command{};
+}
+
+// "CIRCULARIZE AT APOAPSIS" / "CIRCULARIZE AT PERIAPSIS".
+Command Circularize(const Line& l) {
+    std::size_t n = 0;
+    Command c = Make(Action::CIRCULARIZE);
+    c.apsis = ApsisWord(l.At(15), n);
+    return c.apsis != 0 ? c : Command{};
 }
 
 }  // namespace
@@ -185,7 +232,9 @@ Command ParseCommand(const char* s) {
     if (Starts(s, "ATT DB", 6)) return Deadband(l, 7, Action::ATT_DEADBAND, 0.05);
     if (Starts(s, "RATE DB", 7)) return Deadband(l, 8, Action::RATE_DEADBAND, 1e-7);
     if (Starts(s, "TRACK ", 6)) return TrackOrbital(l);
-    if (Starts(s, "BURN AT ", 8)) return BurnAt(l);
+    if (Starts(s, "BURN AT ", 8)) return BurnAt(l.At(8), false);
+    if (Starts(s, "BURN IN ", 8)) return BurnAt(l.At(8), true);
+    if (Starts(s, "CIRCULARIZE AT ", 15)) return Circularize(l);
     if (Starts(s, "DAP STACK ON", 12)) return Make(Action::DAP_STACK_ON);
     if (Starts(s, "DAP STACK OFF", 13)) return Make(Action::DAP_STACK_OFF);
     return Command{};

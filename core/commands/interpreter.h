@@ -38,6 +38,8 @@ enum class Action {
     BURN_AT,              // value: MJD of half the velocity change; deltaV [m/s]; direction
     DAP_STACK_ON,         // the autopilot's stack mode
     DAP_STACK_OFF,
+    BURN_TO,              // value: MJD (or seconds from now); apsis: the one aimed at; targetKm
+    CIRCULARIZE,          // apsis: the one to circularise at
 };
 
 // The orbital directions of "TRACK <direction>" and "BURN AT", numbered as
@@ -59,6 +61,10 @@ struct Command {
     Gain gain = Gain::KP;
     double deltaV = 0.0;         // "BURN AT": the velocity change [m/s]
     int direction = 0;           // into kOrbitalDirectionWords
+    bool relative = false;       // "BURN IN": value is seconds from now, not an MJD
+    int apsis = 0;               // "... TO", "CIRCULARIZE AT": 1 apoapsis, 2 periapsis
+    double targetKm = 0.0;       // "... TO": the apsis' altitude [km]
+    bool finite = true;          // false: a number of the line is not finite (the command is refused)
 };
 
 // Parses one command line (null: no command). The text of the result points

@@ -164,7 +164,18 @@ void EngineControlPage(const EngineControlView& v, HudPageText& out) {
         out.Put(15, kGreen, "[Alt-L] - ATT FREE; DAP is off ...");
     }
 
-    if (v.burnDirection != nullptr) {
+    if (v.targetWords != nullptr) {
+        if (v.targetPlanning) {
+            out.Print(13, kYellow, "BURN %s %.1f km: planning [Ctrl-K]-cancel", v.targetWords, v.targetKm);
+        } else if (v.burnIgnited) {
+            out.Print(13, kYellow, "BURN %s %.1f km: burning, predicted apo %.1f km peri %.1f km", v.targetWords,
+                      v.targetKm, v.predictedApoapsisKm, v.predictedPeriapsisKm);
+        } else {
+            out.Print(13, kYellow, "BURN %s %.1f km: ignition in %.0f s, predicted apo %.1f km peri %.1f km%s",
+                      v.targetWords, v.targetKm, v.burnIgnitionIn, v.predictedApoapsisKm, v.predictedPeriapsisKm,
+                      v.burnHolds ? " {TURNING} [Ctrl-K]-cancel" : " [Ctrl-K]-cancel");
+        }
+    } else if (v.burnDirection != nullptr) {
         if (v.burnIgnited) {
             out.Print(13, kYellow, "BURN AT MJD %.6f FOR DV %.1f %s: burning, dV to go %.1f m/s", v.burnMjd,
                       v.burnCommandedDeltaV, v.burnDirection, v.burnDeltaVToGo);

@@ -92,6 +92,13 @@ struct EngineControlView {
     double burnCommandedDeltaV = 0.0;  // [m/s] of the burn set
     double burnIgnitionIn = 0.0;     // [s] until the reactor start-up
     double burnDeltaVToGo = 0.0;     // [m/s]
+    // A burn to an orbit ("TO APOAPSIS", "TO PERIAPSIS", "CIRCULAR"); null
+    // when none. The burn rows above then show it instead.
+    const char* targetWords = nullptr;
+    double targetKm = 0.0;           // [km] the altitude aimed at
+    bool targetPlanning = false;     // the plan is still being worked out
+    double predictedApoapsisKm = 0.0;   // [km] after engines off, as now predicted
+    double predictedPeriapsisKm = 0.0;  // [km]
 };
 
 void EngineControlPage(const EngineControlView& v, HudPageText& out);

@@ -59,9 +59,10 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         UpdateGlow(*this, body, engines);
         UpdateMassProperties(*this, body);
         UpdateBurnExecutor(mjd);
+        UpdateTargetBurn(mjd, simdt);
         StartBurnIfRequested(*this, engines, stackState);
         UpdateUllage(*this, engines, simdt);
-        UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot);
+        if (!HoldTargetBurnAttitude()) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot);
         UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt);
         UpdateReactors(*this, engines, body, simdt);
     });
@@ -83,6 +84,7 @@ void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
             DrawDownPropellant(*this, stackState, body.mainTank, GetPropellantMass(body.mainTank),
                                GetPropellantMaxMass(body.mainTank));
         }
+        MonitorTargetBurn(simdt);
     });
 }
 

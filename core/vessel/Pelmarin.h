@@ -18,6 +18,7 @@
 #include "commands/timed_queue.h"
 #include "enums.h"
 #include "executor_burn.h"
+#include "guidance/guidance.h"
 #include "hostapi.h"
 #include "launch_safety.h"
 #include "power/celestial_bodies.h"
@@ -79,6 +80,18 @@ public:
     void CancelExecutorBurn(const char* why);
     // Pre-step: a burn set with "BURN AT" turned to, begun and ended.
     void UpdateBurnExecutor(double mjd);
+    // Burns to an orbit ("BURN AT/IN ... TO APOAPSIS|PERIAPSIS <km>",
+    // "CIRCULARIZE AT ..."): the command (returns its log text, "refused:
+    // <why>" when it changed nothing), the pre-step stage (plan, turn,
+    // ullage), the attitude it holds (false when it holds none), the
+    // post-step stage (closed loop, cut-off, "burn done").
+    std::string SetTargetBurn(const commands::Command& c);
+    void UpdateTargetBurn(double mjd, double dt);
+    bool HoldTargetBurnAttitude();
+    void MonitorTargetBurn(double dt);
+    void CancelTargetBurn(const std::string& why);
+    // "TO APOAPSIS 5349.4 km" and the like.
+    std::string TargetText() const;
 
     // Where a command line came from: the Alt-C box, a commands file, or
     // generic message 11604.
@@ -105,6 +118,7 @@ public:
     std::unique_ptr<power::CelestialBodySet> celestialBodies = std::make_unique<power::CelestialBodySet>();
     commands::CommandQueue timedCommands;   // 57 min-heap by time
     pelmarin::ExecutorBurn executorBurn;    // a burn set with "BURN AT"
+    guidance::GuidanceState targetBurn;     // a burn to an orbit, from its command to engines off
     // A "BURN AT" given before the first step, when the date is not known
     // yet: set at that step.
     struct DeferredBurn {
@@ -129,4 +143,10 @@ private:
     std::string CarryOutCommand(const commands::Command& c, char* line, void* id, int nesting);
     void EndExecutorBurn();
     void ExecutorFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
+    // The burn to an orbit's end, caps on the coming frame, save line
+    // ("TARGET_BURN", only while one is set) and the reading of it.
+    void EndTargetBurn();
+    void TargetFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
+    void SaveTargetBurn(FILEHANDLE scn) const;
+    bool LoadTargetBurnLine(const shared::ScenarioLine& line);
 };

@@ -44,19 +44,6 @@ void RateCommand(const VESSEL& host, attitude::Autopilot& a, const MATRIX3& R, c
     }
 }
 
-// The rates of a hold of the target frame T, which turns at feedForward
-// [deg/s, body axes]: the stack mode's when it flies with a model of the stack.
-void HoldCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, const VECTOR3& feedForward) {
-    const VECTOR3 errors = attitude::FrameErrors(R, T);
-    if (a.dapStack && a.stackAuthority.valid) {
-        a.commandedRates = attitude::StackHoldRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad,
-                                                    errors.z * pmath::kDegPerRad, feedForward, a.slew,
-                                                    a.stackAuthority);
-    } else {
-        attitude::HoldRateCommand(R, T, errors, feedForward, a.slew, a.commandedRates);
-    }
-}
-
 // One RCS channel: the level u fires the positive group, -u the negative one,
 // unless the channel is off or the error lies inside the rate deadband.
 void FireChannel(VESSEL& host, const stack::StackState& s, const stack::Rcs& r, bool enabled, double error, double deadband, double u,
@@ -91,6 +78,17 @@ std::string TakeTrackTarget(attitude::Autopilot& a, const VECTOR3& target, attit
 }  // namespace
 
 namespace pelmarin {
+
+void HoldCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, const VECTOR3& feedForward) {
+    const VECTOR3 errors = attitude::FrameErrors(R, T);
+    if (a.dapStack && a.stackAuthority.valid) {
+        a.commandedRates = attitude::StackHoldRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad,
+                                                    errors.z * pmath::kDegPerRad, feedForward, a.slew,
+                                                    a.stackAuthority);
+    } else {
+        attitude::HoldRateCommand(R, T, errors, feedForward, a.slew, a.commandedRates);
+    }
+}
 
 std::string TrackEuler(attitude::Autopilot& a, const char* text) {
     VECTOR3 target;

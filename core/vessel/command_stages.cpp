@@ -199,13 +199,17 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
                    (safety.launchMode ? " from the end of launch mode" : safety.checkoutMode ? " from the end of checkout mode" : "");
         }
         case Action::BURN_AT: {
+            if (!c.finite) return "refused: a number of the command is not finite";
+            if (targetBurn.stage != guidance::GuidanceStage::NONE) return "refused: another burn is set";
             // The burn's own event line says what was set or why not.
             const attitude::OrbitalDirection d = OrbitalDirectionOf(c.direction);
             const bool anotherSet = executorBurn.direction != attitude::OrbitalDirection::NONE;
-            SetExecutorBurn(c.value, c.deltaV, d);
+            if (c.relative && stepMjd == 0.0) return "refused: the date is not known before the first step";
+            const double mjd = c.relative ? stepMjd + c.value / 86400.0 : c.value;
+            SetExecutorBurn(mjd, c.deltaV, d);
             if (!anotherSet && executorBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
                 return std::string("burn set, ") + attitude::OrbitalDirectionName(d) + " " + Num(executorBurn.deltaV) +
-                       " m/s, half dV at MJD " + pelmarin::Fixed(c.value, 6);
+                       " m/s, half dV at MJD " + pelmarin::Fixed(mjd, 6);
             }
             if (deferredBurn.direction == d && d != attitude::OrbitalDirection::NONE) {
                 return std::string("burn to be set at the first step, ") + attitude::OrbitalDirectionName(d) + " " +
@@ -213,6 +217,9 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             }
             return "refused: see the burn's event line";
         }
+        case Action::BURN_TO:
+        case Action::CIRCULARIZE:
+            return SetTargetBurn(c);
         case Action::DAP_STACK_ON:
             pelmarin::SetStackDap(*this, autopilot, stackState, rcs, true);
             if (!autopilot.stackAuthority.valid) return "autopilot stack mode on, no model of the stack: the plain law flies";

@@ -35,6 +35,7 @@ void Pelmarin::FrameLimits(double& maxAcceleration, double& wakeIn) const {
     if (safety.launchMode || safety.checkoutMode) return;
     if (dateKnown) {
         ExecutorFrameLimits(mjd, maxAcceleration, wakeIn);
+        TargetFrameLimits(mjd, maxAcceleration, wakeIn);
     } else if (executorBurn.direction != attitude::OrbitalDirection::NONE ||
                deferredBurn.direction != attitude::OrbitalDirection::NONE) {
         Lower(wakeIn, 0.0);

@@ -13,6 +13,7 @@
 #include "power/thermal.h"
 #include "crew/hud_pages.h"
 #include "hud_text.h"
+#include "math/euler_factor.h"
 #include "propulsion/burn.h"
 
 namespace {
@@ -88,11 +89,36 @@ crew::EngineControlView EngineControlView(Pelmarin& p) {
         const double gained = burn.started ? p.engines.burnDeltaV : 0.0;
         v.burnDeltaVToGo = gained < burn.deltaV ? burn.deltaV - gained : 0.0;
     }
+    // A burn to an orbit: its target, the plan's state and the orbit now predicted.
+    const guidance::GuidanceState& target = p.targetBurn;
+    VECTOR3 targetEuler{0, 0, 0};
+    if (target.stage != guidance::GuidanceStage::NONE) {
+        VECTOR3 r, vel;
+        double mu = 0.0, radius = 0.0;
+        const bool orbit = pelmarin::TargetBurnOrbit(p, r, vel, mu, radius);
+        const bool started = target.stage == guidance::GuidanceStage::BURNING;
+        v.targetWords = guidance::TargetWords(target.target.kind);
+        v.burnDirection = v.targetWords;
+        v.targetKm = (target.target.radius - radius) / 1000.0;
+        v.targetPlanning = target.stage == guidance::GuidanceStage::PLANNING;
+        v.predictedApoapsisKm = (target.predicted.apoapsis - radius) / 1000.0;
+        v.predictedPeriapsisKm = (target.predicted.periapsis - radius) / 1000.0;
+        v.burnHolds = target.turning && orbit;
+        v.burnIgnited = started && p.engines.engineState != ULLAGE_BURN;
+        const double t = (p.stepMjd - target.epochMjd) * 86400.0;
+        v.burnIgnitionIn = started ? p.engines.ullageTimer : target.ullageStart - t + propulsion::kUllageDuration;
+        if (v.burnHolds) {
+            const pmath::EulerFactors f = pmath::FactorEuler(pelmarin::TargetBurnFrame(p, target, r, vel, t), 0, 1, 2);
+            targetEuler = {f.angle3, f.angle2, f.angle1};
+        }
+    }
     if (p.autopilot.orbitalHold != OrbitalDirection::NONE) v.orbitalHold = attitude::OrbitalDirectionName(p.autopilot.orbitalHold);
     if (v.starExists) {
         // The sunward errors are shown whether or not the Sun is tracked.
         VECTOR3 e;
-        if (v.burnHolds) {
+        if (v.burnHolds && v.targetWords != nullptr) {
+            e = attitude::TargetAttitudeErrors(p, targetEuler);
+        } else if (v.burnHolds) {
             e = attitude::TargetAttitudeErrors(p, burn.target);
         } else if (p.autopilot.trackPoint && !p.autopilot.trackSun) {
             e = attitude::TargetAttitudeErrors(p, p.autopilot.trackTarget);

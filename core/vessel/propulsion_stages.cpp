@@ -265,6 +265,7 @@ std::string Pelmarin::RequestShutdown(pelmarin::ShutdownCause cause) {
     // A burn set with "BURN AT" is cancelled before its engines light; a
     // running one shuts down as any burn does.
     if (!executorBurn.started || engines.engineState == ULLAGE_BURN) CancelExecutorBurn("");
+    if (targetBurn.stage != guidance::GuidanceStage::BURNING || engines.engineState == ULLAGE_BURN) CancelTargetBurn("");
     const EngineState stateBefore = engines.engineState;
     const propulsion::ShutdownEffect effect = propulsion::ApplyShutdownRequest(engines);
     const std::string begun = std::string("shutdown begun: ") + ShutdownCauseText(cause) + ", " + DeltaVText(engines);

@@ -148,6 +148,7 @@ void Pelmarin::clbkSaveState(FILEHANDLE scn) {
         stack::SaveRcsStrings(scn, rcs);
         attitude::SaveTracking(scn, autopilot);
         pelmarin::SaveExecutorBurn(scn, executorBurn);
+        SaveTargetBurn(scn);
         attitude::SaveStackModeAndMemory(scn, autopilot);
         SaveQueue(scn, timedCommands);
     });
@@ -166,7 +167,7 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
             if (!LoadLaunchModeLine(line, safety) && !propulsion::LoadEnginesLine(line, engines) &&
                 !attitude::LoadAutopilotLine(line, autopilot) && !stack::LoadRcsLine(line, rcs) &&
                 !LoadBodyLine(line, body) && !power::LoadPowerLine(line, electrical) &&
-                !pelmarin::LoadExecutorBurnLine(line, executorBurn) &&
+                !pelmarin::LoadExecutorBurnLine(line, executorBurn) && !LoadTargetBurnLine(line) &&
                 !LoadQueueLine(line, timedCommands)) {
                 ParseScenarioLineEx(text, status);
             }

@@ -11,6 +11,7 @@
 #include "body.h"
 #include "enums.h"
 #include "executor_burn.h"
+#include "guidance/guidance.h"
 #include "hostapi.h"
 #include "launch_safety.h"
 #include "power/celestial_bodies.h"
@@ -114,10 +115,23 @@ bool TrackRaDecBox(void* id, char* text, void* vessel);
 // step whose eigen-axis cannot be computed commands nothing new.
 void UpdateAttitudeReference(const VESSEL& host, const ExecutorBurn& burn, const power::CelestialBodySet* bodies,
                              attitude::Autopilot& a);
+// The rates of a hold of the target frame T, which turns at feedForward
+// [deg/s, body axes], from the attitude R: the stack mode's when it flies
+// with a model of the stack.
+void HoldCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, const VECTOR3& feedForward);
 // Pre-step: the rate autopilot fires the RCS channels, or steers the engines
 // while they thrust.
 void UpdateAutopilot(VESSEL& host, attitude::Autopilot& a, propulsion::Engines& e, const stack::StackState& s,
                      const stack::Rcs& r, double dt);
+
+// --- burns to an orbit ---
+// The stack's orbit about its reference body: false without one.
+bool TargetBurnOrbit(const VESSEL& host, VECTOR3& r, VECTOR3& v, double& mu, double& bodyRadius);
+// The burn attitude's frame for the stack at (r, v) at t seconds from the
+// guidance's epoch: thrust along the law (before the ullage, the law's
+// direction where the ullage begins), up along the orbit normal.
+MATRIX3 TargetBurnFrame(const VESSEL& host, const guidance::GuidanceState& s, const VECTOR3& r, const VECTOR3& v,
+                        double t);
 
 // --- the engines ---
 // Why a shutdown began, as its event line names it.

@@ -383,6 +383,11 @@ TEST(TelemetryStateTest, HeldReferenceOfEachMode) {
               "BURN 1 2 3");
     EXPECT_EQ(HeldReference(L{"  BURN AT 51982.1 FOR DV 100 PROGRADE"}), "FREE") << "a burn not yet turning holds nothing";
     EXPECT_EQ(HeldReference(L{"  RATE_DAP"}), "FREE");
+    // A burn to an orbit: from its turn (the 23rd number) or once burning.
+    const std::string numbers = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 ";
+    EXPECT_EQ(HeldReference(L{"  TRACK SUN", "  TARGET_BURN PLANNED APOAPSIS" + numbers + "1 0 0 0"}), "BURN GUIDED");
+    EXPECT_EQ(HeldReference(L{"  TRACK SUN", "  TARGET_BURN PLANNED APOAPSIS" + numbers + "0 0 0 0"}), "SUN");
+    EXPECT_EQ(HeldReference(L{"  TARGET_BURN BURNING CIRCULAR" + numbers + "1 0 0"}), "BURN GUIDED");
 }
 
 }  // namespace

@@ -193,3 +193,52 @@ TEST(CommandParse, OrbitalHoldsAndBurnAt) {
         }
     }
 }
+
+// The orbit targets: "BURN AT <MJD> TO ..." and "BURN IN <s> ..." in each
+// form, "CIRCULARIZE AT ..."; a number that is not finite still makes the
+// command, so that the vessel refuses it by name, except in the older form,
+// whose lines stay as they were.
+TEST(CommandParse, OrbitTargets) {
+    struct TargetRow {
+        const char* line;
+        Action action;
+        int apsis = 0;
+        bool relative = false;
+        double value = 0.0;
+        double km = 0.0;
+        bool finite = true;
+    };
+    const TargetRow rows[] = {
+        {"BURN AT 51982.03 TO APOAPSIS 5349.4", Action::BURN_TO, 1, false, 51982.03, 5349.4},
+        {"burn in 120 to periapsis 250", Action::BURN_TO, 2, true, 120.0, 250.0},
+        {"BURN IN 60 TO APOAPSIS -7000", Action::BURN_TO, 1, true, 60.0, -7000.0},
+        {"BURN IN nan TO APOAPSIS 5000", Action::BURN_TO, 1, true, 0.0, 5000.0, false},
+        {"BURN AT 51982 TO PERIAPSIS inf", Action::BURN_TO, 2, false, 51982.0, 0.0, false},
+        {"BURN IN 60 TO APOAPSIS", Action::NONE},
+        {"BURN IN 60 TO APSIS 300", Action::NONE},
+        {"BURN IN TO APOAPSIS 300", Action::NONE},
+        {"BURN IN 100 FOR DV 50 RETROGRADE", Action::BURN_AT, 0, true, 100.0},
+        {"BURN IN 100 FOR DV inf RETROGRADE", Action::BURN_AT, 0, true, 100.0, 0.0, false},
+        {"BURN AT nan FOR DV 50 PROGRADE", Action::NONE},
+        {"CIRCULARIZE AT APOAPSIS", Action::CIRCULARIZE, 1},
+        {"circularize at periapsis", Action::CIRCULARIZE, 2},
+        {"CIRCULARIZE AT NOON", Action::NONE},
+    };
+    for (const TargetRow& r : rows) {
+        SCOPED_TRACE(r.line);
+        const commands::Command c = commands::ParseCommand(r.line);
+        EXPECT_EQ(c.action, r.action);
+        if (r.action == Action::NONE) continue;
+        EXPECT_EQ(c.relative, r.relative);
+        EXPECT_EQ(c.finite, r.finite);
+        if (r.action == Action::BURN_TO || r.action == Action::CIRCULARIZE) {
+            EXPECT_EQ(c.apsis, r.apsis);
+        }
+        if (r.finite && r.action != Action::CIRCULARIZE) {
+            EXPECT_DOUBLE_EQ(c.value, r.value);
+        }
+        if (r.finite && r.action == Action::BURN_TO) {
+            EXPECT_DOUBLE_EQ(c.targetKm, r.km);
+        }
+    }
+}

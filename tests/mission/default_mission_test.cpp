@@ -1,9 +1,10 @@
 // The default mission as scripts/run.sh flies it (scenarios/default.scn and
 // .mis), judged by the motion in the telemetry: the modes it passes through,
 // the Sun and burn attitudes against the host's own Sun and the velocity, and
-// the velocity change of the burn the executor runs ("BURN AT ... FOR DV 1000
-// PROGRADE", its middle at 3260 s) from the accelerometer and from the rocket
-// equation on the stack's mass.
+// the burn the guidance plans and steers ("BURN IN 2990 TO APOAPSIS 5349.4",
+// centred on 3140 s): the apoapsis reached, the velocity change from the
+// accelerometer against vis-viva and from the rocket equation on the stack's
+// mass, and the thrust axis in the orbit's plane.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
-constexpr double kBurnRequest = 2695.0;  // [s] just before the executor's ullage (about 2703 s)
-constexpr double kEnginesOff = 3910.0;   // [s] just after the tail-off (about 3903 s)
-constexpr double kBurnMiddle = 3260.0;   // [s] the date of "BURN AT" in the script
+constexpr double kBurnRequest = 2695.0;  // [s] just before the guidance's ullage (about 2703 s)
+constexpr double kEnginesOff = 3895.0;   // [s] just after the tail-off (about 3886 s)
+constexpr double kBurnMiddle = 3140.0;   // [s] 150 s + the 2990 s of "BURN IN" in the script
+constexpr double kEarthGM = 3.986004418e14;  // [m^3/s^2]
+constexpr double kEarthRadius = 6371000.0;   // [m]
 constexpr double kMainExhaust = 9.81 * 819.0;  // [m/s]
 
 struct Row {
@@ -78,11 +81,14 @@ double AngleDeg(const double u[3], const double v[3]) {
     return std::acos(std::clamp(d / (nu * nv), -1.0, 1.0)) / kDeg;
 }
 
-TEST_F(DefaultMission, FliesFromLaunchModeThroughTheExecutorsBurnToTheXenonWait) {
+TEST_F(DefaultMission, FliesFromLaunchModeThroughTheGuidedBurnToTheXenonWait) {
     const std::string& out = run_.out;
     // Released in launch mode, checked out, then in free flight on ENGINE CONTROL.
+    // The snapshot of the first frame that ends at or after a whole second
+    // (frames after the ullage's moment need not fall on whole seconds).
     auto snapshot = [&](const char* time) {
-        std::size_t p = out.find(std::string("=== HUD of Pelmarin-1 at t = ") + time + " s");
+        const std::string whole = std::string(time).substr(0, std::string(time).find('.') + 1);
+        std::size_t p = out.find(std::string("=== HUD of Pelmarin-1 at t = ") + whole);
         EXPECT_NE(p, std::string::npos) << time;
         return p == std::string::npos ? std::string() : out.substr(p, out.find("=== HUD", p + 10) - p);
     };
@@ -95,8 +101,9 @@ TEST_F(DefaultMission, FliesFromLaunchModeThroughTheExecutorsBurnToTheXenonWait)
     EXPECT_EQ(out.find("self-destructed"), std::string::npos);
 
     // The burn is set at 150 s and waits with its countdown on the HUD.
-    EXPECT_NE(out.find("Pelmarin-1: event: burn pending, PROGRADE 1000 m/s"), std::string::npos);
-    EXPECT_NE(snapshot("150.0").find("FOR DV 1000.0 PROGRADE: ignition in"), std::string::npos);
+    EXPECT_NE(out.find("Pelmarin-1: event: burn planned, TO APOAPSIS 5349.4 km"), std::string::npos);
+    EXPECT_NE(snapshot("150.0").find("BURN TO APOAPSIS 5349.4 km: planning"), std::string::npos);
+    EXPECT_NE(snapshot("1490.0").find("BURN TO APOAPSIS 5349.4 km: ignition in"), std::string::npos);
     EXPECT_NE(out.find("Pelmarin-1: event: burn turn begun"), std::string::npos);
     EXPECT_NE(out.find("Pelmarin-1: event: burn done"), std::string::npos);
 
@@ -118,58 +125,56 @@ TEST_F(DefaultMission, FliesFromLaunchModeThroughTheExecutorsBurnToTheXenonWait)
     }
     EXPECT_GT(held, 40);
 
-    // The burn: nothing before the request, then 1000 m/s within 0.05 %.
+    // The burn: nothing before the request; the apoapsis reached within 1 km;
+    // the velocity change above the impulse vis-viva gives from the 400 km
+    // circle (966.0 m/s) by a steering loss under 2 % (one fixed direction
+    // loses 3.5 %).
     const Row& before = At("Pelmarin-1", kBurnRequest);
     const Row& last = byVessel_.at("Pelmarin-1").back();
     ASSERT_GT(last.T(), 7000.0);
+    const double r0 = kEarthRadius + 400e3, ra = kEarthRadius + 5349.4e3;
+    const double impulse = std::sqrt(kEarthGM * (2.0 / r0 - 2.0 / (r0 + ra))) - std::sqrt(kEarthGM / r0);
     double dv = last.Num("nongrav_dv_mps") - before.Num("nongrav_dv_mps");
-    EXPECT_NEAR(dv, 1000.0, 0.5) << "accelerometer velocity change of the burn";
+    EXPECT_GT(dv, impulse) << "accelerometer velocity change of the burn";
+    EXPECT_LT(dv, 1.02 * impulse);
     EXPECT_LT(before.Num("nongrav_dv_mps"), 0.5);
+    EXPECT_NEAR(last.Num("ap_alt_m"), 5349.4e3, 1e3);
+    // A finite burn lifts the periapsis too (the burn spans some 60 deg).
+    EXPECT_GT(last.Num("pe_alt_m"), 400e3);
+    EXPECT_LT(last.Num("pe_alt_m"), 500e3);
     // The same from the propellant it burned: the rocket equation on the
     // stack's mass (the RCS and boil-off take a few kilograms besides),
     // before the stack turns back to the Sun.
     double rocket = kMainExhaust * std::log(StackMass(kBurnRequest) / StackMass(kEnginesOff));
-    EXPECT_NEAR(rocket, 1000.0, 3.0);
+    EXPECT_NEAR(rocket, dv, 3.0);
 
-    // Prograde and centred: half the change is delivered within 5 s of the
-    // given moment (between two rows 5 s apart, linearly), and the thrust
-    // axis then lies along the velocity.
-    const Row* half = nullptr;
-    const Row* prev = nullptr;
+    // Centred: ignition and cut-off (the rows where the thrust first rises
+    // and first falls) lie either side of the given moment, within the 5 s
+    // of the telemetry and a step of the ramps.
+    double ignition = -1, cutoff = -1, previous = 0;
     for (const Row& r : byVessel_.at("Pelmarin-1")) {
-        if (!half && r.T() > kBurnRequest && r.Num("nongrav_dv_mps") - before.Num("nongrav_dv_mps") >= 500.0) half = &r;
-        if (!half) prev = &r;
+        const double T = r.Num("THRUST");
+        if (ignition < 0 && T > 0) ignition = r.T();
+        if (ignition > 0 && cutoff < 0 && T < previous) cutoff = r.T();
+        previous = T;
     }
-    ASSERT_NE(half, nullptr);
-    ASSERT_NE(prev, nullptr);
-    const double base = before.Num("nongrav_dv_mps");
-    const double f = (base + 500.0 - prev->Num("nongrav_dv_mps")) /
-                     (half->Num("nongrav_dv_mps") - prev->Num("nongrav_dv_mps"));
-    EXPECT_NEAR(prev->T() + f * (half->T() - prev->T()), kBurnMiddle, 5.0);
-    double vel[3] = {half->Num("vx_mps"), half->Num("vy_mps"), half->Num("vz_mps")};
-    ThrustAxis(*half, axis);
-    EXPECT_LT(AngleDeg(axis, vel), 0.5);
-    // Held fixed in inertial space from before the ullage to the cut-off,
-    // along the velocity the circular orbit will have at the burn's middle:
-    // the radius and velocity at 1000 s turned on at the mean motion.
-    const Row& coast = At("Pelmarin-1", 1000.0);
-    const double r0[3] = {coast.Num("rx_m"), coast.Num("ry_m"), coast.Num("rz_m")};
-    const double v0[3] = {coast.Num("vx_mps"), coast.Num("vy_mps"), coast.Num("vz_mps")};
-    const double rn = std::sqrt(r0[0] * r0[0] + r0[1] * r0[1] + r0[2] * r0[2]);
-    const double vn = std::sqrt(v0[0] * v0[0] + v0[1] * v0[1] + v0[2] * v0[2]);
-    const double phase = std::sqrt(3.986004418e14 / (rn * rn * rn)) * (kBurnMiddle - coast.T());
-    double planned[3];
-    for (int i = 0; i < 3; ++i) planned[i] = -std::sin(phase) * r0[i] / rn + std::cos(phase) * v0[i] / vn;
-    double worst = 0.0;
+    ASSERT_GT(cutoff, ignition);
+    EXPECT_NEAR(0.5 * (ignition + cutoff), kBurnMiddle, 10.0);
+    // Steered in the orbit's plane (the x-z plane, normal y), within some
+    // 15 deg of the local horizon, along the motion.
+    double worstOut = 0.0, worstPitch = 0.0;
     for (const Row& r : byVessel_.at("Pelmarin-1")) {
-        if (r.T() < 2600.0 || r.T() > 3600.0) continue;
+        if (r.T() < ignition + 30.0 || r.T() > cutoff) continue;
         ThrustAxis(r, axis);
-        worst = std::max(worst, AngleDeg(axis, planned));
+        const double rv[3] = {r.Num("rx_m"), r.Num("ry_m"), r.Num("rz_m")};
+        const double vv[3] = {r.Num("vx_mps"), r.Num("vy_mps"), r.Num("vz_mps")};
+        const double normal[3] = {0.0, 1.0, 0.0};
+        worstOut = std::max(worstOut, std::fabs(90.0 - AngleDeg(axis, normal)));
+        worstPitch = std::max(worstPitch, std::fabs(90.0 - AngleDeg(axis, rv)));
+        EXPECT_LT(AngleDeg(axis, vv), 30.0) << "t = " << r.T();
     }
-    EXPECT_LT(worst, 0.1) << "burn attitude from 2600 s to 3600 s";
-    // The orbit raised: periapsis still near 400 km, apoapsis above 5000 km.
-    EXPECT_NEAR(last.Num("pe_alt_m"), 400e3, 5e3);
-    EXPECT_GT(last.Num("ap_alt_m"), 5000e3);
+    EXPECT_LT(worstOut, 0.2) << "out of the orbit's plane";
+    EXPECT_LT(worstPitch, 15.0) << "off the local horizon";
 
     // Cut off by itself (the script never shuts the engines down) and tailed
     // off; the reactors then wait out their xenon, shown on the HUD.

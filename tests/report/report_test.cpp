@@ -385,7 +385,8 @@ TEST_F(ReportTest, BadInputIsRefusedNamingTheFileAndLine) {
 }
 
 TEST_F(ReportTest, DefaultMissionShowsItsBurnAndPointing) {
-    // The default mission as scripts/run.sh flies it: one 1000 m/s burn.
+    // The default mission as scripts/run.sh flies it: one burn that raises
+    // the apoapsis from the 400 km circle to 5349.4 km, steered.
     for (const char* f : {"default.scn", "default.mis"}) Write(f, ReadFile(std::string(TEST_SOURCE_DIR "/scenarios/") + f));
     auto run = Shell("'" HOSTSIM_EXE "' run default.scn --script default.mis --modules '" + apptest::ProbeModules() +
                      "' --telemetry m.csv --every 5 --telemetry-pointing --telemetry-power --telemetry-state "
@@ -406,9 +407,9 @@ TEST_F(ReportTest, DefaultMissionShowsItsBurnAndPointing) {
                            "euler-table", "vessel-events", "events-commands"})
         EXPECT_NE(dom.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
     EXPECT_GT(CheckLabels(dom), 20);
-    // The pointing plot has a line for each reference held: the Sun, the executor's burn attitude.
-    for (const char* trace : {"off the Sun (Sun tracking)", "off the burn attitude (burn executor)"})
-        EXPECT_NE(ReadFile(Path("m.html")).find(trace), std::string::npos) << trace;
+    // The pointing plot has a line for each fixed reference held: the Sun. The
+    // guided burn's attitude follows its law, with no fixed one to compare.
+    EXPECT_NE(ReadFile(Path("m.html")).find("off the Sun (Sun tracking)"), std::string::npos);
     EXPECT_NE(dom.find("class=\"track\" data-points=\""), std::string::npos) << "no ground track drawn";
 
     // The orbit view's ellipse after the burn, read back from the curve drawn,
@@ -442,14 +443,23 @@ TEST_F(ReportTest, DefaultMissionShowsItsBurnAndPointing) {
     EXPECT_NEAR(std::atof(Attribute(path, "data-ap-km").c_str()), ap / 1000, 5.0);
     EXPECT_GT(ap, 5000e3);  // the burn raised it to about 5350 km
 
-    // The burn by its motion: the monitor cuts it off at the commanded
-    // 1000 m/s, on engines of exhaust velocity 9.81 x 819 m/s (the ullage
-    // burn's RCS, at 9.81 x 320, takes a little off the mean).
+    // The burn by its motion: the accelerometer's path length lies above the
+    // impulse of vis-viva (r = 6771 km to an apoapsis of 11720.4 km: 966.0
+    // m/s) by the steering loss of a burn that sweeps some 60 deg of orbit,
+    // well under the 3.5 % of one fixed direction; the motion's own change,
+    // a vector sum of a turning thrust, is shorter than the path. The
+    // engines' exhaust velocity, 9.81 x 819 m/s, is that change over ln(m0 /
+    // m1) times their ratio (the ullage burn's RCS, at 9.81 x 320, takes a
+    // little off the mean).
+    const double r0 = 6771000.0, ra = 6371000.0 + 5349.4e3, mu = 3.986004418e14;
+    const double impulse = std::sqrt(mu * (2.0 / r0 - 2.0 / (r0 + ra))) - std::sqrt(mu / r0);
     const double motion = Figure(dom, "Achieved \u0394v from the motion");
     const double accel = Figure(dom, "Achieved \u0394v by the accelerometer");
-    EXPECT_NEAR(motion, 1000.0, 2.0);
-    EXPECT_NEAR(accel, motion, 0.5);
-    const double ve = Figure(dom, "Effective exhaust velocity");
+    EXPECT_GT(accel, impulse);
+    EXPECT_LT(accel, 1.02 * impulse);
+    EXPECT_LT(motion, accel);
+    EXPECT_GT(motion, 0.97 * accel);
+    const double ve = Figure(dom, "Effective exhaust velocity") * accel / motion;
     EXPECT_GT(ve, 0.99 * 9.81 * 819);
     EXPECT_LT(ve, 9.81 * 819 + 1);
     // From the 400 km circle: its period is 2 pi sqrt(r^3 / GM) = 5544.9 s.

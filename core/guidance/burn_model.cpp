@@ -1,0 +1,316 @@
+#include "burn_model.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "attitude/orbital_frame.h"
+#include "math/vector_ops.h"
+#include "propulsion/reactor.h"
+
+namespace guidance {
+
+namespace {
+
+constexpr double ve = propulsion::kMainExhaustVelocity;
+constexpr double kEngines = propulsion::kEngineCount;
+constexpr double kRise = propulsion::kStartupPeriod;    // [s] 35
+constexpr double kDecay = -propulsion::kShutdownPeriod;  // [s] 70
+constexpr double kFull = propulsion::kFullThrust;
+constexpr double kIgnition = propulsion::kIgnitionThrust;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// Integration step of the planner's flights [s]: the ramps' e-folding
+// times are 35 s and 70 s, the orbit's period hours.
+constexpr double kStep = 10.0;
+// Longest burn the planner follows [s]: four hours at full thrust is more
+// than the whole propellant of any stack.
+constexpr double kLongestBurn = 4.0 * 3600.0;
+
+// Thrust and mass through one phase, as functions of the time since it began.
+struct Segment {
+    BurnPhase phase;
+    double m0;      // [kg] mass as it begins
+    double T0;      // [N] per engine as it begins (main engines)
+    double ullage;  // [N] the ullage thrusters' force
+    double ullageVe;
+
+    double Force(double tau) const {  // [N] the whole push
+        switch (phase) {
+            case BurnPhase::ULLAGE: return ullage;
+            case BurnPhase::STARTUP: return kEngines * T0 * std::exp(tau / kRise);
+            case BurnPhase::NOMINAL: return kEngines * kFull;
+            case BurnPhase::SHUTDOWN: return kEngines * T0 * std::exp(-tau / kDecay);
+            default: return 0.0;
+        }
+    }
+    double Mass(double tau) const {
+        switch (phase) {
+            case BurnPhase::ULLAGE: return m0 - ullage / ullageVe * tau;
+            case BurnPhase::STARTUP: return m0 - kEngines * kRise / ve * T0 * (std::exp(tau / kRise) - 1.0);
+            case BurnPhase::NOMINAL: return m0 - kEngines * kFull / ve * tau;
+            case BurnPhase::SHUTDOWN: return m0 - kEngines * kDecay / ve * T0 * (1.0 - std::exp(-tau / kDecay));
+            default: return m0;
+        }
+    }
+    double Thrust(double tau) const {  // [N] per engine at the end
+        return Force(tau) / kEngines;
+    }
+    double Ve() const { return phase == BurnPhase::ULLAGE ? ullageVe : ve; }
+};
+
+struct Deriv {
+    VECTOR3 dr, dv;
+};
+
+Deriv Derivative(const VECTOR3& r, const VECTOR3& v, double t, double tau, const Segment& s,
+                 const SteeringLaw& law, double mu) {
+    const double rr = pmath::Length(r);
+    VECTOR3 a = pmath::Scale(-mu / (rr * rr * rr), r);
+    const double F = s.Force(tau);
+    if (F > 0.0) a = a + pmath::Scale(F / s.Mass(tau), ThrustDirection(law, r, v, t));
+    return {v, a};
+}
+
+// RK4 over [0, len] of the segment in n equal steps.
+void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& law, double mu, double hMax) {
+    const int n = static_cast<int>(std::ceil(len / hMax - 1e-9)) > 0 ? static_cast<int>(std::ceil(len / hMax - 1e-9)) : 1;
+    const double h = len / n;
+    const double t0 = p.t;
+    for (int i = 0; i < n; ++i) {
+        const double tau = i * h, t = t0 + tau;
+        const Deriv k1 = Derivative(p.r, p.v, t, tau, s, law, mu);
+        const Deriv k2 = Derivative(p.r + pmath::Scale(h / 2, k1.dr), p.v + pmath::Scale(h / 2, k1.dv), t + h / 2,
+                                    tau + h / 2, s, law, mu);
+        const Deriv k3 = Derivative(p.r + pmath::Scale(h / 2, k2.dr), p.v + pmath::Scale(h / 2, k2.dv), t + h / 2,
+                                    tau + h / 2, s, law, mu);
+        const Deriv k4 =
+            Derivative(p.r + pmath::Scale(h, k3.dr), p.v + pmath::Scale(h, k3.dv), t + h, tau + h, s, law, mu);
+        p.r = p.r + pmath::Scale(h / 6, k1.dr + pmath::Scale(2.0, k2.dr) + pmath::Scale(2.0, k3.dr) + k4.dr);
+        p.v = p.v + pmath::Scale(h / 6, k1.dv + pmath::Scale(2.0, k2.dv) + pmath::Scale(2.0, k3.dv) + k4.dv);
+    }
+    const double m1 = s.Mass(len);
+    if (m1 > 0.0 && s.phase != BurnPhase::COAST) p.deltaV += s.Ve() * std::log(p.mass / m1);
+    p.mass = m1;
+    p.t = t0 + len;
+    if (s.phase == BurnPhase::STARTUP || s.phase == BurnPhase::SHUTDOWN) p.thrust = s.Thrust(len);
+}
+
+void BeginShutdown(BurnPoint& p, const EngineModel& m) {
+    p.phase = BurnPhase::SHUTDOWN;
+    p.thrust *= std::exp(-0.5 * m.stepLength / kDecay);
+}
+
+}  // namespace
+
+VECTOR3 ThrustDirection(const SteeringLaw& law, const VECTOR3& r, const VECTOR3& v, double t) {
+    const VECTOR3 up = pmath::Unit(r);
+    const VECTOR3 horizontal = pmath::Unit(v - pmath::Scale(pmath::Dot(v, up), up));
+    const double theta = law.pitch + law.pitchRate * (t - law.tRef) + law.tilt;
+    return pmath::Scale(std::cos(theta), horizontal) + pmath::Scale(std::sin(theta), up);
+}
+
+VECTOR3 DirectionRate(const SteeringLaw& law, const VECTOR3& r, const VECTOR3& v) {
+    const VECTOR3 orbit = attitude::OrbitalFrameRate(r, v);
+    const double w = pmath::Length(orbit);
+    if (!(w > 0.0)) return orbit;
+    return pmath::Scale((w - law.pitchRate) / w, orbit);
+}
+
+double ShutdownPropellant(double T) {
+    return T > kIgnition ? kEngines * kDecay / ve * (T - kIgnition) : 0.0;
+}
+
+void Fly(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, double mu, const EngineModel& m,
+         double hMax) {
+    for (int guard = 0; guard < 16 && p.t < tEnd && p.phase != BurnPhase::DONE; ++guard) {
+        double segEnd = kInf;
+        switch (p.phase) {
+            case BurnPhase::COAST:
+            case BurnPhase::ULLAGE: segEnd = p.phaseEnd; break;
+            case BurnPhase::STARTUP:
+                if (shutdownAt <= p.t) {
+                    BeginShutdown(p, m);
+                    continue;
+                }
+                segEnd = std::fmin(p.t + kRise * std::log(kFull / std::fmax(p.thrust, kIgnition)), shutdownAt);
+                break;
+            case BurnPhase::NOMINAL:
+                if (shutdownAt <= p.t) {
+                    BeginShutdown(p, m);
+                    continue;
+                }
+                segEnd = shutdownAt;
+                break;
+            case BurnPhase::SHUTDOWN:
+                if (p.thrust <= kIgnition) {
+                    p.phase = BurnPhase::DONE;
+                    p.thrust = 0.0;
+                    continue;
+                }
+                segEnd = p.t + kDecay * std::log(p.thrust / kIgnition);
+                break;
+            case BurnPhase::DONE: break;
+        }
+        const double stop = std::fmin(segEnd, tEnd);
+        const double len = stop - p.t;
+        if (len > 0.0) {
+            if (p.phase == BurnPhase::COAST) {
+                attitude::PropagateCoast(p.r, p.v, mu, len);
+                p.t = stop;
+            } else {
+                const double T0 = p.phase == BurnPhase::NOMINAL ? kFull : p.thrust;
+                const Segment s{p.phase, p.mass, T0, m.ullageThrust, m.ullageExhaustVelocity};
+                Integrate(p, s, len, law, mu, hMax);
+            }
+        }
+        if (stop < segEnd) break;
+        p.t = segEnd;
+        switch (p.phase) {
+            case BurnPhase::COAST:
+                p.phase = BurnPhase::ULLAGE;
+                p.phaseEnd = segEnd + m.ullageDuration;
+                break;
+            case BurnPhase::ULLAGE:
+                p.phase = BurnPhase::STARTUP;
+                p.thrust = kIgnition;
+                break;
+            case BurnPhase::STARTUP:
+                if (shutdownAt <= segEnd) {
+                    BeginShutdown(p, m);
+                } else {
+                    p.phase = BurnPhase::NOMINAL;
+                    p.thrust = kFull;
+                }
+                break;
+            case BurnPhase::NOMINAL: BeginShutdown(p, m); break;
+            case BurnPhase::SHUTDOWN:
+                p.phase = BurnPhase::DONE;
+                p.thrust = 0.0;
+                break;
+            case BurnPhase::DONE: break;
+        }
+    }
+}
+
+double ShutdownMiss(const BurnPoint& p, const SteeringLaw& law, const Target& target, double mu,
+                    const EngineModel& m) {
+    BurnPoint q = p;
+    Fly(q, law, q.t, kInf, mu, m, kStep);
+    return target.sense * (CutoffQuantity(target.kind, ApsidesOf(q.r, q.v, mu)) - target.radius);
+}
+
+FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Target& target, double mu,
+                         const EngineModel& m, double propellant, std::vector<BurnPoint>& scratch) {
+    FlightResult out;
+    BurnPoint q = p;
+    // To ignition (the coast and the ullage): nothing to decide there.
+    if (q.phase == BurnPhase::COAST || q.phase == BurnPhase::ULLAGE) {
+        const double ignition = q.phase == BurnPhase::COAST ? q.phaseEnd + m.ullageDuration : q.phaseEnd;
+        Fly(q, law, kInf, ignition, mu, m, kStep);
+    }
+    out.ignition = q.t;
+    const double floorMass = p.mass - propellant;
+    auto finish = [&](BurnPoint from, double shutdownAt) {
+        Fly(from, law, shutdownAt, kInf, mu, m, kStep);
+        return from;
+    };
+    auto missOf = [&](const BurnPoint& end) {
+        return target.sense * (CutoffQuantity(target.kind, ApsidesOf(end.r, end.v, mu)) - target.radius);
+    };
+    if (q.phase == BurnPhase::SHUTDOWN || q.phase == BurnPhase::DONE) {
+        out.end = finish(q, q.t);
+        out.shutdownAt = q.t;
+        out.apsides = ApsidesOf(out.end.r, out.end.v, mu);
+        out.propellant = p.mass - out.end.mass;
+        out.reached = true;
+        return out;
+    }
+    // March the powered flight in steps, remembering each, until the orbit as
+    // it stands (before any tail-off, which only adds) has passed the target.
+    constexpr int kMaxNodes = static_cast<int>(kLongestBurn / kStep) + 2;
+    std::vector<BurnPoint>& nodes = scratch;
+    nodes.resize(kMaxNodes);
+    int n = 0;
+    nodes[n++] = q;
+    double miss0 = missOf(finish(q, q.t));
+    if (miss0 >= 0.0) {
+        out.end = finish(q, q.t);
+        out.shutdownAt = q.t;
+        out.apsides = ApsidesOf(out.end.r, out.end.v, mu);
+        out.propellant = p.mass - out.end.mass;
+        out.reached = true;
+        return out;
+    }
+    bool passed = false;
+    while (n < kMaxNodes) {
+        BurnPoint next = nodes[n - 1];
+        Fly(next, law, kInf, next.t + kStep, mu, m, kStep);
+        if (next.mass - ShutdownPropellant(next.thrust) < floorMass) break;
+        nodes[n++] = next;
+        if (missOf(next) >= 0.0) {
+            passed = true;
+            break;
+        }
+    }
+    if (!passed) {
+        out.end = nodes[n - 1];
+        out.reached = false;
+        return out;
+    }
+    // The shutdown moment between the first node and the last, by the
+    // Illinois form of regula falsi on the miss after the tail-off.
+    auto missAt = [&](double ts, BurnPoint* end) {
+        int k = static_cast<int>((ts - nodes[0].t) / kStep);
+        if (k < 0) k = 0;
+        if (k > n - 1) k = n - 1;
+        while (k > 0 && nodes[k].t > ts) --k;
+        BurnPoint from = nodes[k];
+        Fly(from, law, kInf, ts, mu, m, kStep);
+        const BurnPoint e = finish(from, ts);
+        if (end) *end = e;
+        return missOf(e);
+    };
+    double lo = nodes[0].t, fLo = miss0;
+    double hi = nodes[n - 1].t, fHi = missAt(hi, nullptr);
+    // The tail-off from full thrust gives what about 69 s at full thrust would.
+    const double guess = hi - kDecay * (1.0 - kIgnition / kFull);
+    if (guess > lo && guess < hi) {
+        const double f = missAt(guess, nullptr);
+        if (f < 0.0) {
+            lo = guess;
+            fLo = f;
+        } else {
+            hi = guess;
+            fHi = f;
+        }
+    }
+    int side = 0;
+    double ts = hi;
+    for (int i = 0; i < 40 && hi - lo > 1e-4; ++i) {
+        ts = (lo * fHi - hi * fLo) / (fHi - fLo);
+        if (!(ts > lo && ts < hi)) ts = 0.5 * (lo + hi);
+        const double f = missAt(ts, nullptr);
+        if (f < 0.0) {
+            lo = ts;
+            fLo = f;
+            if (side == -1) fHi *= 0.5;
+            side = -1;
+        } else {
+            hi = ts;
+            fHi = f;
+            if (side == 1) fLo *= 0.5;
+            side = 1;
+        }
+        if (std::fabs(f) < 1.0) break;  // [m]
+    }
+    BurnPoint end;
+    missAt(ts, &end);
+    out.end = end;
+    out.shutdownAt = ts;
+    out.apsides = ApsidesOf(end.r, end.v, mu);
+    out.propellant = p.mass - end.mass;
+    out.reached = end.mass >= floorMass;
+    return out;
+}
+
+}  // namespace guidance
