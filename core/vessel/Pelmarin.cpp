@@ -62,8 +62,9 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         UpdateTargetBurn(mjd, simdt);
         StartBurnIfRequested(*this, engines, stackState);
         UpdateUllage(*this, engines, simdt);
-        if (!HoldTargetBurnAttitude()) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot);
-        UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt);
+        FrameRates rates;
+        if (!HoldTargetBurnAttitude()) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot, &rates);
+        UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt, &rates);
         UpdateReactors(*this, engines, body, simdt);
     });
 }
@@ -80,9 +81,10 @@ void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
         // Gated once: a state change inside the burn monitor (a shutdown, a
         // meltdown) still lets this step's drawdown run.
         if (EnginesThrusting(engines.engineState)) {
-            UpdateBurnMonitor(*this, engines, stackState, body, simdt);
-            DrawDownPropellant(*this, stackState, body.mainTank, GetPropellantMass(body.mainTank),
-                               GetPropellantMaxMass(body.mainTank));
+            // The monitor leaves the main tank as it found it.
+            const double mainTankMass = GetPropellantMass(body.mainTank);
+            UpdateBurnMonitor(*this, engines, stackState, mainTankMass, simdt);
+            DrawDownPropellant(*this, stackState, body.mainTank, mainTankMass, GetPropellantMaxMass(body.mainTank));
         }
         MonitorTargetBurn(simdt);
     });

@@ -113,14 +113,14 @@ void UpdateReactors(VESSEL& host, propulsion::Engines& engines, const Body& body
     if (engines.engineState == OFF || engines.engineState == MELTDOWN) LogEvent(host, "engines off, " + DeltaVText(engines) + ", " + XenonText(engines.xenonLevel));
 }
 
-void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackState& stack, const Body& body,
+void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackState& stack, double mainTankMass,
                        double dt) {
     if (!EnginesThrusting(engines.engineState)) return;
     if (oapiGetTimeAcceleration() > propulsion::kRunningTimeAccelerationCap) {
         oapiSetTimeAcceleration(propulsion::kRunningTimeAccelerationCap);
     }
     const EngineState stateBefore = engines.engineState;
-    propulsion::MonitorBurn(engines, dt, StackMass(host, stack), host.GetPropellantMass(body.mainTank));
+    propulsion::MonitorBurn(engines, dt, StackMass(host, stack), mainTankMass);
     if (engines.engineState == stateBefore) return;
     if (engines.engineState == SHUTDOWN) {
         const ShutdownCause cause = engines.fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;
