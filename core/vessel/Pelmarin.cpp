@@ -59,11 +59,11 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         UpdateGlow(*this, body, engines);
         UpdateMassProperties(*this, body);
         UpdateBurnExecutor(mjd);
-        UpdateTargetBurn(mjd, simdt);
+        if (TargetBurnUnderway()) UpdateTargetBurn(mjd, simdt);
         StartBurnIfRequested(*this, engines, stackState);
         UpdateUllage(*this, engines, simdt);
         FrameRates rates;
-        if (!HoldTargetBurnAttitude()) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot, &rates);
+        if (!(TargetBurnUnderway() && HoldTargetBurnAttitude())) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot, &rates);
         UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt, &rates);
         UpdateReactors(*this, engines, body, simdt);
     });
@@ -86,7 +86,7 @@ void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
             UpdateBurnMonitor(*this, engines, stackState, mainTankMass, simdt);
             DrawDownPropellant(*this, stackState, body.mainTank, mainTankMass, GetPropellantMaxMass(body.mainTank));
         }
-        MonitorTargetBurn(simdt);
+        if (TargetBurnUnderway()) MonitorTargetBurn(simdt);
     });
 }
 

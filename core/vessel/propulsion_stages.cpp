@@ -202,22 +202,25 @@ bool PlanBurnBox(void*, char* text, void* vessel) {
 
 namespace {
 
-// Gives an engine an accepted pair of angles.
-void ApplyGimbal(VESSEL& host, propulsion::Engines& engines, int engine, double pitchDeg, double yawDeg) {
-    engines.tvcPitch[engine] = pitchDeg;
-    engines.tvcYaw[engine] = yawDeg;
-    // The autopilot sets all three engines to one pair of angles, often the
-    // pair of the frame before: the direction is worked out once for a pair
-    // and given to an engine only when its own changed.
-    propulsion::Engines::GimbalApplied& last = engines.gimbalApplied[engine];
-    if (last.valid && last.pitch == pitchDeg && last.yaw == yawDeg) return;
-    if (!(engines.gimbalDirectionPitch == pitchDeg && engines.gimbalDirectionYaw == yawDeg)) {
-        engines.gimbalDirectionPitch = pitchDeg;
-        engines.gimbalDirectionYaw = yawDeg;
-        engines.gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
+// Gives engines first..last-1 an accepted pair of angles.
+void ApplyGimbal(VESSEL& host, propulsion::Engines& engines, int first, int last, double pitchDeg, double yawDeg) {
+    for (int i = first; i < last; ++i) {
+        if (engines.engineThrusters[i] == nullptr) continue;
+        engines.tvcPitch[i] = pitchDeg;
+        engines.tvcYaw[i] = yawDeg;
+        // The autopilot sets all three engines to one pair of angles, often
+        // the pair of the frame before: the direction is worked out once for
+        // a pair and given to an engine only when its own changed.
+        propulsion::Engines::GimbalApplied& applied = engines.gimbalApplied[i];
+        if (applied.valid && applied.pitch == pitchDeg && applied.yaw == yawDeg) continue;
+        if (!(engines.gimbalDirectionPitch == pitchDeg && engines.gimbalDirectionYaw == yawDeg)) {
+            engines.gimbalDirectionPitch = pitchDeg;
+            engines.gimbalDirectionYaw = yawDeg;
+            engines.gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
+        }
+        host.SetThrusterDir(engines.engineThrusters[i], engines.gimbalDirection);
+        applied = {true, pitchDeg, yawDeg};
     }
-    host.SetThrusterDir(engines.engineThrusters[engine], engines.gimbalDirection);
-    last = {true, pitchDeg, yawDeg};
 }
 
 }  // namespace
@@ -230,7 +233,7 @@ bool SetEngineGimbal(VESSEL& host, propulsion::Engines& engines, int engine, dou
         engines.gimbalApplied[engine].valid = false;
         return false;
     }
-    ApplyGimbal(host, engines, engine, pitchDeg, yawDeg);
+    ApplyGimbal(host, engines, engine, engine + 1, pitchDeg, yawDeg);
     return true;
 }
 
@@ -239,9 +242,7 @@ void SetEngineGimbals(VESSEL& host, propulsion::Engines& engines, double pitchDe
         for (int i = 0; i < 3; ++i) SetEngineGimbal(host, engines, i, pitchDeg, yawDeg);
         return;
     }
-    for (int i = 0; i < 3; ++i) {
-        if (engines.engineThrusters[i] != nullptr) ApplyGimbal(host, engines, i, pitchDeg, yawDeg);
-    }
+    ApplyGimbal(host, engines, 0, 3, pitchDeg, yawDeg);
 }
 
 bool CantEngines(VESSEL& host, propulsion::Engines& engines, double amplitude, double phaseDeg) {
