@@ -702,7 +702,10 @@ Rows BurnRows(const Burn& b) {
         r.push_back({"Planned ullage start", Moment(tb.ullage) + (std::isfinite(tb.ullage) && std::isfinite(b.ullage)
                                                                      ? " (flown " + Signed(b.ullage - tb.ullage, 1, "s") + ")"
                                                                      : "")});
-        if (std::isfinite(tb.steeringLoss)) r.push_back({"The vessel's steering loss", Fixed(tb.steeringLoss, 2, "m/s")});
+        // Not the steering loss below: this one is against one impulse from the orbit before.
+        if (std::isfinite(tb.steeringLoss))
+            r.push_back({"The vessel's steering loss", Fixed(tb.steeringLoss, 2, "m/s") + " (its accelerometer \u2212 its impulsive " +
+                                                           Fixed(tb.impulsiveDv, 2, "m/s") + " from the orbit before)"});
     }
     if (!b.executor.empty() || b.target) {
         std::string middle = "flown " + Moment(b.flownMiddle);

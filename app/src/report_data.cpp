@@ -743,6 +743,10 @@ std::vector<Burn> FindBurns(const Table& t, const std::string& vessel, const std
                 b->target->achievedPe = NumberAfter(rest, " km periapsis ") * 1000.0;
                 b->target->vesselDv = NumberAfter(rest, ", dV ");
                 b->target->steeringLoss = NumberAfter(rest, "steering loss ");
+                // The plan's figures again, to the hundredth the plan's line rounds away.
+                const double planned = NumberAfter(rest, ", planned "), impulsive = NumberAfter(rest, ", impulsive ");
+                if (std::isfinite(planned)) b->target->plannedDv = planned;
+                if (std::isfinite(impulsive)) b->target->impulsiveDv = impulsive;
             }
             continue;
         }

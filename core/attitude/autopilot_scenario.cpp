@@ -76,6 +76,19 @@ bool LoadController(const char* text, std::vector<PidController>& controllers) {
 
 }  // namespace
 
+void SettleLoadedDeadbands(Autopilot& a, const char* vessel) {
+    const double least = SmallestRollDeadband(a.slew.slowRate);
+    if (a.slew.attDeadband[2] > least) return;
+    char why[200];
+    std::snprintf(why, sizeof why,
+                  ": scenario: attitude deadbands kept (at the slow rate of %g deg/s the roll attitude deadband of "
+                  "%g deg must be above %g deg)",
+                  a.slew.slowRate, a.slew.attDeadband[2], least);
+    const SlewSettings fresh;
+    for (int i = 0; i < 3; ++i) a.slew.attDeadband[i] = fresh.attDeadband[i];
+    oapiWriteLog((std::string(vessel != nullptr ? vessel : "") + why).c_str());
+}
+
 OrbitalDirection OrbitalHoldLine(const char* text) {
     std::size_t n = 0;
     const OrbitalDirection d = ParseOrbitalDirection(text, n);

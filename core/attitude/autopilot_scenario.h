@@ -21,6 +21,10 @@ void SaveTracking(FILEHANDLE scn, const Autopilot& a);
 void SaveStackModeAndMemory(FILEHANDLE scn, const Autopilot& a);
 // True when the line is one of the autopilot's; its value, if taken, is in a.
 bool LoadAutopilotLine(const shared::ScenarioLine& line, Autopilot& a);
+// After the last line, when the slow rate is known whatever the lines' order:
+// attitude deadbands whose roll band would never stop the roll at that rate
+// are not taken (a new vessel's are kept), with a log line for the vessel.
+void SettleLoadedDeadbands(Autopilot& a, const char* vessel);
 
 // The direction of an orbital-frame hold line, the whole rest of the line
 // (trailing blanks aside); NONE for anything else.

@@ -16,6 +16,16 @@ double RateSchedule(double e, double db, double steadyRate, double slowRate) {
     return k * e + b;
 }
 
+double SmallestRollDeadband(double slowRate) {
+    const double w = kScheduleDeadbandWidth;
+    const double offset = std::fabs(1.2 * (slowRate / 10.0) - 0.25 * slowRate);
+    const double B = (slowRate - 0.001) - 4.0 * (w + offset);
+    const double C = -w * (slowRate - 0.001);
+    const double root = std::sqrt(B * B - 16.0 * C);
+    // Larger root of 4 x^2 + B x + C, in the form that does not cancel.
+    return B <= 0.0 ? (root - B) / 8.0 : -2.0 * C / (B + root);
+}
+
 namespace {
 
 const double kSlewCosine = std::cos(kSlewThresholdDeg * pmath::kRadPerDeg);

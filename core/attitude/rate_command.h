@@ -15,8 +15,7 @@ struct SlewSettings {
 };
 
 // Width the rate schedule subtracts from a deadband [deg]: a deadband at or
-// below it leaves no band in which the schedule commands 0, and the vessel
-// never settles.
+// below it leaves no band in which the schedule commands 0.
 constexpr double kScheduleDeadbandWidth = 0.044 * 0.3;
 
 // Commanded rate for one axis from its error e and deadband db (degrees, or
@@ -25,6 +24,19 @@ constexpr double kScheduleDeadbandWidth = 0.044 * 0.3;
 // whose offset does not change sign with e (so the band is not symmetric).
 // The rate always opposes a large error.
 double RateSchedule(double e, double db, double steadyRate, double slowRate);
+
+// Roll attitude deadband [deg] at or below which the roll channel never comes
+// to rest at the given slow rate [deg/s]. That channel's schedule is fed the
+// measured roll rate w, so the rate loop settles where RateSchedule(w) = w.
+// On the line through the band this is w = b / (1 - k), not 0, since the
+// line's offset b keeps its sign; unless that rate lies inside the part of
+// the band that commands 0 (|w| < db - 0.0132) the vessel rolls on at it.
+// That holds above the larger root of
+//   4 db^2 + (s - 0.001 - 4 (0.0132 + |b|)) db - 0.0132 (s - 0.001) = 0,
+// about 0.016976 deg at the default 0.05 deg/s, rising toward 0.0275 deg as
+// s grows. Pitch and yaw are fed their attitude errors and come to rest at
+// the line's zero, inside the band, whatever the deadband.
+double SmallestRollDeadband(double slowRate);
 
 // Commanded rates toward the target frame T from the present attitude A (both
 // rotation matrices, vessel or target axes to global axes: A as

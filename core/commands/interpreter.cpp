@@ -215,7 +215,7 @@ Command ParseCommand(const char* s) {
     if (Starts(s, "BURN FOR DV", 11)) return Make(Action::BURN_FOR_DV, 0.0, l.At(11));
     if (Starts(s, "SHUTDOWN NOW", 12)) return Make(Action::SHUTDOWN_NOW);
     if (Starts(s, "SHUTDOWN AT DV", 14)) return Make(Action::SHUTDOWN_AT_DV, 0.0, l.At(14));
-    if (Starts(s, "DISCHARGE THRESHOLD", 19)) return Make(Action::DISCHARGE_THRESHOLD, AtLeast(l.Number(19), 7.0));
+    if (Starts(s, "DISCHARGE THRESHOLD", 19)) return Make(Action::DISCHARGE_THRESHOLD, AtLeast(l.Number(19), 7.0), l.At(19));
     if (Starts(s, "RECOMPUTE RCS AUTO", 18)) return Make(Action::RECOMPUTE_RCS_AUTO);
     if (Starts(s, "RECOMPUTE RCS MANUAL", 20)) return Make(Action::RECOMPUTE_RCS_MANUAL);
     if (Starts(s, "BEACONS ON", 10)) return Make(Action::BEACONS_ON);

@@ -16,7 +16,7 @@ enum class Action {
     BURN_FOR_DV,          // text: the commanded velocity change
     SHUTDOWN_NOW,
     SHUTDOWN_AT_DV,       // text: the velocity change of the cut-off
-    DISCHARGE_THRESHOLD,  // value [W], at least 7
+    DISCHARGE_THRESHOLD,  // value [W], at least 7; text: the number as typed
     RECOMPUTE_RCS_AUTO,
     RECOMPUTE_RCS_MANUAL,
     BEACONS_ON,

@@ -217,14 +217,16 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
     auto missOf = [&](const BurnPoint& end) {
         return target.sense * (CutoffQuantity(target.kind, ApsidesOf(end.r, end.v, mu)) - target.radius);
     };
-    if (q.phase == BurnPhase::SHUTDOWN || q.phase == BurnPhase::DONE) {
-        out.end = finish(q, q.t);
-        out.shutdownAt = q.t;
-        out.apsides = ApsidesOf(out.end.r, out.end.v, mu);
-        out.propellant = p.mass - out.end.mass;
-        out.reached = true;
+    // The flight ended by a shutdown begun at ts.
+    auto endedAt = [&](const BurnPoint& end, double ts, bool reached) {
+        out.end = end;
+        out.shutdownAt = ts;
+        out.apsides = ApsidesOf(end.r, end.v, mu);
+        out.propellant = p.mass - end.mass;
+        out.reached = reached;
         return out;
-    }
+    };
+    if (q.phase == BurnPhase::SHUTDOWN || q.phase == BurnPhase::DONE) return endedAt(finish(q, q.t), q.t, true);
     // March the powered flight in steps, remembering each, until the orbit as
     // it stands (before any tail-off, which only adds) has passed the target.
     constexpr int kMaxNodes = static_cast<int>(kLongestBurn / kStep) + 2;
@@ -232,15 +234,9 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
     nodes.resize(kMaxNodes);
     int n = 0;
     nodes[n++] = q;
-    double miss0 = missOf(finish(q, q.t));
-    if (miss0 >= 0.0) {
-        out.end = finish(q, q.t);
-        out.shutdownAt = q.t;
-        out.apsides = ApsidesOf(out.end.r, out.end.v, mu);
-        out.propellant = p.mass - out.end.mass;
-        out.reached = true;
-        return out;
-    }
+    const BurnPoint endNow = finish(q, q.t);
+    const double miss0 = missOf(endNow);
+    if (miss0 >= 0.0) return endedAt(endNow, q.t, true);
     bool passed = false;
     while (n < kMaxNodes) {
         BurnPoint next = nodes[n - 1];
@@ -305,12 +301,7 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
     }
     BurnPoint end;
     missAt(ts, &end);
-    out.end = end;
-    out.shutdownAt = ts;
-    out.apsides = ApsidesOf(end.r, end.v, mu);
-    out.propellant = p.mass - end.mass;
-    out.reached = end.mass >= floorMass;
-    return out;
+    return endedAt(end, ts, end.mass >= floorMass);
 }
 
 }  // namespace guidance

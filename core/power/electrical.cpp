@@ -60,9 +60,4 @@ void StepPower(PowerSystem& s, bool arraysDeployed, double dt) {
     s.heatLoad += s.cryocoolerPower;
 }
 
-double LimitedThreshold(double watts) {
-    if (watts > kMaximumThreshold) return kMaximumThreshold;
-    return watts;
-}
-
 }  // namespace power

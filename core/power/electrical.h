@@ -18,10 +18,6 @@ constexpr double kCryocoolerMin = 2600.0;                     // [W]
 constexpr double kCryocoolerMax = 7000.0;                     // [W]
 constexpr double kDefaultCapacity = 3200.0;                   // [W h]
 constexpr double kMinimumThreshold = 7.0;                     // [W] lowest commanded threshold
-// [W] highest threshold taken: well above what the array can give (about
-// 7 kW), so the pilot loses no setting that means anything, while a figure
-// with no physical sense cannot drain the battery in a step or boil the tank.
-constexpr double kMaximumThreshold = 100000.0;
 constexpr int kCdhUnit = 0;                                   // unit numbers of the switch table
 constexpr int kCryocoolerUnit = 16;
 
@@ -58,9 +54,5 @@ struct PowerSystem {
 // The charger draws at most the available power, and the battery gives at
 // most what it holds over the step.
 void StepPower(PowerSystem& s, bool arraysDeployed, double dt);
-
-// A requested discharge threshold [W] limited to kMaximumThreshold; the
-// caller says so when it differs.
-double LimitedThreshold(double watts);
 
 }  // namespace power

@@ -1,5 +1,7 @@
 #include "power_scenario.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 using shared::Exact;
@@ -19,10 +21,12 @@ bool LoadPowerLine(const shared::ScenarioLine& line, PowerSystem& p) {
         const double c = Number(line.After(14));
         p.batteryCharge = c <= 0.0 ? 0.0 : (c >= 3200.0 ? 3200.0 : c);
     } else if (line.Is("BATTERY ACTIVATION", 18)) {
-        const double a = Number(line.After(18));
-        p.dischargeThreshold = LimitedThreshold(a > 0.0 ? a : 0.0);
-        if (p.dischargeThreshold != (a > 0.0 ? a : 0.0)) {
-            line.Note("limited: the discharge threshold is at most " + Exact(kMaximumThreshold) + " W");
+        // Any finite figure: the battery gives no more than it holds.
+        const double a = std::strtod(line.After(18), nullptr);
+        if (std::isfinite(a)) {
+            p.dischargeThreshold = a > 0.0 ? a : 0.0;
+        } else {
+            line.Refuse("the discharge threshold is not a finite number");
         }
     } else if (line.Is("BATTERY CYCLES", 14)) {
         int n = 0;

@@ -25,19 +25,14 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kGravitationalConstant = 6.67430e-11;  // [m^3/(kg s^2)], the host's
-// Time allowed beyond the slew itself for the stack to come to rest on the
-// burn attitude [s]; a heavy stack needs minutes to stop a 0.2 deg/s turn.
-constexpr double kTurnSettleTime = 600.0;
-// An ullage start found later than this past its moment (a save loaded late,
-// a long frame) would put the burn's middle off the given time: missed [s].
-constexpr double kLateStart = 5.0;
 // A date farther ahead is a typo (and its coast cannot be propagated) [days].
 constexpr double kMaxBurnAheadDays = 36525.0;
-// Time acceleration from the ullage to engines off: one base step a frame,
-// so that the cut-off falls within a step of the commanded change.
-constexpr double kBurnTimeAcceleration = 1.0;
+
+using pelmarin::kBurnTimeAcceleration;
+using pelmarin::kGravitationalConstant;
+using pelmarin::kLateStart;
+using pelmarin::kSecondsPerDay;
+using pelmarin::kTurnSettleTime;
 
 void Event(const Pelmarin& p, const std::string& words) {
     oapiWriteLog((std::string(p.GetName()) + ": event: " + words).c_str());

@@ -39,10 +39,6 @@ const char* SourceName(Pelmarin::CommandSource s) {
     return "box";
 }
 
-// Smallest attitude deadband a command takes, exclusive [deg]: the width
-// the rate schedule subtracts.
-constexpr double kMinAttDeadband = 0.0132;
-
 const char* AxisName(int axis) { return axis == 0 ? "pitch" : axis == 1 ? "yaw" : "roll"; }
 
 // Sets one gain of the named controller and restarts it.
@@ -133,7 +129,12 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
         case Action::SHUTDOWN_AT_DV:
             return pelmarin::ShutdownAtDv(engines, arg);
         case Action::DISCHARGE_THRESHOLD:
-            pelmarin::SetDischargeThreshold(*this, electrical, c.value);  // the ceiling has its own line
+            // Any finite figure: the battery gives no more than it holds. "inf"
+            // and "nan" read as no number, yet are not one to take.
+            if (!std::isfinite(std::strtod(arg != nullptr ? arg : "", nullptr))) {
+                return "refused: the discharge threshold must be a finite number of W";
+            }
+            electrical.dischargeThreshold = c.value;
             return "discharge threshold " + Num(electrical.dischargeThreshold) + " W";
         case Action::RECOMPUTE_RCS_AUTO:
             rcs.rcsAutoRecompute = true;
@@ -168,6 +169,11 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             return "steady rate " + Num(autopilot.slew.steadyRate) + " deg/s";
         case Action::SLOW_RATE:
             if (!RateTaken(c.value)) return kRateRefused;
+            if (!(autopilot.slew.attDeadband[2] > attitude::SmallestRollDeadband(c.value))) {
+                return "refused: at a slow rate of " + Num(c.value) + " deg/s the roll attitude deadband of " +
+                       Num(autopilot.slew.attDeadband[2]) + " deg would never stop the roll; it must be above " +
+                       Num(attitude::SmallestRollDeadband(c.value)) + " deg";
+            }
             autopilot.slew.slowRate = c.value;
             return "slow rate " + Num(autopilot.slew.slowRate) + " deg/s";
         case Action::TRACK_QUAT:
@@ -181,10 +187,11 @@ std::string Pelmarin::CarryOutCommand(const commands::Command& c, char* line, vo
             attitude::SetSunTracking(autopilot, false);  // commanded rates to 0 too
             return "Sun tracking off, commanded rates 0";
         case Action::ATT_DEADBAND:
-            // At or below the width the rate schedule subtracts, the hold band
-            // vanishes and the vessel drifts for ever.
-            if (c.value <= attitude::kScheduleDeadbandWidth || c.value <= kMinAttDeadband) {
-                return "refused: an attitude deadband must be above " + Num(kMinAttDeadband) + " deg";
+            // Roll is held on its rate, which a band this narrow never brings to 0.
+            if (c.axis == 2 && !(c.value > attitude::SmallestRollDeadband(autopilot.slew.slowRate))) {
+                return "refused: at the slow rate of " + Num(autopilot.slew.slowRate) +
+                       " deg/s a roll attitude deadband must be above " +
+                       Num(attitude::SmallestRollDeadband(autopilot.slew.slowRate)) + " deg";
             }
             autopilot.slew.attDeadband[c.axis] = c.value;
             return std::string(AxisName(c.axis)) + " attitude deadband " + Num(c.value) + " deg";

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+using pelmarin::kSecondsPerDay;
+
 void Lower(double& x, double to) {
     if (to < x) x = to;
 }

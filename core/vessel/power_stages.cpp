@@ -47,15 +47,6 @@ void UpdateThermal(VESSEL& host, const Body& body, const power::PowerSystem& p, 
     host.SetPropellantMass(body.mainTank, std::max(0.0, mass - rate * dt));
 }
 
-void SetDischargeThreshold(const VESSEL& host, power::PowerSystem& p, double watts) {
-    p.dischargeThreshold = power::LimitedThreshold(watts);
-    if (p.dischargeThreshold == watts) return;
-    char line[160];
-    std::snprintf(line, sizeof line, "%s: discharge threshold %g W is above the ceiling; %g W taken", host.GetName(),
-                  watts, p.dischargeThreshold);
-    oapiWriteLog(line);
-}
-
 }  // namespace pelmarin
 
 bool Pelmarin::PowerFigures(double& arrayW, double& busW, double& batteryW) const {

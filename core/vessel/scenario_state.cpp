@@ -172,5 +172,6 @@ void Pelmarin::clbkLoadStateEx(FILEHANDLE scn, void* status) {
                 ParseScenarioLineEx(text, status);
             }
         }
+        attitude::SettleLoadedDeadbands(autopilot, GetName());
     });
 }

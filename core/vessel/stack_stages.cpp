@@ -78,11 +78,13 @@ void RecomputeRcs(const stack::StackState& s, stack::Rcs& r, double level) {
                                                role >= stack::ROLE_PITCH_UP);
         r.rcsSolveStatus[role - stack::kFirstRcsRole] = status;
         if (!stack::RcsSolved(status)) {
-            // No solution: a string kept from another stack or level would be wrong.
-            r.rcsStringTable.erase(role);
-            char line[64];
-            std::snprintf(line, sizeof line, "RCS %s: no string (%s)", stack::RcsRoleCode(role),
-                          stack::RcsStatusText(status));
+            // No solution leaves no thruster, so the role keeps the string it
+            // had, if any.
+            const bool kept = r.rcsStringTable.count(role) != 0;
+            char line[96];
+            std::snprintf(line, sizeof line,
+                          kept ? "RCS %s: no solution (%s), the previous string kept" : "RCS %s: no string (%s)",
+                          stack::RcsRoleCode(role), stack::RcsStatusText(status));
             oapiWriteLog(line);
         } else if (!string.empty()) {
             r.rcsStringTable[role] = std::move(string);

@@ -175,9 +175,6 @@ bool CantEngines(VESSEL& host, propulsion::Engines& e, double amplitude, double 
 void UpdateSolarInput(const VESSEL& host, const power::CelestialBodySet& bodies, power::PowerSystem& p);
 void UpdatePower(const VESSEL& host, const Body& body, power::PowerSystem& p, double dt);
 void UpdateThermal(VESSEL& host, const Body& body, const power::PowerSystem& p, power::Thermal& t, double dt);
-// The "DISCHARGE THRESHOLD" command [W, already at least 7]: above the
-// ceiling the ceiling is taken, with a log line.
-void SetDischargeThreshold(const VESSEL& host, power::PowerSystem& p, double watts);
 
 }  // namespace pelmarin
 

@@ -27,18 +27,15 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kGravitationalConstant = 6.67430e-11;  // [m^3/(kg s^2)], the host's
-// Time allowed beyond the slew for the stack to come to rest on the burn attitude [s].
-constexpr double kTurnSettleTime = 600.0;
+using pelmarin::kBurnTimeAcceleration;
+using pelmarin::kGravitationalConstant;
+using pelmarin::kLateStart;
+using pelmarin::kSecondsPerDay;
+using pelmarin::kTurnSettleTime;
+
 // The plan's search takes a few seconds of flight; its ullage is not put
 // earlier than this after the command [s].
 constexpr double kPlanningTime = 30.0;
-// An ullage found later than this past its moment is missed [s].
-constexpr double kLateStart = 5.0;
-// Time acceleration while the plan is worked out and while the burn runs:
-// one base step a frame.
-constexpr double kBurnTimeAcceleration = 1.0;
 // A circle already: apoapsis and periapsis within this of each other [m].
 constexpr double kCircleAlready = 100.0;
 

@@ -52,6 +52,19 @@ constexpr double kBeaconOffset = 2.36086;  // [m] from the axis, in the dock's p
 // Time acceleration the autopilot holds while it is on.
 constexpr double kAutopilotTimeAccelerationCap = 10.0;
 
+// Burns set for a moment ("BURN AT", the burns to an orbit).
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kGravitationalConstant = 6.67430e-11;  // [m^3/(kg s^2)], the host's
+// Time allowed beyond the slew itself for the stack to come to rest on the
+// burn attitude [s]; a heavy stack needs minutes to stop a 0.2 deg/s turn.
+constexpr double kTurnSettleTime = 600.0;
+// An ullage start found later than this past its moment (a save loaded late,
+// a long frame) would put the burn's middle off the given time: missed [s].
+constexpr double kLateStart = 5.0;
+// Time acceleration from the ullage (or the plan) to engines off: one base
+// step a frame, so that the cut-off falls within a step of its condition.
+constexpr double kBurnTimeAcceleration = 1.0;
+
 // Glowing part of the mesh.
 constexpr UINT kGlowMeshGroup = 7;
 

@@ -67,6 +67,9 @@ TEST(UnsafeCommands, RefusedWithOneLineAndNothingMoves) {
         Kind kind;
     };
     const char* kNoDv = "refused: the commanded dV must be a finite number, 0 m/s or above";
+    // Roll is held on its rate, which a band at or below 0.016976 deg never
+    // stops at this slow rate (see the flight in the attitude tests).
+    const char* kRollBand = "refused: at the slow rate of 0.05 deg/s a roll attitude deadband must be above 0.0169755 deg";
     const Row rows[] = {
         {"BURN FOR DV abc", kNoDv, BURN},
         {"BURN FOR DV -100", kNoDv, BURN},
@@ -79,8 +82,8 @@ TEST(UnsafeCommands, RefusedWithOneLineAndNothingMoves) {
         {"TRACK EULER 1000001 0 0", "refused: a number larger than 1e6 in magnitude", TARGET},
         {"TRACK QUAT 1 0 inf 0", "refused: a number that is not finite", TARGET},
         {"TRACK QUAT 0 0 0 0", "refused: zero quaternion", TARGET},
-        {"ATT DB ROLL 0.01", "refused: an attitude deadband must be above 0.0132 deg", DEADBAND},
-        {"ATT DB PITCH 0.0132", "refused: an attitude deadband must be above 0.0132 deg", DEADBAND},
+        {"ATT DB ROLL 0.01", kRollBand, DEADBAND},
+        {"ATT DB ROLL 0.0169", kRollBand, DEADBAND},
     };
     for (const Row& row : rows) {
         for (Source src : {Source::BOX, Source::FILE, Source::MESSAGE}) {
@@ -133,13 +136,29 @@ TEST(UnsafeCommands, RightAscensionBoxRefusesANonFiniteAimpoint) {
     }
 }
 
-// A deadband just above the schedule's width, and the largest angle taken,
-// are still commands like any other.
+// A roll deadband just above the slow rate's bound, pitch and yaw bands of
+// any width, and the largest angle taken, are still commands like any other;
+// the bound follows the slow rate, and a slow rate at which the roll band in
+// force would never stop the roll is refused the same way.
 TEST(UnsafeCommands, TheLimitsThemselvesAreTaken) {
     Flight f;
-    f.Send("ATT DB ROLL 0.0133", Source::BOX);
-    EXPECT_EQ(f.p->autopilot.slew.attDeadband[2], 0.0133);
-    EXPECT_EQ(Count(f.world, "Pelmarin-1: command (box): ATT DB ROLL 0.0133: roll attitude deadband 0.0133 deg"), 1);
+    f.Send("ATT DB ROLL 0.017", Source::BOX);
+    EXPECT_EQ(f.p->autopilot.slew.attDeadband[2], 0.017);
+    EXPECT_EQ(Count(f.world, "Pelmarin-1: command (box): ATT DB ROLL 0.017: roll attitude deadband 0.017 deg"), 1);
+    f.Send("ATT DB PITCH 0.005", Source::BOX);
+    EXPECT_EQ(f.p->autopilot.slew.attDeadband[0], 0.005) << "pitch comes to rest inside any band";
+    f.Send("SLOW RATE 0.2", Source::BOX);
+    EXPECT_EQ(f.p->autopilot.slew.slowRate, 0.05);
+    EXPECT_EQ(Count(f.world, "Pelmarin-1: command (box): SLOW RATE 0.2: refused: at a slow rate of 0.2 deg/s the "
+                             "roll attitude deadband of 0.017 deg would never stop the roll; it must be above "
+                             "0.0208884 deg"),
+              1);
+    f.Send("SLOW RATE 0.01", Source::BOX);
+    EXPECT_EQ(f.p->autopilot.slew.slowRate, 0.01);
+    f.Send("ATT DB ROLL 0.0144", Source::BOX);
+    EXPECT_EQ(f.p->autopilot.slew.attDeadband[2], 0.0144) << "above 0.014324 deg at 0.01 deg/s";
+    f.Send("ATT DB ROLL 0.0143", Source::BOX);
+    EXPECT_EQ(f.p->autopilot.slew.attDeadband[2], 0.0144);
     f.Send("ATT DB YAW 0", Source::BOX);
     EXPECT_EQ(f.p->autopilot.slew.attDeadband[1], 0.05) << "not above 0 still means the default";
     f.Send("TRACK EULER 1000000 0 0", Source::BOX);

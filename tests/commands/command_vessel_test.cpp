@@ -404,6 +404,9 @@ TEST(CommandLog, EachLineSaysWhatItWasTakenAs) {
         {"TRACK SUN ON", "Sun tracking on"},
         {"SHUTDOWN NOW", "nothing to shut down, engines off"},
         {"DISCHARGE THRESHOLD 5", "discharge threshold 7 W"},
+        {"DISCHARGE THRESHOLD 200000", "discharge threshold 200000 W"},
+        {"DISCHARGE THRESHOLD inf", "refused: the discharge threshold must be a finite number of W"},
+        {"DISCHARGE THRESHOLD 1e999", "refused: the discharge threshold must be a finite number of W"},
         {"BURN FOR DV 0", "0 m/s: no automatic cut-off; the burn runs until fuel low, Ctrl-K or SHUTDOWN NOW"},
         {"BEACONS OFTEN", "beacons off"},
     };

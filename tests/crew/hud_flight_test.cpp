@@ -236,9 +236,9 @@ TEST(HudFigures, ValuesBeyondTheRangeOfIntAreShownHeld) {
         {"reactor thrust", {"STARTUP", "THRUST 1e308"}, nullptr, 0, ENGINE_CONTROL, 3, "[ALICE] " + kMax + " N"},
         {"mission time", {"MISSION TIME 1e308"}, nullptr, 0, POWER_CONTROL, 1, "Mission time: " + kMax + " years "},
         {"threshold loaded", {"BATTERY ACTIVATION 1e308"}, nullptr, 0, POWER_CONTROL, 3,
-         "Battery charge: 3200.0 W*h Status: 0 DISCHARGE THRESHOLD: 100000 W"},
+         "Battery charge: 3200.0 W*h Status: 0 DISCHARGE THRESHOLD: " + kMax + " W"},
         {"threshold typed", {}, "DISCHARGE THRESHOLD 1e308", 0, POWER_CONTROL, 3,
-         "Battery charge: 3200.0 W*h Status: 0 DISCHARGE THRESHOLD: 100000 W"},
+         "Battery charge: 3200.0 W*h Status: 0 DISCHARGE THRESHOLD: " + kMax + " W"},
         // Threshold 0: the battery charges whatever the array gives.
         {"cycles", {"BATTERY CHARGE 100", "BATTERY ACTIVATION 0", "BATTERY CYCLES 2147483647"}, nullptr, 1,
          POWER_CONTROL, 3, "Battery charge: 100.0 W*h Status: 2 DISCHARGE THRESHOLD: 0 W # cycles: " + kMax},

@@ -1,7 +1,7 @@
 // The battery in flight at the limits of what it can give: a threshold far
-// above anything the bus can use is held at the ceiling, and a battery drains
-// by the energy it actually gave, so neither the bus nor the heat it makes can
-// exceed what the battery held.
+// above anything the bus can use is taken, and a battery drains by the energy
+// it actually gave, so neither the bus nor the heat it makes can exceed what
+// the battery held.
 #include <cmath>
 #include <string>
 
@@ -24,22 +24,31 @@ Pelmarin* InShadow(powerflight::World& w) {
     return static_cast<Pelmarin*>(w.world->Interface(w.vessel));
 }
 
-TEST(BatteryLimits, PetawattThresholdIsHeldAtTheCeiling) {
+TEST(BatteryLimits, PetawattThresholdEmptiesTheBatteryInOneStepAndNoMore) {
     powerflight::World w(0.1);
     Pelmarin* p = InShadow(w);
     ASSERT_NE(p, nullptr);
     char text[] = "DISCHARGE THRESHOLD 1e15";
     ASSERT_EQ(w.world->SendGeneric(w.vessel, 11604, 0, text), 1);
-    EXPECT_EQ(p->electrical.dischargeThreshold, 100000.0);
-    EXPECT_TRUE(w.world->LogContains("Pelmarin-1: discharge threshold 1e+15 W is above the ceiling; 100000 W taken"));
+    EXPECT_EQ(p->electrical.dischargeThreshold, 1e15);
+    char notANumber[] = "DISCHARGE THRESHOLD inf";
+    ASSERT_EQ(w.world->SendGeneric(w.vessel, 11604, 0, notANumber), 1);
+    EXPECT_EQ(p->electrical.dischargeThreshold, 1e15) << "refused, the threshold kept";
 
     const double mainBefore = p->GetPropellantMass(p->body.mainTank);
-    for (int i = 0; i < 10; ++i) w.world->Frame();
+    w.world->Frame();
     ASSERT_EQ(p->electrical.solarArrayPower, 0.0);
-    // One second at 100 kW on the bus, 100000 / 0.95 W from the battery.
-    EXPECT_NEAR(p->electrical.batteryCharge, 3200.0 - 100000.0 / 0.95 / 3600.0, 1e-9);
-    // Bus losses (5 kW) and the cryocooler (7 kW) heat the body; the
-    // cryocooler lifts 25 W: well under a gram of hydrogen in that second.
+    // The whole 3200 W h in the 0.1 s step: 1.152e8 W, 1.0944e8 W on the bus.
+    EXPECT_EQ(p->electrical.batteryCharge, 0.0);
+    EXPECT_NEAR(p->electrical.netPower, 1.0944e8 - 7.0 - 7000.0, 1.0);
+    for (int i = 0; i < 9; ++i) w.world->Frame();
+    // Empty: nothing more for the bus.
+    EXPECT_EQ(p->electrical.batteryCharge, 0.0);
+    EXPECT_EQ(p->electrical.netPower, 0.0);
+    EXPECT_FALSE(p->electrical.cdhOn);
+    // The bus losses of that step, 5% of 11.5 MJ, would boil about 1.2 kg of
+    // hydrogen (446 kJ/kg) if all of it reached the tank; radiated from the
+    // body for one step, well under a gram boils.
     EXPECT_LT(mainBefore - p->GetPropellantMass(p->body.mainTank), 1e-3);
 }
 

@@ -70,13 +70,16 @@ const BusCase kCases[] = {
     // conditioner, 2.5 W after the unit.
     {"drain_limited_to_the_charge", 0, true, 10, 2600, power::DISCHARGING, 3600,
      power::DISCHARGING, 0, 0, 2.5, 0.05 * 9.5, 0, true},
-    // The ceiling threshold: a full battery gives the whole 105263 W shortfall
+    // A 100 kW threshold: a full battery gives the whole 105263 W shortfall
     // for a second (29.2 W h).
-    {"ceiling_threshold_held", 0, true, 3200, 100000, power::IDLE, 1,
+    {"hundred_kilowatt_threshold_held", 0, true, 3200, 100000, power::IDLE, 1,
      power::DISCHARGING, 0, 3200 - 100000 / 0.95 / 3600, 100000 - 7 - 7000, 0.05 * 100000 + 7000, 7000, true},
-    // Far above it, as the step stands (the commands never pass it): a full
-    // 3200 W h battery over 0.1 s is 1.152e8 W, 1.0944e8 W on the bus.
+    // Far above what it holds, as a command or a scenario may set it: a full
+    // 3200 W h battery over 0.1 s is 1.152e8 W, 1.0944e8 W on the bus. At the
+    // largest double the shortfall itself overflows to infinity, to the same end.
     {"petawatt_threshold_gets_the_charge_only", 0, true, 3200, 1e15, power::IDLE, 0.1,
+     power::DISCHARGING, 0, 0, 1.0944e8 - 7 - 7000, 0.05 * 1.0944e8 + 7000, 7000, true},
+    {"largest_double_threshold_gets_the_charge_only", 0, true, 3200, 1.7976931348623157e308, power::IDLE, 0.1,
      power::DISCHARGING, 0, 0, 1.0944e8 - 7 - 7000, 0.05 * 1.0944e8 + 7000, 7000, true},
     // Threshold 7 W: 8 W of array (7.6 W on the bus) keeps off the battery.
     {"low_threshold_no_discharge", 8, true, 3200, 7, power::IDLE, 1,
@@ -152,13 +155,6 @@ TEST(Battery, CyclesSaturate) {
     }
     EXPECT_EQ(s.batteryCycles, INT_MAX);
     EXPECT_EQ(s.batteryState, power::CHARGING);
-}
-
-TEST(Battery, ThresholdCeiling) {
-    EXPECT_EQ(power::LimitedThreshold(2600.0), 2600.0);
-    EXPECT_EQ(power::LimitedThreshold(100000.0), 100000.0);
-    EXPECT_EQ(power::LimitedThreshold(1e15), 100000.0);
-    EXPECT_EQ(power::LimitedThreshold(1e308), 100000.0);
 }
 
 }  // namespace

@@ -299,14 +299,15 @@ TEST(ReportBurn, ScoredAgainstWhatWasAskedAtTheCutoff) {
             "[    100.0] Core: event: ullage start, commanded dV 979.3 m/s, planned burn 205.0 s\n" + ignition +
             "[    320.0] Core: event: shutdown begun: commanded dV reached\n" + off +
             "[    320.0] Core: event: burn done, TO APOAPSIS 5349.4 km, achieved apoapsis 5349.3 km periapsis 399.1 km, "
-            "dV 979.12 m/s, planned 979.30 m/s, impulsive 966.02 m/s, steering loss 13.10 m/s\n");
+            "dV 979.12 m/s, planned 979.27 m/s, impulsive 966.02 m/s, steering loss 13.10 m/s\n");
         std::vector<Burn> burns = FindBurns(t, "Core", ReadEventLines(log));
         ASSERT_EQ(burns.size(), 1u);
         ASSERT_TRUE(burns[0].target.has_value());
         const TargetBurn& tb = *burns[0].target;
         EXPECT_EQ(tb.target, "TO APOAPSIS 5349.4 km");
-        EXPECT_DOUBLE_EQ(tb.plannedDv, 979.3);
-        EXPECT_DOUBLE_EQ(tb.impulsiveDv, 966.0);
+        // The done line's hundredths replace the plan line's tenths.
+        EXPECT_DOUBLE_EQ(tb.plannedDv, 979.27);
+        EXPECT_DOUBLE_EQ(tb.impulsiveDv, 966.02);
         EXPECT_NEAR(tb.ullage, 0.0011574 * 86400.0, 1e-3);
         EXPECT_DOUBLE_EQ(tb.burnTime, 205.0);
         EXPECT_DOUBLE_EQ(tb.predictedAp, 5349.4e3);

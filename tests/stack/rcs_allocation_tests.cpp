@@ -207,9 +207,18 @@ TEST(RcsAllocationByHand, CoreAlone) {
                     1e-12);
     }
     EXPECT_TRUE(stack::RcsRolesWithoutString(p->rcs).empty());
-    // Back at 1000 N the translations have no solution again: their strings go.
+    // Back at 1000 N the translations have no solution again: each keeps the
+    // string it had, the 100 N one, and says so.
     pelmarin::RecomputeRcs(p->stackState, p->rcs, 1000.0);
-    EXPECT_EQ(stack::RcsRolesWithoutString(p->rcs), (std::vector<int>{4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(stack::RcsRolesWithoutString(p->rcs).empty());
+    for (int role = 4; role <= 9; ++role) {
+        EXPECT_EQ(p->rcs.rcsSolveStatus[role - 4], INFEASIBLE) << role;
+        EXPECT_NEAR(stack::RcsStringCost(p->rcs.rcsStringTable[role], p->rcs.stackThrusters), 100.0 / 200.0 * kRcsFlow,
+                    1e-12);
+        EXPECT_TRUE(world.LogContains(std::string("RCS ") + stack::RcsRoleCode(role) +
+                                      ": no solution (INFEASIBLE), the previous string kept"));
+    }
+    for (int role = 10; role <= 15; ++role) EXPECT_EQ(p->rcs.rcsSolveStatus[role - 4], OPTIMAL) << role;
 }
 
 // With the list emptied, the tables are emptied and the strings stay.
@@ -277,6 +286,7 @@ TEST(RcsKeptPrograms, GiveTheStringsOfAFreshBuild) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.change);
         step.apply();
+        const auto before = p->rcs.rcsStringTable;
         pelmarin::RecomputeRcs(p->stackState, p->rcs, step.level);
         if (comAlong.empty() || comAlong.back() != p->rcs.stackCentreOfMass.z) comAlong.push_back(p->rcs.stackCentreOfMass.z);
         for (int role = 4; role <= 15; ++role) {
@@ -287,7 +297,17 @@ TEST(RcsKeptPrograms, GiveTheStringsOfAFreshBuild) {
             EXPECT_EQ(p->rcs.rcsSolveStatus[role - 4], status);
             auto it = p->rcs.rcsStringTable.find(role);
             if (!stack::RcsSolved(status)) {
-                EXPECT_TRUE(it == p->rcs.rcsStringTable.end());
+                // The string the role had, if any, stays.
+                const auto was = before.find(role);
+                ASSERT_EQ(it == p->rcs.rcsStringTable.end(), was == before.end());
+                if (was != before.end()) {
+                    ASSERT_EQ(it->second.size(), was->second.size());
+                    for (std::size_t i = 0; i < it->second.size(); ++i) {
+                        EXPECT_EQ(it->second[i].vesselName, was->second[i].vesselName);
+                        EXPECT_EQ(it->second[i].thrusterIndex, was->second[i].thrusterIndex);
+                        EXPECT_EQ(it->second[i].level, was->second[i].level);
+                    }
+                }
                 someRoleUnsolved = true;
                 continue;
             }

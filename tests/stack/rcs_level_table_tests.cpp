@@ -107,6 +107,7 @@ TEST(RcsLevelTable, EveryRoleAtEveryLevelIsTheLeastFlowThatMeetsItsTarget) {
         // moves, so each recomputation builds its programs afresh, as in flight.
         tank->SetPropellantMass(fuel, tank->GetPropellantMaxMass(fuel) - level);
         const std::vector<Column> columns = Columns(world, s);
+        const auto before = s.p->rcs.rcsStringTable;
         pelmarin::RecomputeRcs(s.p->stackState, s.p->rcs, level);
         for (int role = stack::kFirstRcsRole; role <= stack::kLastRcsRole; ++role) {
             SCOPED_TRACE(testing::Message() << "level " << level << " role " << stack::RcsRoleCode(role));
@@ -116,7 +117,12 @@ TEST(RcsLevelTable, EveryRoleAtEveryLevelIsTheLeastFlowThatMeetsItsTarget) {
             if (best < 0) {
                 ++infeasible;
                 EXPECT_FALSE(stack::RcsSolved(status)) << stack::RcsStatusText(status);
-                EXPECT_EQ(it, s.p->rcs.rcsStringTable.end());
+                // The string of the level before, if the role had one, stays.
+                const auto was = before.find(role);
+                ASSERT_EQ(it == s.p->rcs.rcsStringTable.end(), was == before.end());
+                if (was != before.end()) {
+                    EXPECT_EQ(it->second.size(), was->second.size());
+                }
                 continue;
             }
             ++strings;

@@ -216,8 +216,12 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
         {{"BATTERY CHARGE 0"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.batteryCharge, 0.0); }, "charge 0"},
         {{"BATTERY CYCLES -3"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.batteryCycles, 0); }, "cycles negative"},
         {{"BATTERY ACTIVATION -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.dischargeThreshold, 0.0); }, "threshold"},
-        {{"BATTERY ACTIVATION 1e15"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.dischargeThreshold, 100000.0); },
-         "threshold above the ceiling"},
+        {{"BATTERY ACTIVATION 200000"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.dischargeThreshold, 200000.0); },
+         "threshold far above the array's output"},
+        {{"BATTERY ACTIVATION 1e15"}, [](const Pelmarin& p) { EXPECT_EQ(p.electrical.dischargeThreshold, 1e15); },
+         "threshold of no physical sense, bounded by the charge"},
+        {{"BATTERY ACTIVATION 3000", "BATTERY ACTIVATION inf"},
+         [](const Pelmarin& p) { EXPECT_EQ(p.electrical.dischargeThreshold, 3000.0); }, "threshold not finite"},
         {{"MISSION TIME -5"}, [](const Pelmarin& p) { EXPECT_EQ(p.body.missionTime, 0.0); }, "mission time"},
         {{"MISSION TIME 1.23457e+06"}, [](const Pelmarin& p) { EXPECT_EQ(p.body.missionTime, 1234570.0); },
          "six digits back"},
@@ -244,6 +248,26 @@ TEST(ScenarioLoad, CorrectionsAndPrecedence) {
              }
          },
          "deadbands in threes"},
+        {{"DEADBANDS 0.1 0.1 0.0169 1e-6 1e-6 1e-6"},
+         [](const Pelmarin& p) {
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(p.autopilot.slew.attDeadband[i], 0.05);
+                 EXPECT_EQ(p.autopilot.rateDeadband[i], 1e-6);
+             }
+         },
+         "a roll band that never stops the roll at 0.05 deg/s (above 0.016976 needed)"},
+        {{"DEADBANDS 0.1 0.1 0.0172 1e-6 1e-6 1e-6", "SLOW RATE 0.2"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.autopilot.slew.attDeadband[2], 0.05);
+             EXPECT_EQ(p.autopilot.slew.slowRate, 0.2);
+         },
+         "the bound of the slow rate read after the band (0.020888 at 0.2 deg/s)"},
+        {{"DEADBANDS 0.005 0.005 0.0144 1e-6 1e-6 1e-6", "SLOW RATE 0.01"},
+         [](const Pelmarin& p) {
+             EXPECT_EQ(p.autopilot.slew.attDeadband[0], 0.005);
+             EXPECT_EQ(p.autopilot.slew.attDeadband[2], 0.0144);
+         },
+         "narrow pitch and yaw bands, a roll band above 0.014324 at 0.01 deg/s read before it"},
         {{"DEADBANDS 0.1 0.2"},
          [](const Pelmarin& p) {
              EXPECT_EQ(p.autopilot.slew.attDeadband[0], 0.05);
@@ -388,6 +412,8 @@ TEST(ScenarioLoad, RefusedLinesKeepTheValueAndAreLogged) {
         {"ANIMATION 2 1 1.5", "deployable position not within 0 to 1"},
         {"DEADBANDS 0.1 0.1 0 1e-6 1e-6 1e-6", "attitude deadbands kept (a value not above 0)"},
         {"DEADBANDS 0.1 0.1 0.1", "rate deadbands kept (a value not above 0)"},
+        {"BATTERY ACTIVATION nan", "the discharge threshold is not a finite number"},
+        {"BATTERY ACTIVATION 1e999", "the discharge threshold is not a finite number"},
         {"BATTERY CYCLES 12", nullptr},
         {"ANIMATION 1 1 0.5", nullptr},
     };
