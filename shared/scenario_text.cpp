@@ -1,5 +1,7 @@
 #include "scenario_text.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -14,22 +16,28 @@
 
 namespace shared {
 
+std::size_t ExactTo(char (&text)[32], double x) {
+    if (!std::isfinite(x)) return static_cast<std::size_t>(std::snprintf(text, sizeof text, "%.6g", x));
+    // No form shorter than the shortest that reads back can: the search
+    // starts there (std::to_chars gives it), not at 6 digits. Each form is
+    // printf's "%.*g", which std::to_chars writes exactly.
+    auto r = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::scientific);
+    int mantissa = 0;
+    for (const char* c = text; c < r.ptr && *c != 'e'; ++c) mantissa += *c >= '0' && *c <= '9';
+    for (int digits = std::max(6, std::min(17, mantissa)); digits <= 17; ++digits) {
+        r = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::general, digits);
+        double back = 0.0;
+        std::from_chars(text, r.ptr, back);
+        if (back == x) break;
+    }
+    *r.ptr = '\0';
+    return static_cast<std::size_t>(r.ptr - text);
+}
+
 std::string Exact(double x) {
     char text[32];
-    // No form shorter than the shortest that reads back can: the search
-    // starts there (std::to_chars gives it), not at 6 digits.
-    int shortest = 6;
-    if (std::isfinite(x)) {
-        const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
-        int mantissa = 0;
-        for (const char* c = text; c < r.ptr && *c != 'e'; ++c) mantissa += *c >= '0' && *c <= '9';
-        if (r.ec == std::errc()) shortest = std::max(6, std::min(17, mantissa));
-    }
-    for (int digits = shortest; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, x);
-        if (!std::isfinite(x) || std::strtod(text, nullptr) == x) break;
-    }
-    return text;
+    const std::size_t n = ExactTo(text, x);
+    return std::string(text, n);
 }
 
 double Number(const char* text, const char** end) {
@@ -85,6 +93,26 @@ bool StrictNumbers(const char* text, int n, double limit, double* out) {
 }
 
 void WriteLine(FILEHANDLE scn, const std::string& line) { oapiWriteLine(scn, line.c_str()); }
+
+SaveFilter::SaveFilter()
+    : wants_(reinterpret_cast<int (*)(FILEHANDLE, const char*)>(dlsym(RTLD_DEFAULT, "oapiScenarioWants"))) {}
+
+void SaveTo::Numbers(const char* key, const double* v, int n) const {
+    if (!Wants(key)) return;
+    char line[64 + 8 * 33];
+    std::size_t at = 2;
+    line[0] = line[1] = ' ';
+    for (const char* k = key; *k != '\0' && at < 64; ++k) line[at++] = *k;
+    for (int i = 0; i < n && i < 8; ++i) {
+        char number[32];
+        const std::size_t length = ExactTo(number, v[i]);
+        line[at++] = ' ';
+        std::memcpy(line + at, number, length);
+        at += length;
+    }
+    line[at] = '\0';
+    oapiWriteLine(scn, line);
+}
 
 bool ScenarioLine::Is(const char* key, std::size_t n) const { return MatchesScenarioKey(text_, key, n); }
 

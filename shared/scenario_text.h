@@ -13,6 +13,8 @@ namespace shared {
 // A value in the fewest digits that read back as the same double, so that a
 // mission resumed from a save flies on exactly as it would have.
 std::string Exact(double x);
+// The same text into text (NUL-terminated); returns its length.
+std::size_t ExactTo(char (&text)[32], double x);
 
 // A number read the way the scenario is written: from the character after
 // the key, either form of notation. Text that is no number, and "nan" or
@@ -39,6 +41,32 @@ bool StrictNumbers(const char* text, int n, double limit, double* out);
 
 // Writes one line of the vessel's block.
 void WriteLine(FILEHANDLE scn, const std::string& line);
+
+// Which of a vessel's own lines a save writes. Our host saves with a filter
+// for a reader of a few values (telemetry) and offers oapiScenarioWants,
+// looked up at run time, once per vessel (the look-up costs more than the
+// question): a line the filter would drop is then not formatted. Any other
+// host gets every line.
+class SaveFilter {
+public:
+    SaveFilter();
+    bool Wants(FILEHANDLE scn, const char* key) const { return wants_ == nullptr || wants_(scn, key) != 0; }
+
+private:
+    int (*wants_)(FILEHANDLE, const char*);
+};
+
+// The lines of one save: where they go, and which of them it writes.
+struct SaveTo {
+    FILEHANDLE scn;
+    const SaveFilter& filter;
+    // Whether lines whose leading words are key are written.
+    bool Wants(const char* key) const { return filter.Wants(scn, key); }
+    // "  <key> <v[0]> ... <v[n-1]>" (at most 8 numbers, each Exact), when
+    // the key is wanted; formatted without allocating.
+    void Numbers(const char* key, const double* v, int n) const;
+    void Number(const char* key, double v) const { Numbers(key, &v, 1); }
+};
 
 // One line of the vessel's block as it is read.
 class ScenarioLine {

@@ -6,6 +6,7 @@
 #include "enums.h"
 #include "hostapi.h"
 #include "launch_safety.h"
+#include "scenario_text.h"
 #include "tank_logic.h"
 
 namespace tank {
@@ -60,6 +61,8 @@ private:
     // Launch-mode orbit errors persist frame after frame; this keeps the log
     // to one line per change.
     shared::ErrorLogOnce orbitErrorLog;
+    // Which lines a save writes (the host's optional filter, looked up once).
+    const shared::SaveFilter saveFilter;
 };
 
 }  // namespace tank

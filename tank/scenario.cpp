@@ -1,6 +1,4 @@
 // The tank's own scenario lines, after the host's standard ones.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <string>
 
@@ -13,11 +11,7 @@ void Brantovelmisar::clbkSaveState(FILEHANDLE scn) {
     VESSEL3::clbkSaveState(scn);
     if (launchMode) oapiWriteLine(scn, "  LAUNCH_MODE");
     if (checkoutMode) oapiWriteLine(scn, "  CHECKOUT_MODE");
-    // A reader of a few values (telemetry) saves with a filter that only this
-    // host offers: lines it would drop are not formatted.
-    using WantsFn = int (*)(FILEHANDLE, const char*);
-    const auto wants = reinterpret_cast<WantsFn>(dlsym(RTLD_DEFAULT, "oapiScenarioWants"));
-    if (wants != nullptr && wants(scn, "ANIMATION") == 0) return;
+    if (!saveFilter.Wants(scn, "ANIMATION")) return;
     for (int i = 0; i < kDeployableCount; ++i) {
         char line[1024];
         std::snprintf(line, sizeof line, "  ANIMATION %d %d %g", i, static_cast<int>(deployState[i]),

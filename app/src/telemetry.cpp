@@ -52,15 +52,29 @@ std::string CsvField(const std::string& s) {
 
 // How a column's numbers are written: the printf forms %.10g, %.6g, %.12g,
 // %.4f and %.8f, by std::to_chars, which writes exactly what they write.
+// A whole number below wholeBelow is written as the integer it is (with the
+// fixed forms' zeros after the point), which is what those forms write for
+// it, at a fraction of the cost: most levels and many figures are 0.
 struct Form {
     std::chars_format format;
     int precision;
+    double wholeBelow;
 };
-constexpr Form kG10{std::chars_format::general, 10}, kG6{std::chars_format::general, 6},
-    kG12{std::chars_format::general, 12}, kF4{std::chars_format::fixed, 4}, kF8{std::chars_format::fixed, 8};
+constexpr Form kG10{std::chars_format::general, 10, 1e10}, kG6{std::chars_format::general, 6, 1e6},
+    kG12{std::chars_format::general, 12, 1e12}, kF4{std::chars_format::fixed, 4, 1e15},
+    kF8{std::chars_format::fixed, 8, 1e15};
 
 void Put(std::string& row, double v, Form f) {
     char buf[64];
+    if (std::fabs(v) < f.wholeBelow && v == std::trunc(v) && !(v == 0.0 && std::signbit(v))) {
+        char* end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr;
+        row.append(buf, end);
+        if (f.format == std::chars_format::fixed) {
+            row += '.';
+            row.append(static_cast<std::size_t>(f.precision), '0');
+        }
+        return;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, v, f.format, f.precision);
     row.append(buf, r.ec == std::errc() ? r.ptr : buf);
 }
@@ -182,7 +196,7 @@ Telemetry::Telemetry(const std::string& path, const host::World& world, std::vec
     savedKeys_ = stateKeys_;
     if (pointing_) {
         // The lines HeldReference reads ("TRACK" takes every TRACK line).
-        for (const char* k : {"BURN STARTED", "BURN TURNING", "TRACK"}) savedKeys_.push_back(k);
+        for (const char* k : {"BURN STARTED", "BURN TURNING", "TARGET_BURN", "TRACK"}) savedKeys_.push_back(k);
     }
     file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_, power_) + "\n");
 }

@@ -14,30 +14,24 @@ std::string ObjectName(OBJHANDLE h) {
     return buf;
 }
 
-namespace {
-
-double Length(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-// Mean radius of body as seen from v: for its own reference body the distance
-// minus the altitude, which is exactly the radius GetAltitude uses.
-double BodyRadius(const VESSEL& v, OBJHANDLE body) {
-    if (body == v.GetGravityRef()) {
-        VESSELSTATUS st{};
-        v.GetStatus(st);
-        return Length(st.rpos) - v.GetAltitude();
-    }
-    return oapiGetSize(body);
-}
-
-}  // namespace
-
 OrbitAltitudes Altitudes(const VESSEL& v) {
     OrbitAltitudes out;
-    double pe = 0.0, ap = 0.0;
-    OBJHANDLE peBody = v.GetPeDist(pe);
-    OBJHANDLE apBody = v.GetApDist(ap);
-    if (peBody && std::isfinite(pe)) out.pe = pe - BodyRadius(v, peBody);
-    if (apBody && std::isfinite(ap) && ap > 0.0) out.ap = ap - BodyRadius(v, apBody);
+    OBJHANDLE ref = v.GetGravityRef();
+    ELEMENTS el{};
+    ORBITPARAM prm{};
+    // One set of elements gives both apsides (as GetPeDist and GetApDist
+    // would, each working them out again).
+    if (!ref || !v.GetElements(ref, el, &prm, 0.0, FRAME_ECL)) return out;
+    // The reference's mean radius as seen from v: its distance minus the
+    // altitude, which is exactly the radius GetAltitude uses.
+    VESSELSTATUS st{};
+    v.GetStatus(st);
+    const double radius = std::sqrt(st.rpos.x * st.rpos.x + st.rpos.y * st.rpos.y + st.rpos.z * st.rpos.z) -
+                          v.GetAltitude();
+    // An open orbit never comes back: its apoapsis is infinitely far.
+    const double pe = prm.periDist, ap = prm.apoDist < 0 ? HUGE_VAL : prm.apoDist;
+    if (std::isfinite(pe)) out.pe = pe - radius;
+    if (std::isfinite(ap) && ap > 0.0) out.ap = ap - radius;
     return out;
 }
 

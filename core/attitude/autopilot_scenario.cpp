@@ -98,42 +98,47 @@ OrbitalDirection OrbitalHoldLine(const char* text) {
     return d;
 }
 
-void SaveDapSwitch(FILEHANDLE scn, const Autopilot& a) {
-    if (a.dapActive) oapiWriteLine(scn, "  RATE_DAP");
+void SaveDapSwitch(const shared::SaveTo& out, const Autopilot& a) {
+    if (a.dapActive) oapiWriteLine(out.scn, "  RATE_DAP");
 }
 
-void SaveDapSettings(FILEHANDLE scn, const Autopilot& a) {
+void SaveDapSettings(const shared::SaveTo& out, const Autopilot& a) {
     const double* att = a.slew.attDeadband;
     const double* rate = a.rateDeadband;
-    WriteLine(scn, "  DEADBANDS " + Exact(att[0]) + " " + Exact(att[1]) + " " + Exact(att[2]) + " " +
-                       Exact(rate[0]) + " " + Exact(rate[1]) + " " + Exact(rate[2]));
+    const double deadbands[6] = {att[0], att[1], att[2], rate[0], rate[1], rate[2]};
+    out.Numbers("DEADBANDS", deadbands, 6);
     char channels[32];
     std::snprintf(channels, sizeof channels, "  DAP CHANNELS %c %c %c", a.dapChannels[0] ? '+' : '-',
                   a.dapChannels[1] ? '+' : '-', a.dapChannels[2] ? '+' : '-');
-    oapiWriteLine(scn, channels);
-    WriteLine(scn, "  STEADY RATE " + Exact(a.slew.steadyRate));
-    WriteLine(scn, "  SLOW RATE " + Exact(a.slew.slowRate));
+    oapiWriteLine(out.scn, channels);
+    out.Number("STEADY RATE", a.slew.steadyRate);
+    out.Number("SLOW RATE", a.slew.slowRate);
 }
 
-void SaveTracking(FILEHANDLE scn, const Autopilot& a) {
+void SaveTracking(const shared::SaveTo& out, const Autopilot& a) {
     if (a.trackPoint) {
-        WriteLine(scn, "  TRACK POINT " + Exact(a.trackTarget.x) + " " + Exact(a.trackTarget.y) + " " +
-                           Exact(a.trackTarget.z));
+        const double target[3] = {a.trackTarget.x, a.trackTarget.y, a.trackTarget.z};
+        out.Numbers("TRACK POINT", target, 3);
     } else if (a.trackSun) {
-        oapiWriteLine(scn, "  TRACK SUN");
+        oapiWriteLine(out.scn, "  TRACK SUN");
     } else if (a.orbitalHold != OrbitalDirection::NONE) {
-        WriteLine(scn, std::string("  TRACK ") + OrbitalDirectionName(a.orbitalHold));
+        char line[64];
+        std::snprintf(line, sizeof line, "  TRACK %s", OrbitalDirectionName(a.orbitalHold));
+        oapiWriteLine(out.scn, line);
     }
 }
 
-void SaveStackModeAndMemory(FILEHANDLE scn, const Autopilot& a) {
+void SaveStackModeAndMemory(const shared::SaveTo& out, const Autopilot& a) {
+    FILEHANDLE scn = out.scn;
     if (a.dapStack) oapiWriteLine(scn, "  DAP STACK");
     // Rates a tracking mode commands are worked out again every step.
     const VECTOR3& r = a.commandedRates;
     if (!a.trackSun && !a.trackPoint && a.orbitalHold == OrbitalDirection::NONE &&
         (r.x != 0.0 || r.y != 0.0 || r.z != 0.0)) {
-        WriteLine(scn, "  COMMANDED_RATES " + Exact(r.x) + " " + Exact(r.y) + " " + Exact(r.z));
+        const double rates[3] = {r.x, r.y, r.z};
+        out.Numbers("COMMANDED_RATES", rates, 3);
     }
+    if (!out.Wants("PID_CONTROLLER")) return;
     const std::vector<PidController> defaults = DefaultControllers();
     for (std::size_t i = 0; i < a.pidControllers.size() && i < defaults.size(); ++i) {
         const PidController& c = a.pidControllers[i];

@@ -10,15 +10,15 @@
 namespace attitude {
 
 // "RATE_DAP" while the autopilot is on.
-void SaveDapSwitch(FILEHANDLE scn, const Autopilot& a);
+void SaveDapSwitch(const shared::SaveTo& out, const Autopilot& a);
 // DEADBANDS, DAP CHANNELS, STEADY RATE and SLOW RATE.
-void SaveDapSettings(FILEHANDLE scn, const Autopilot& a);
+void SaveDapSettings(const shared::SaveTo& out, const Autopilot& a);
 // What is tracked: "TRACK POINT <triple>", "TRACK SUN" or "TRACK <direction>".
-void SaveTracking(FILEHANDLE scn, const Autopilot& a);
+void SaveTracking(const shared::SaveTo& out, const Autopilot& a);
 // "DAP STACK" while on, then what a resumed flight needs beyond the lines
 // above, each written only when it differs from a new vessel's: the
 // commanded rates, and the controllers whose gains were changed.
-void SaveStackModeAndMemory(FILEHANDLE scn, const Autopilot& a);
+void SaveStackModeAndMemory(const shared::SaveTo& out, const Autopilot& a);
 // True when the line is one of the autopilot's; its value, if taken, is in a.
 bool LoadAutopilotLine(const shared::ScenarioLine& line, Autopilot& a);
 // After the last line, when the slow rate is known whatever the lines' order:

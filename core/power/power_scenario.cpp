@@ -10,10 +10,10 @@ using shared::WriteLine;
 
 namespace power {
 
-void SaveBattery(FILEHANDLE scn, const PowerSystem& p) {
-    WriteLine(scn, "  BATTERY CHARGE " + Exact(p.batteryCharge));
-    WriteLine(scn, "  BATTERY ACTIVATION " + Exact(p.dischargeThreshold));
-    WriteLine(scn, "  BATTERY CYCLES " + std::to_string(p.batteryCycles));
+void SaveBattery(const shared::SaveTo& out, const PowerSystem& p) {
+    out.Number("BATTERY CHARGE", p.batteryCharge);
+    out.Number("BATTERY ACTIVATION", p.dischargeThreshold);
+    if (out.Wants("BATTERY CYCLES")) WriteLine(out.scn, "  BATTERY CYCLES " + std::to_string(p.batteryCycles));
 }
 
 bool LoadPowerLine(const shared::ScenarioLine& line, PowerSystem& p) {

@@ -8,7 +8,7 @@
 namespace power {
 
 // BATTERY CHARGE, BATTERY ACTIVATION (the discharge threshold) and BATTERY CYCLES.
-void SaveBattery(FILEHANDLE scn, const PowerSystem& p);
+void SaveBattery(const shared::SaveTo& out, const PowerSystem& p);
 // True when the line is one of the battery's; its value, if taken, is in p.
 bool LoadPowerLine(const shared::ScenarioLine& line, PowerSystem& p);
 

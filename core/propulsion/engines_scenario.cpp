@@ -1,30 +1,28 @@
 #include "engines_scenario.h"
 
 
-using shared::Exact;
 using shared::Number;
-using shared::WriteLine;
 
 namespace propulsion {
 
 
-void SaveEngineState(FILEHANDLE scn, const Engines& e) {
+void SaveEngineState(const shared::SaveTo& out, const Engines& e) {
     switch (e.engineState) {
-        case ULLAGE_BURN: WriteLine(scn, "  ULLAGE_BURN " + Exact(e.ullageTimer)); break;
-        case STARTUP: oapiWriteLine(scn, "  STARTUP"); break;
-        case NOMINAL: oapiWriteLine(scn, "  NOMINAL"); break;
-        case SHUTDOWN: oapiWriteLine(scn, "  SHUTDOWN"); break;
-        case MELTDOWN: oapiWriteLine(scn, "  MELTDOWN"); break;
+        case ULLAGE_BURN: out.Number("ULLAGE_BURN", e.ullageTimer); break;
+        case STARTUP: oapiWriteLine(out.scn, "  STARTUP"); break;
+        case NOMINAL: oapiWriteLine(out.scn, "  NOMINAL"); break;
+        case SHUTDOWN: oapiWriteLine(out.scn, "  SHUTDOWN"); break;
+        case MELTDOWN: oapiWriteLine(out.scn, "  MELTDOWN"); break;
         case OFF: break;
     }
-    WriteLine(scn, "  THRUST " + Exact(e.reactorThrust));
-    WriteLine(scn, "  XE135 " + Exact(e.xenonLevel));
-    WriteLine(scn, "  INITMASS " + Exact(e.burnStartMass));
+    out.Number("THRUST", e.reactorThrust);
+    out.Number("XE135", e.xenonLevel);
+    out.Number("INITMASS", e.burnStartMass);
 }
 
-void SaveBurnPlan(FILEHANDLE scn, const Engines& e) {
-    WriteLine(scn, "  COMMANDED_DV " + Exact(e.commandedDeltaV));
-    WriteLine(scn, "  NTR_LIFETIME " + Exact(e.engineLifetime));
+void SaveBurnPlan(const shared::SaveTo& out, const Engines& e) {
+    out.Number("COMMANDED_DV", e.commandedDeltaV);
+    out.Number("NTR_LIFETIME", e.engineLifetime);
 }
 
 bool LoadEnginesLine(const shared::ScenarioLine& line, Engines& e) {

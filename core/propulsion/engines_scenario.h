@@ -10,9 +10,9 @@ namespace propulsion {
 
 // The engine state ("ULLAGE_BURN <s>", "STARTUP", "NOMINAL", "SHUTDOWN",
 // "MELTDOWN"; none while OFF), then THRUST, XE135 and INITMASS.
-void SaveEngineState(FILEHANDLE scn, const Engines& e);
+void SaveEngineState(const shared::SaveTo& out, const Engines& e);
 // COMMANDED_DV and NTR_LIFETIME.
-void SaveBurnPlan(FILEHANDLE scn, const Engines& e);
+void SaveBurnPlan(const shared::SaveTo& out, const Engines& e);
 // True when the line is one of the engines'; its value, if taken, is in e.
 bool LoadEnginesLine(const shared::ScenarioLine& line, Engines& e);
 

@@ -5,19 +5,20 @@
 
 #include "rcs_format.h"
 
-using shared::Exact;
 using shared::WriteLine;
 
 namespace stack {
 
-void SaveRcsSwitches(FILEHANDLE scn, const Rcs& r) {
-    if (r.rcsStringsEnabled) oapiWriteLine(scn, "  AUTORCS ON");
-    oapiWriteLine(scn, r.rcsAutoRecompute ? "  RECOMPUTE RCS AUTO" : "  RECOMPUTE RCS MANUAL");
+void SaveRcsSwitches(const shared::SaveTo& out, const Rcs& r) {
+    if (r.rcsStringsEnabled) oapiWriteLine(out.scn, "  AUTORCS ON");
+    oapiWriteLine(out.scn, r.rcsAutoRecompute ? "  RECOMPUTE RCS AUTO" : "  RECOMPUTE RCS MANUAL");
 }
 
-void SaveRcsLevel(FILEHANDLE scn, const Rcs& r) { WriteLine(scn, "  AUTORCS LEVEL " + Exact(r.rcsLevel)); }
+void SaveRcsLevel(const shared::SaveTo& out, const Rcs& r) { out.Number("AUTORCS LEVEL", r.rcsLevel); }
 
-void SaveRcsStrings(FILEHANDLE scn, const Rcs& r) {
+void SaveRcsStrings(const shared::SaveTo& out, const Rcs& r) {
+    if (!out.Wants("AUTORCS SET")) return;
+    FILEHANDLE scn = out.scn;
     // In role order, so that a saved file does not depend on the table's
     // hashing; built whole, so that a long string is never cut; levels
     // exact, so that a resumed flight fires what it fired before.

@@ -9,11 +9,11 @@
 namespace stack {
 
 // "AUTORCS ON" while the strings are enabled, and how they are recomputed.
-void SaveRcsSwitches(FILEHANDLE scn, const Rcs& r);
+void SaveRcsSwitches(const shared::SaveTo& out, const Rcs& r);
 // "AUTORCS LEVEL".
-void SaveRcsLevel(FILEHANDLE scn, const Rcs& r);
+void SaveRcsLevel(const shared::SaveTo& out, const Rcs& r);
 // One "AUTORCS SET" line per string, then the loaded strings not yet applied.
-void SaveRcsStrings(FILEHANDLE scn, const Rcs& r);
+void SaveRcsStrings(const shared::SaveTo& out, const Rcs& r);
 // True when the line is one of the RCS's. A saved string is kept in
 // pendingRcsStrings until the first stack rebuild applies it.
 bool LoadRcsLine(const shared::ScenarioLine& line, Rcs& r);

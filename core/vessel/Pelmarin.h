@@ -24,6 +24,7 @@
 #include "power/celestial_bodies.h"
 #include "power/electrical.h"
 #include "power/thermal.h"
+#include "scenario_text.h"
 #include "propulsion/engines.h"
 #include "stack/rcs_state.h"
 #include "stack/stack_state.h"
@@ -135,6 +136,8 @@ public:
     HudPage hudPage = ENGINE_CONTROL;       // 40
     // The deployables' rotations, which the host keeps pointers to for the vessel's life.
     std::array<MGROUP_ROTATE, 3> deployRotations;
+    // Which lines a save writes (the host's optional filter, looked up once).
+    const shared::SaveFilter saveFilter;
 
 private:
     // The work of the key, generic-message and HUD callbacks, which keep
@@ -150,6 +153,6 @@ private:
     // ("TARGET_BURN", only while one is set) and the reading of it.
     void EndTargetBurn();
     void TargetFrameLimits(double mjd, double& maxAcceleration, double& wakeIn) const;
-    void SaveTargetBurn(FILEHANDLE scn) const;
+    void SaveTargetBurn(const shared::SaveTo& out) const;
     bool LoadTargetBurnLine(const shared::ScenarioLine& line);
 };

@@ -92,15 +92,17 @@ const char* BurnAtLine(const char* text, pelmarin::ExecutorBurn& b) {
 
 namespace pelmarin {
 
-void SaveExecutorBurn(FILEHANDLE scn, const ExecutorBurn& b) {
+void SaveExecutorBurn(const shared::SaveTo& out, const ExecutorBurn& b) {
     if (b.direction == attitude::OrbitalDirection::NONE) return;
-    shared::WriteLine(scn, "  BURN AT " + shared::Exact(b.mjd) + " FOR DV " + shared::Exact(b.deltaV) + " " +
+    FILEHANDLE scn = out.scn;
+    if (out.Wants("BURN AT")) shared::WriteLine(scn, "  BURN AT " + shared::Exact(b.mjd) + " FOR DV " + shared::Exact(b.deltaV) + " " +
                        attitude::OrbitalDirectionName(b.direction));
     if (b.started && b.retarget) {
         // Still to be worked out: read back as lost again, not as an attitude.
         oapiWriteLine(scn, "  BURN STARTED");
     } else if (b.started) {
-        shared::WriteLine(scn, "  BURN STARTED " + shared::Exact(b.target.x) + " " + shared::Exact(b.target.y) + " " + shared::Exact(b.target.z));
+        const double target[3] = {b.target.x, b.target.y, b.target.z};
+        out.Numbers("BURN STARTED", target, 3);
     } else if (b.turning) {
         oapiWriteLine(scn, "  BURN TURNING");
     }

@@ -22,7 +22,7 @@ struct ExecutorBurn {
 // A burn set with "BURN AT", in the command's own words, then how far it has
 // gone: turning to its attitude, or begun with that attitude. Nothing when
 // none is set.
-void SaveExecutorBurn(FILEHANDLE scn, const ExecutorBurn& b);
+void SaveExecutorBurn(const shared::SaveTo& out, const ExecutorBurn& b);
 bool LoadExecutorBurnLine(const shared::ScenarioLine& line, ExecutorBurn& b);
 
 }  // namespace pelmarin

@@ -39,14 +39,14 @@ bool LoadLaunchModeLine(const shared::ScenarioLine& line, shared::LaunchState& s
     return true;
 }
 
-void SaveMissionTime(FILEHANDLE scn, const pelmarin::Body& b) {
-    WriteLine(scn, "  MISSION TIME " + Exact(b.missionTime));
+void SaveMissionTime(const shared::SaveTo& out, const pelmarin::Body& b) {
+    out.Number("MISSION TIME", b.missionTime);
 }
 
-void SaveDeployables(FILEHANDLE scn, const pelmarin::Body& b) {
-    for (int i = 0; i < 3; ++i) {
-        WriteLine(scn, "  ANIMATION " + std::to_string(i) + " " + std::to_string(static_cast<int>(b.deployState[i])) +
-                           " " + Exact(b.deployPosition[i]));
+void SaveDeployables(const shared::SaveTo& out, const pelmarin::Body& b) {
+    for (int i = 0; i < 3 && out.Wants("ANIMATION"); ++i) {
+        WriteLine(out.scn, "  ANIMATION " + std::to_string(i) + " " +
+                               std::to_string(static_cast<int>(b.deployState[i])) + " " + Exact(b.deployPosition[i]));
     }
 }
 
@@ -117,8 +117,10 @@ const char* LoadQueuedCommand(const char* text, commands::CommandQueue& queue) {
 
 // In the heap's own order, which reading appends as it stands: equal
 // times then run in the order they would have.
-void SaveQueue(FILEHANDLE scn, const commands::CommandQueue& queue) {
-    for (const commands::TimedCommand& c : queue) {
+void SaveQueue(const shared::SaveTo& out, const commands::CommandQueue& queue) {
+    FILEHANDLE scn = out.scn;
+    for (std::size_t i = 0; i < queue.size() && out.Wants("QUEUED COMMAND"); ++i) {
+        const commands::TimedCommand& c = queue[i];
         shared::WriteLine(scn, "  QUEUED COMMAND " + shared::Exact(c.time) + " " + std::to_string(c.nesting) + " " +
                                    commands::EncodeSavedCommand(c.text));
     }
@@ -134,23 +136,24 @@ bool LoadQueueLine(const shared::ScenarioLine& line, commands::CommandQueue& que
 
 void Pelmarin::clbkSaveState(FILEHANDLE scn) {
     pelmarin::AtBoundary([&] {
+        const shared::SaveTo out{scn, saveFilter};
         VESSEL3::clbkSaveState(scn);
         SaveLaunchModes(scn, safety);
-        attitude::SaveDapSwitch(scn, autopilot);
-        stack::SaveRcsSwitches(scn, rcs);
-        propulsion::SaveEngineState(scn, engines);
-        stack::SaveRcsLevel(scn, rcs);
-        attitude::SaveDapSettings(scn, autopilot);
-        propulsion::SaveBurnPlan(scn, engines);
-        SaveMissionTime(scn, body);
-        power::SaveBattery(scn, electrical);
-        SaveDeployables(scn, body);
-        stack::SaveRcsStrings(scn, rcs);
-        attitude::SaveTracking(scn, autopilot);
-        pelmarin::SaveExecutorBurn(scn, executorBurn);
-        SaveTargetBurn(scn);
-        attitude::SaveStackModeAndMemory(scn, autopilot);
-        SaveQueue(scn, timedCommands);
+        attitude::SaveDapSwitch(out, autopilot);
+        stack::SaveRcsSwitches(out, rcs);
+        propulsion::SaveEngineState(out, engines);
+        stack::SaveRcsLevel(out, rcs);
+        attitude::SaveDapSettings(out, autopilot);
+        propulsion::SaveBurnPlan(out, engines);
+        SaveMissionTime(out, body);
+        power::SaveBattery(out, electrical);
+        SaveDeployables(out, body);
+        stack::SaveRcsStrings(out, rcs);
+        attitude::SaveTracking(out, autopilot);
+        pelmarin::SaveExecutorBurn(out, executorBurn);
+        SaveTargetBurn(out);
+        attitude::SaveStackModeAndMemory(out, autopilot);
+        SaveQueue(out, timedCommands);
     });
 }
 

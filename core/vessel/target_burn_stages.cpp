@@ -365,10 +365,10 @@ void Pelmarin::MonitorTargetBurn(double dt) {
     }
 }
 
-void Pelmarin::SaveTargetBurn(FILEHANDLE scn) const {
+void Pelmarin::SaveTargetBurn(const shared::SaveTo& out) const {
     // A burn to an orbit, its plan and how far it has gone, exactly.
-    if (targetBurn.stage == guidance::GuidanceStage::NONE) return;
-    shared::WriteLine(scn, "  TARGET_BURN " + guidance::SaveText(targetBurn));
+    if (targetBurn.stage == guidance::GuidanceStage::NONE || !out.Wants("TARGET_BURN")) return;
+    shared::WriteLine(out.scn, "  TARGET_BURN " + guidance::SaveText(targetBurn));
 }
 
 bool Pelmarin::LoadTargetBurnLine(const shared::ScenarioLine& line) {

@@ -101,9 +101,6 @@ struct VesselSpawn {
 // to case, blanks before the line and around key ignored, key followed by a
 // blank or the line's end ("ANIMATION 1" is a key of "  ANIMATION 1 3 0.5").
 bool SavedLineHasKey(std::string_view line, std::string_view key);
-// Whether a line beginning with the words key could have one of keys: either
-// is the other's leading words ("TRACK" and "TRACK POINT" both ways).
-bool ScenarioKeyWanted(const std::vector<std::string>& keys, std::string_view key);
 
 // Process-wide, for a program that runs a world (never called by a module):
 // freed heap is kept for reuse instead of being returned to the system after

@@ -233,6 +233,13 @@ struct ScenarioStream {
     // every line), into out's first `written` strings, which are reused.
     const std::vector<std::string>* wanted = nullptr;
     size_t written = 0;
+    // wanted's keys trimmed (empty ones left out), set by Want; reused.
+    std::vector<std::string_view> wantedKeys;
+    // Writes only the lines of keys from now on (null: every line).
+    void Want(const std::vector<std::string>* keys);
+    // Whether a line beginning with the words key could be written: key or
+    // a wanted key is the other's leading words.
+    bool Wants(std::string_view key) const;
     // Adds a line as written (or drops it when it is not wanted).
     void Write(std::string_view line);
 };

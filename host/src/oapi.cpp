@@ -257,5 +257,5 @@ void oapiWriteLine(FILEHANDLE scn, const char* line) {
 
 int oapiScenarioWants(FILEHANDLE scn, const char* key) {
     if (!scn || !scn->out || !key) return 0;
-    return !scn->wanted || host::ScenarioKeyWanted(*scn->wanted, std::string_view(key, strnlen(key, 1024)));
+    return scn->Wants(std::string_view(key, strnlen(key, 1024)));
 }

@@ -521,7 +521,7 @@ std::vector<std::string> World::Impl::MotionLines(const VesselRec* v) const {
 void World::Impl::WriteStandardLines(VesselRec* v, ScenarioStream* out) {
     if (!out || !out->out) return;
     ScenarioStream& o = *out;
-    auto wants = [&](const char* key) { return !o.wanted || ScenarioKeyWanted(*o.wanted, key); };
+    auto wants = [&](const char* key) { return o.Wants(key); };
     Stack& s = *v->stack;
     Body* ref = s.ref;
     if (wants("STATUS"))
@@ -579,20 +579,37 @@ bool SavedLineHasKey(std::string_view line, std::string_view key) {
     return LeadingWords(TrimBlanks(line), TrimBlanks(key));
 }
 
-bool ScenarioKeyWanted(const std::vector<std::string>& keys, std::string_view key) {
+void ScenarioStream::Want(const std::vector<std::string>* keys) {
+    wanted = keys;
+    wantedKeys.clear();
+    if (!keys) return;
+    for (const std::string& k : *keys)
+        if (const std::string_view t = TrimBlanks(k); !t.empty()) wantedKeys.push_back(t);
+}
+
+// Either key is the other's leading words ("TRACK" and "TRACK POINT" both
+// ways). A save asks for every key it may write and writes every line it
+// keeps, so the keys are trimmed once (Want) and words whose first letters
+// differ are passed over at once.
+bool ScenarioStream::Wants(std::string_view key) const {
+    if (!wanted) return true;
     const std::string_view k = TrimBlanks(key);
-    for (const std::string& w : keys) {
-        const std::string_view t = TrimBlanks(w);
-        if (LeadingWords(t, k) || LeadingWords(k, t)) return true;
-    }
+    if (k.empty()) return false;
+    for (const std::string_view t : wantedKeys)
+        if (UpperAscii(t[0]) == UpperAscii(k[0]) && (LeadingWords(t, k) || LeadingWords(k, t))) return true;
     return false;
 }
 
 void ScenarioStream::Write(std::string_view line) {
     if (!out) return;
     if (wanted) {
+        const std::string_view l = TrimBlanks(line);
         bool keep = false;
-        for (const std::string& k : *wanted) keep = keep || SavedLineHasKey(line, k);
+        for (const std::string_view k : wantedKeys)
+            if (!l.empty() && UpperAscii(l[0]) == UpperAscii(k[0]) && LeadingWords(l, k)) {
+                keep = true;
+                break;
+            }
         if (!keep) return;
     }
     if (written < out->size()) (*out)[written].assign(line);
@@ -629,11 +646,11 @@ size_t World::Impl::SavedStateLines(VesselRec* v, const std::vector<std::string>
     if (!v || !v->alive || !v->iface || keys.empty()) return 0;
     ScenarioStream& s = keyedSave;  // kept: its buffers are reused
     s.out = &lines;
-    s.wanted = &keys;
+    s.Want(&keys);
     s.written = 0;
     Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
     s.out = nullptr;
-    s.wanted = nullptr;
+    s.Want(nullptr);
     return s.written;
 }
 

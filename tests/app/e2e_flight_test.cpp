@@ -598,6 +598,23 @@ TEST_F(FlightTest, AnAccelerationAVesselHoldsLowerIsLoggedAsFlown) {
     EXPECT_NE(log.find("Pelmarin-1: event: engines off, dV 99."), std::string::npos) << log;
 }
 
+// The pointing columns read the few saved lines they need: a burn to an orbit
+// (the default mission's) owns the attitude from its turn on, and the track
+// column says so, where the pilot's Sun mode stood before.
+TEST_F(FlightTest, TrackColumnNamesTheBurnToAnOrbitFromItsTurnOn) {
+    const std::string dir = std::string(TEST_SOURCE_DIR) + "/scenarios/";
+    RunResult r = Hostsim("run '" + dir + "default.scn' --script '" + dir +
+                          "default.mis' --until 2000 --quiet --telemetry t.csv --every 10 --telemetry-pointing "
+                          "--modules '" + ProbeModules() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Table t = ReadTelemetry(Path("t.csv"));
+    std::vector<std::string> held;  // the Pelmarin's references, each change once
+    for (std::size_t i = 0; i < t.rows.size(); ++i)
+        if (t.Str(i, "vessel") == "Pelmarin-1" && (held.empty() || held.back() != t.Str(i, "track")))
+            held.push_back(t.Str(i, "track"));
+    EXPECT_EQ(held, (std::vector<std::string>{"FREE", "SUN", "BURN GUIDED"}));
+}
+
 }  // namespace
 }  // namespace apptest
 
