@@ -237,6 +237,23 @@ double LiveStackMass(const std::vector<VesselInfo>& list) {
     return total;
 }
 
+void RecordMasses(const std::vector<VesselInfo>& list, std::vector<double>& out) {
+    out.clear();
+    for (const VesselInfo& info : list) out.push_back(RecordResolves(info) ? info.vessel->GetMass() : 0.0);
+}
+
+MassAcrossChange MassSinceChange(const std::vector<VesselInfo>& list, const std::vector<double>& atChange) {
+    MassAcrossChange m;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const bool recorded = i < atChange.size();
+        const double now = RecordResolves(list[i]) ? list[i].vessel->GetMass() : recorded ? atChange[i] : 0.0;
+        const double then = recorded ? atChange[i] : now;
+        m.atEvent += then;
+        m.lostSince += then - now;
+    }
+    return m;
+}
+
 double StackMass(const std::vector<VesselInfo>& list) {
     double total = 0.0;
     for (const VesselInfo& info : list) total += info.vessel->GetMass();

@@ -113,6 +113,20 @@ bool RecordResolves(const VesselInfo& info);
 // Sum of the live masses of the records' vessels that still exist [kg].
 double LiveStackMass(const std::vector<VesselInfo>& list);
 
+// Each record's live mass into out [kg], 0 for one that no longer resolves.
+void RecordMasses(const std::vector<VesselInfo>& list, std::vector<double>& out);
+
+// The old list's mass at a change of the stack and the mass its vessels have
+// lost since [kg], from each record's figure at the change's event (atChange,
+// as RecordMasses gave it; empty: no event, the change is now) and its live
+// mass while it resolves. A vessel deleted since keeps its figure: it lost
+// nothing the stack could have burned.
+struct MassAcrossChange {
+    double atEvent = 0.0;    // [kg]
+    double lostSince = 0.0;  // [kg]
+};
+MassAcrossChange MassSinceChange(const std::vector<VesselInfo>& list, const std::vector<double>& atChange);
+
 // The same for records all known to resolve [kg].
 double StackMass(const std::vector<VesselInfo>& list);
 

@@ -22,9 +22,9 @@ struct StackState {
     // be the joined vessels; 0: never.
     StackGeneration stackGeneration = StackGeneration::FromHost();
     unsigned long long membersAt = 0;
-    // [kg] live stack mass at the first dock event since the last rebuild,
-    // taken while the old list resolves; 0: none
-    double stackMassAtChange = 0.0;
+    // [kg] each record's live mass at the first dock event since the last
+    // rebuild (0 for one that no longer resolved then); empty: none
+    std::vector<double> massesAtChange;
 };
 
 }  // namespace stack

@@ -152,9 +152,9 @@ void Pelmarin::clbkVisualDestroyed(VISHANDLE vis, int refcount) {
 void Pelmarin::clbkDockEvent(int dock, OBJHANDLE) {
     AtBoundary([&] {
         stackState.stackChanged = true;
-        // A deleted vessel stops resolving once the frame ends: its mass is
+        // A deleted vessel stops resolving once the frame ends: the masses are
         // taken now, for the burn's start mass at the rebuild.
-        if (!(stackState.stackMassAtChange > 0.0) && !stackState.stackList.empty()) stackState.stackMassAtChange = stack::LiveStackMass(stackState.stackList);
+        if (stackState.massesAtChange.empty()) stack::RecordMasses(stackState.stackList, stackState.massesAtChange);
         // Lit only while the port is free.
         SetBeaconsActive(body, dock < 0 || DockingStatus(static_cast<UINT>(dock)) == 0);
     });

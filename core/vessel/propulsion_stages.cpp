@@ -133,11 +133,12 @@ void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackS
 }
 
 void RebaseBurnOnStackChange(VESSEL& host, propulsion::Engines& engines, stack::StackState& stack,
-                             double massBefore) {
+                             const stack::MassAcrossChange& before) {
     // From the burn trigger on the start mass is taken; only then is there a
     // velocity change to keep.
     if (engines.engineState != ULLAGE_BURN && !EnginesThrusting(engines.engineState)) return;
-    engines.burnStartMass = propulsion::RebasedStartMass(engines.burnStartMass, massBefore, StackMass(host, stack));
+    engines.burnStartMass = propulsion::RebasedStartMass(engines.burnStartMass, before.atEvent,
+                                                         StackMass(host, stack) + before.lostSince);
 }
 
 // text: the dV box's answer, or what follows "BURN FOR DV". Always accepted.

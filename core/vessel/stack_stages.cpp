@@ -151,11 +151,12 @@ void DrawDownPropellant(VESSEL& host, stack::StackState& s, PROPELLANT_HANDLE ma
 
 void Pelmarin::RecomputeStack() {
     using namespace pelmarin;
-    const double massBefore =
-        stackState.stackMassAtChange > 0.0 ? stackState.stackMassAtChange : stack::LiveStackMass(stackState.stackList);
-    stackState.stackMassAtChange = 0.0;
+    // A dock made in another module's pre-step after ours leaves a step of burn
+    // between its event and this rebuild, flown by the stack it made.
+    const stack::MassAcrossChange before = stack::MassSinceChange(stackState.stackList, stackState.massesAtChange);
+    stackState.massesAtChange.clear();
     BuildStack(*this, stackState);
-    RebaseBurnOnStackChange(*this, engines, stackState, massBefore);
+    RebaseBurnOnStackChange(*this, engines, stackState, before);
     BuildDrawdownSequence(*this, engines, stackState);
     if (stackState.stackList.size() > 1) {
         if (rcs.rcsAutoRecompute) RecomputeRcs(stackState, rcs, rcs.rcsLevel);

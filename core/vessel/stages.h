@@ -155,8 +155,11 @@ void UpdateReactors(VESSEL& host, propulsion::Engines& e, const Body& body, doub
 // Post-step, while the engines thrust.
 void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& e, stack::StackState& s, double mainTankMass, double dt);
 // After a stack rebuild: the running burn's start mass follows the stack's
-// step from massBefore [kg], so that its velocity change holds.
-void RebaseBurnOnStackChange(VESSEL& host, propulsion::Engines& e, stack::StackState& s, double massBefore);
+// step at the change's event, from the old list's mass then to the new
+// stack's (its mass now and what was burned since), so that the velocity
+// change made so far holds.
+void RebaseBurnOnStackChange(VESSEL& host, propulsion::Engines& e, stack::StackState& s,
+                             const stack::MassAcrossChange& before);
 // The dV box and "BURN FOR DV": the commanded dV and planned time; always taken.
 bool PlanBurn(VESSEL& host, propulsion::Engines& e, stack::StackState& s, const char* text);
 // "BURN FOR DV" and "SHUTDOWN AT DV" with the text after their words; each
