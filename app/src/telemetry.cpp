@@ -64,24 +64,30 @@ constexpr Form kG10{std::chars_format::general, 10, 1e10}, kG6{std::chars_format
     kG12{std::chars_format::general, 12, 1e12}, kF4{std::chars_format::fixed, 4, 1e15},
     kF8{std::chars_format::fixed, 8, 1e15};
 
-void Put(std::string& row, double v, Form f) {
-    char buf[64];
+// The number's text at buf; returns its end.
+char* Write(char* buf, char* end, double v, Form f) {
     if (std::fabs(v) < f.wholeBelow && v == std::trunc(v) && !(v == 0.0 && std::signbit(v))) {
-        char* end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr;
-        row.append(buf, end);
+        char* p = std::to_chars(buf, end, static_cast<long long>(v)).ptr;
         if (f.format == std::chars_format::fixed) {
-            row += '.';
-            row.append(static_cast<std::size_t>(f.precision), '0');
+            *p++ = '.';
+            for (int i = 0; i < f.precision; ++i) *p++ = '0';
         }
-        return;
+        return p;
     }
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, f.format, f.precision);
-    row.append(buf, r.ec == std::errc() ? r.ptr : buf);
+    const auto r = std::to_chars(buf, end, v, f.format, f.precision);
+    return r.ec == std::errc() ? r.ptr : buf;
 }
 
+void Put(std::string& row, double v, Form f) {
+    char buf[64];
+    row.append(buf, static_cast<std::size_t>(Write(buf, buf + sizeof buf, v, f) - buf));
+}
+
+// ",<number>", in one append.
 void Num(std::string& row, double v, Form f = kG10) {
-    row += ',';
-    Put(row, v, f);
+    char buf[64];
+    buf[0] = ',';
+    row.append(buf, static_cast<std::size_t>(Write(buf + 1, buf + sizeof buf, v, f) - buf));
 }
 
 void Vec(std::string& row, const VECTOR3& v, Form f = kG10) {

@@ -235,6 +235,8 @@ struct ScenarioStream {
     size_t written = 0;
     // wanted's keys trimmed (empty ones left out), set by Want; reused.
     std::vector<std::string_view> wantedKeys;
+    // Whether some wanted key begins with this (upper-case) character.
+    bool wantedFirst[256] = {};
     // Writes only the lines of keys from now on (null: every line).
     void Want(const std::vector<std::string>* keys);
     // Whether a line beginning with the words key could be written: key or

@@ -4,6 +4,7 @@
 // Lines are read with their trailing comment ("#" at the start or after a
 // blank) and trailing blanks removed; blank and comment lines are skipped.
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -582,19 +583,23 @@ bool SavedLineHasKey(std::string_view line, std::string_view key) {
 void ScenarioStream::Want(const std::vector<std::string>* keys) {
     wanted = keys;
     wantedKeys.clear();
+    std::fill(std::begin(wantedFirst), std::end(wantedFirst), false);
     if (!keys) return;
     for (const std::string& k : *keys)
-        if (const std::string_view t = TrimBlanks(k); !t.empty()) wantedKeys.push_back(t);
+        if (const std::string_view t = TrimBlanks(k); !t.empty()) {
+            wantedKeys.push_back(t);
+            wantedFirst[static_cast<unsigned char>(UpperAscii(t[0]))] = true;
+        }
 }
 
 // Either key is the other's leading words ("TRACK" and "TRACK POINT" both
 // ways). A save asks for every key it may write and writes every line it
-// keeps, so the keys are trimmed once (Want) and words whose first letters
-// differ are passed over at once.
+// keeps, so the keys are trimmed once (Want), and a word whose first letter
+// begins no wanted key is passed over at once.
 bool ScenarioStream::Wants(std::string_view key) const {
     if (!wanted) return true;
     const std::string_view k = TrimBlanks(key);
-    if (k.empty()) return false;
+    if (k.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(k[0]))]) return false;
     for (const std::string_view t : wantedKeys)
         if (UpperAscii(t[0]) == UpperAscii(k[0]) && (LeadingWords(t, k) || LeadingWords(k, t))) return true;
     return false;
@@ -604,9 +609,10 @@ void ScenarioStream::Write(std::string_view line) {
     if (!out) return;
     if (wanted) {
         const std::string_view l = TrimBlanks(line);
+        if (l.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(l[0]))]) return;
         bool keep = false;
         for (const std::string_view k : wantedKeys)
-            if (!l.empty() && UpperAscii(l[0]) == UpperAscii(k[0]) && LeadingWords(l, k)) {
+            if (UpperAscii(l[0]) == UpperAscii(k[0]) && LeadingWords(l, k)) {
                 keep = true;
                 break;
             }
