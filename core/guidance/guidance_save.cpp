@@ -1,7 +1,7 @@
 #include "guidance_save.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -49,10 +49,14 @@ std::string SaveText(const GuidanceState& s) {
     double* n[kNumbers];
     Gather(copy, n, flags);
     std::string out = std::string(kStages[static_cast<int>(s.stage)]) + " " + kKinds[static_cast<int>(s.target.kind)];
+    out.reserve(out.size() + kNumbers * 25);
+    // printf's " %.17g", which std::to_chars writes exactly, at a fraction
+    // of the cost (telemetry saves this line with every sample of a burn).
     char number[40];
+    number[0] = ' ';
     for (double* x : n) {
-        std::snprintf(number, sizeof number, " %.17g", *x);
-        out += number;
+        const auto r = std::to_chars(number + 1, number + sizeof number, *x, std::chars_format::general, 17);
+        out.append(number, static_cast<std::size_t>(r.ptr - number));
     }
     return out;
 }
