@@ -17,7 +17,7 @@ void PushCommand(CommandQueue& queue, TimedCommand command) {
 }
 
 bool PopDueCommand(CommandQueue& queue, double mjd, TimedCommand& out) {
-    if (queue.empty() || !(mjd >= queue.front().time)) return false;
+    if (!CommandDue(queue, mjd)) return false;
     std::pop_heap(queue.begin(), queue.end(), LaterCommand{});
     out = std::move(queue.back());
     queue.pop_back();

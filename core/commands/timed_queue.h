@@ -25,6 +25,10 @@ inline constexpr int kMaxLoadNesting = 64;
 // Adds a command; logarithmic in the queue's length.
 void PushCommand(CommandQueue& queue, TimedCommand command);
 
+// True when the earliest command's time is at or before mjd (a constant-time
+// look at the top).
+inline bool CommandDue(const CommandQueue& queue, double mjd) { return !queue.empty() && mjd >= queue.front().time; }
+
 // Takes out the earliest command when its time is at or before mjd: true and
 // the command in out; otherwise false and the queue unchanged (a constant-time
 // look at the top).

@@ -30,8 +30,18 @@ const double kTankVolume =
     2.0 * kPi * DomeHeight() * DomeHeight() * (3.0 * std::sqrt(2.0) * kTankRadius - DomeHeight()) / 3.0 +
     kPi * kTankRadius * kTankRadius * kTankCylinder;
 
+namespace {
+
+// The cold side is the liquid, whose temperature stays put: its power is
+// worked out once rather than every step.
+const double kTankTemperaturePower = std::pow(kTankTemperature, 4.67);
+
+double Power467(double T) { return T == kTankTemperature ? kTankTemperaturePower : std::pow(T, 4.67); }
+
+}  // namespace
+
 double MliHeatFlux(double n, double Th, double Tc) {
-    return (1.67e-11 * (std::pow(Th, 4.67) - std::pow(Tc, 4.67)) + 1.022e-4 * ((Th + Tc) / 2.0) * (Th - Tc)) * 1.8 / n;
+    return (1.67e-11 * (std::pow(Th, 4.67) - Power467(Tc)) + 1.022e-4 * ((Th + Tc) / 2.0) * (Th - Tc)) * 1.8 / n;
 }
 
 double TankHeatFlux(double n, double Th, double Tc) {

@@ -13,12 +13,13 @@ constexpr double kInsulationLayers = 220.0;
 constexpr double kCryocoolerLift = 1.0 / 275.0;   // [W of heat per W electrical]
 constexpr double kLatentHeat = 497.0e3;           // [J/kg] at the tank temperature
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kTankTemperature = 13.8;         // [K] of the liquid; nothing changes it
 
 // The cryogenic state: the body's surface, the liquid in the main tank and
 // what boils off it.
 struct Thermal {
     double surfaceTemperature = 273.15;  // [K]
-    double tankTemperature = 13.8;       // [K]
+    double tankTemperature = kTankTemperature;  // [K]
     double boiloffRate = 0.0;            // [kg/day]
 };
 

@@ -59,11 +59,12 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         UpdateGlow(*this, body, engines);
         UpdateMassProperties(*this, body);
         UpdateBurnExecutor(mjd);
-        UpdateTargetBurn(mjd, simdt);
+        if (TargetBurnUnderway()) UpdateTargetBurn(mjd, simdt);
         StartBurnIfRequested(*this, engines, stackState);
         UpdateUllage(*this, engines, simdt);
-        if (!HoldTargetBurnAttitude()) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot);
-        UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt);
+        FrameRates rates;
+        if (!(TargetBurnUnderway() && HoldTargetBurnAttitude())) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot, &rates);
+        UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt, &rates);
         UpdateReactors(*this, engines, body, simdt);
     });
 }
@@ -80,11 +81,12 @@ void Pelmarin::clbkPostStep(double, double simdt, double mjd) {
         // Gated once: a state change inside the burn monitor (a shutdown, a
         // meltdown) still lets this step's drawdown run.
         if (EnginesThrusting(engines.engineState)) {
-            UpdateBurnMonitor(*this, engines, stackState, body, simdt);
-            DrawDownPropellant(*this, stackState, body.mainTank, GetPropellantMass(body.mainTank),
-                               GetPropellantMaxMass(body.mainTank));
+            // The monitor leaves the main tank as it found it.
+            const double mainTankMass = GetPropellantMass(body.mainTank);
+            UpdateBurnMonitor(*this, engines, stackState, mainTankMass, simdt);
+            DrawDownPropellant(*this, stackState, body.mainTank, mainTankMass, GetPropellantMaxMass(body.mainTank));
         }
-        MonitorTargetBurn(simdt);
+        if (TargetBurnUnderway()) MonitorTargetBurn(simdt);
     });
 }
 

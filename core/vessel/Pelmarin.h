@@ -91,6 +91,9 @@ public:
     bool HoldTargetBurnAttitude();
     void MonitorTargetBurn(double dt);
     void CancelTargetBurn(const std::string& why);
+    // Whether a target burn is under way, asked by the frame before the
+    // target burn's stages: most frames have none, and skip their calls.
+    bool TargetBurnUnderway() const { return targetBurn.stage != guidance::GuidanceStage::NONE; }
     // "TO APOAPSIS 5349.4 km" and the like.
     std::string TargetText() const;
 

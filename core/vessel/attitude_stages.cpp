@@ -24,18 +24,11 @@ using attitude::RCS_YAW;
 using attitude::TVC_PITCH;
 using attitude::TVC_YAW;
 
-VECTOR3 MeasuredRates(const VESSEL& v) {
-    VECTOR3 w;
-    v.GetAngularVel(w);
-    return pmath::Scale(pmath::kDegPerRad, w);  // [deg/s]
-}
-
 // The attitude layer's rates toward the target frame T from the present
-// attitude R: the stack mode's when it flies with a model of the stack, else
-// the plain law's.
-void RateCommand(const VESSEL& host, attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T,
-                 const VECTOR3& errors) {
-    const VECTOR3 omega = MeasuredRates(host);
+// attitude R and rates omega [deg/s]: the stack mode's when it flies with a
+// model of the stack, else the plain law's.
+void RateCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, const VECTOR3& errors,
+                 const VECTOR3& omega) {
     if (a.dapStack && a.stackAuthority.valid) {
         a.commandedRates = attitude::StackRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad, omega.z,
                                                 a.slew, a.stackAuthority);
@@ -127,12 +120,24 @@ bool TrackRaDecBox(void*, char* text, void* vessel) {
     return true;
 }
 
+const VECTOR3& FrameRates::Of(const VESSEL& host) {
+    if (!read_) {
+        VECTOR3 w;
+        host.GetAngularVel(w);
+        rates_ = pmath::Scale(pmath::kDegPerRad, w);
+        read_ = true;
+    }
+    return rates_;
+}
+
 // --- autopilot ---
 
 // A step whose eigen-axis cannot be computed commands nothing new: the rates
 // commanded last stay in force.
 void UpdateAttitudeReference(const VESSEL& host, const ExecutorBurn& burn, const power::CelestialBodySet* bodies,
-                             attitude::Autopilot& a) {
+                             attitude::Autopilot& a, FrameRates* rates) {
+    FrameRates own;
+    FrameRates& omega = rates != nullptr ? *rates : own;
     // A burn set with "BURN AT" owns the attitude from its turn to engines
     // off; the pilot's mode resumes after it.
     const bool burnHolds = burn.direction != attitude::OrbitalDirection::NONE && burn.turning;
@@ -162,21 +167,22 @@ void UpdateAttitudeReference(const VESSEL& host, const ExecutorBurn& burn, const
         const OBJHANDLE sun = bodies ? bodies->GetStar() : nullptr;
         if (sun == nullptr) return;
         const attitude::PointingTarget ref = attitude::SunPointingTarget(host, sun, R);
-        RateCommand(host, a, R, ref.frame, ref.errors);
+        RateCommand(a, R, ref.frame, ref.errors, omega.Of(host));
     } else {
         const MATRIX3& T = a.targetFrame.Of(a.trackTarget);
-        RateCommand(host, a, R, T, attitude::NoseErrors(R, pmath::Column(T, 2)));
+        RateCommand(a, R, T, attitude::NoseErrors(R, pmath::Column(T, 2)), omega.Of(host));
     }
 }
 
 void UpdateAutopilot(VESSEL& host, attitude::Autopilot& a, propulsion::Engines& e, const stack::StackState& s,
-                     const stack::Rcs& r, double dt) {
+                     const stack::Rcs& r, double dt, FrameRates* rates) {
     if (a.dapStack) FollowBurnForStackAuthority(host, a, e, s, r);
     if (!a.dapActive) return;
     if (oapiGetTimeAcceleration() > pelmarin::kAutopilotTimeAccelerationCap) {
         oapiSetTimeAcceleration(pelmarin::kAutopilotTimeAccelerationCap);
     }
-    const VECTOR3 omega = MeasuredRates(host);
+    FrameRates own;
+    const VECTOR3 omega = (rates != nullptr ? *rates : own).Of(host);
     const double eP = a.commandedRates.x - omega.x;
     const double eY = a.commandedRates.y - omega.y;
     const double eR = a.commandedRates.z - omega.z;
@@ -198,7 +204,7 @@ void UpdateAutopilot(VESSEL& host, attitude::Autopilot& a, propulsion::Engines& 
     // their manual selection.
     const double uP = a.dapChannels[0] ? a.pidControllers[TVC_PITCH].Update(eP, dt) : 0.0;
     const double uY = a.dapChannels[1] ? a.pidControllers[TVC_YAW].Update(eY, dt) : 0.0;
-    for (int i = 0; i < 3; ++i) SetEngineGimbal(host, e, i, uP, uY);
+    SetEngineGimbals(host, e, uP, uY);
 }
 
 }  // namespace pelmarin

@@ -268,6 +268,9 @@ bool Pelmarin::CommandBox(void* id, char* text, void* vessel) {
 }
 
 void Pelmarin::RunDueTimedCommand(double mjd) {
+    // Looked at first: most frames have nothing due, and a command to take
+    // out into is then never made.
+    if (!commands::CommandDue(timedCommands, mjd)) return;
     commands::TimedCommand due;
     if (!commands::PopDueCommand(timedCommands, mjd, due)) return;
     // Taken out before it runs, so a "LOAD COMMANDS" it holds extends a

@@ -168,6 +168,8 @@ void SetBeaconsActive(Body& body, bool active) {
 
 void UpdateDeployables(VESSEL& host, Body& body, double dt) {
     for (int i = 0; i < 3; ++i) {
+        // A part at rest has nothing to step: most frames all three are.
+        if (body.deployState[i] != DEPLOYING && body.deployState[i] != STOWING) continue;
         if (shared::StepDeployable(body.deployState[i], body.deployPosition[i], dt)) {
             host.SetAnimation(body.deployAnimations[i], body.deployPosition[i]);
         }

@@ -113,14 +113,14 @@ void UpdateReactors(VESSEL& host, propulsion::Engines& engines, const Body& body
     if (engines.engineState == OFF || engines.engineState == MELTDOWN) LogEvent(host, "engines off, " + DeltaVText(engines) + ", " + XenonText(engines.xenonLevel));
 }
 
-void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackState& stack, const Body& body,
+void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackState& stack, double mainTankMass,
                        double dt) {
     if (!EnginesThrusting(engines.engineState)) return;
     if (oapiGetTimeAcceleration() > propulsion::kRunningTimeAccelerationCap) {
         oapiSetTimeAcceleration(propulsion::kRunningTimeAccelerationCap);
     }
     const EngineState stateBefore = engines.engineState;
-    propulsion::MonitorBurn(engines, dt, StackMass(host, stack), host.GetPropellantMass(body.mainTank));
+    propulsion::MonitorBurn(engines, dt, StackMass(host, stack), mainTankMass);
     if (engines.engineState == stateBefore) return;
     if (engines.engineState == SHUTDOWN) {
         const ShutdownCause cause = engines.fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;
@@ -201,6 +201,31 @@ bool PlanBurnBox(void*, char* text, void* vessel) {
     return true;
 }
 
+namespace {
+
+// Gives engines first..last-1 an accepted pair of angles.
+void ApplyGimbal(VESSEL& host, propulsion::Engines& engines, int first, int last, double pitchDeg, double yawDeg) {
+    for (int i = first; i < last; ++i) {
+        if (engines.engineThrusters[i] == nullptr) continue;
+        engines.tvcPitch[i] = pitchDeg;
+        engines.tvcYaw[i] = yawDeg;
+        // The autopilot sets all three engines to one pair of angles, often
+        // the pair of the frame before: the direction is worked out once for
+        // a pair and given to an engine only when its own changed.
+        propulsion::Engines::GimbalApplied& applied = engines.gimbalApplied[i];
+        if (applied.valid && applied.pitch == pitchDeg && applied.yaw == yawDeg) continue;
+        if (!(engines.gimbalDirectionPitch == pitchDeg && engines.gimbalDirectionYaw == yawDeg)) {
+            engines.gimbalDirectionPitch = pitchDeg;
+            engines.gimbalDirectionYaw = yawDeg;
+            engines.gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
+        }
+        host.SetThrusterDir(engines.engineThrusters[i], engines.gimbalDirection);
+        applied = {true, pitchDeg, yawDeg};
+    }
+}
+
+}  // namespace
+
 bool SetEngineGimbal(VESSEL& host, propulsion::Engines& engines, int engine, double pitchDeg, double yawDeg) {
     if (engine < 0 || engine > 2 || engines.engineThrusters[engine] == nullptr) return false;
     if (!propulsion::GimbalAccepted(pitchDeg, yawDeg)) {
@@ -209,21 +234,16 @@ bool SetEngineGimbal(VESSEL& host, propulsion::Engines& engines, int engine, dou
         engines.gimbalApplied[engine].valid = false;
         return false;
     }
-    engines.tvcPitch[engine] = pitchDeg;
-    engines.tvcYaw[engine] = yawDeg;
-    // The autopilot sets all three engines to one pair of angles, often the
-    // pair of the frame before: the direction is worked out once for a pair
-    // and given to an engine only when its own changed.
-    propulsion::Engines::GimbalApplied& last = engines.gimbalApplied[engine];
-    if (last.valid && last.pitch == pitchDeg && last.yaw == yawDeg) return true;
-    if (!(engines.gimbalDirectionPitch == pitchDeg && engines.gimbalDirectionYaw == yawDeg)) {
-        engines.gimbalDirectionPitch = pitchDeg;
-        engines.gimbalDirectionYaw = yawDeg;
-        engines.gimbalDirection = propulsion::GimbalDirection(pitchDeg, yawDeg);
-    }
-    host.SetThrusterDir(engines.engineThrusters[engine], engines.gimbalDirection);
-    last = {true, pitchDeg, yawDeg};
+    ApplyGimbal(host, engines, engine, engine + 1, pitchDeg, yawDeg);
     return true;
+}
+
+void SetEngineGimbals(VESSEL& host, propulsion::Engines& engines, double pitchDeg, double yawDeg) {
+    if (!propulsion::GimbalAccepted(pitchDeg, yawDeg)) {
+        for (int i = 0; i < 3; ++i) SetEngineGimbal(host, engines, i, pitchDeg, yawDeg);
+        return;
+    }
+    ApplyGimbal(host, engines, 0, 3, pitchDeg, yawDeg);
 }
 
 bool CantEngines(VESSEL& host, propulsion::Engines& engines, double amplitude, double phaseDeg) {

@@ -113,8 +113,18 @@ bool TrackQuaternionBox(void* id, char* text, void* vessel);
 bool TrackRaDecBox(void* id, char* text, void* vessel);
 // Pre-step: the rates the tracking mode or the executor's burn commands. A
 // step whose eigen-axis cannot be computed commands nothing new.
+// The body rates [deg/s] of one frame, asked of the host the first time a
+// stage needs them: the attitude reference and the autopilot read the same.
+class FrameRates {
+public:
+    const VECTOR3& Of(const VESSEL& host);
+
+private:
+    bool read_ = false;
+    VECTOR3 rates_{0.0, 0.0, 0.0};
+};
 void UpdateAttitudeReference(const VESSEL& host, const ExecutorBurn& burn, const power::CelestialBodySet* bodies,
-                             attitude::Autopilot& a);
+                             attitude::Autopilot& a, FrameRates* rates = nullptr);
 // The rates of a hold of the target frame T, which turns at feedForward
 // [deg/s, body axes], from the attitude R: the stack mode's when it flies
 // with a model of the stack.
@@ -122,7 +132,7 @@ void HoldCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, con
 // Pre-step: the rate autopilot fires the RCS channels, or steers the engines
 // while they thrust.
 void UpdateAutopilot(VESSEL& host, attitude::Autopilot& a, propulsion::Engines& e, const stack::StackState& s,
-                     const stack::Rcs& r, double dt);
+                     const stack::Rcs& r, double dt, FrameRates* rates = nullptr);
 
 // --- burns to an orbit ---
 // The stack's orbit about its reference body: false without one.
@@ -143,7 +153,7 @@ void StartBurnIfRequested(VESSEL& host, propulsion::Engines& e, stack::StackStat
 void UpdateUllage(VESSEL& host, propulsion::Engines& e, double dt);
 void UpdateReactors(VESSEL& host, propulsion::Engines& e, const Body& body, double dt);
 // Post-step, while the engines thrust.
-void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& e, stack::StackState& s, const Body& body, double dt);
+void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& e, stack::StackState& s, double mainTankMass, double dt);
 // After a stack rebuild: the running burn's start mass follows the stack's
 // step at the change's event, from the old list's mass then to the new
 // stack's (its mass now and what was burned since), so that the velocity
@@ -160,6 +170,8 @@ std::string ShutdownAtDv(propulsion::Engines& e, const char* text);
 bool PlanBurnBox(void* id, char* text, void* vessel);
 // Gimbal of engine 0..2 in degrees; refuses beyond 5 deg (engine straightened).
 bool SetEngineGimbal(VESSEL& host, propulsion::Engines& e, int engine, double pitchDeg, double yawDeg);
+// The same pair for all three engines, as the autopilot steers them.
+void SetEngineGimbals(VESSEL& host, propulsion::Engines& e, double pitchDeg, double yawDeg);
 bool CantEngines(VESSEL& host, propulsion::Engines& e, double amplitude, double phaseDeg);
 
 // --- power and thermal (post-step) ---
