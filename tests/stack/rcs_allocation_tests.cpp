@@ -2,15 +2,21 @@
 // tanks, every role's string gives its target torque (or force without torque)
 // about the stack's centre of mass, at the least propellant flow, checked
 // against the dual program and against hand-worked figures.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "lp_lib.h"
+#include "myblas.h"
 #include "rcs_fixture.h"
 #include "rcs_layout.h"
 #include "stack/rcs_allocation.h"
@@ -385,6 +391,34 @@ TEST(RcsSolve, AThrusterWithoutPropellantIsPreferred) {
     std::vector<stack::RcsEntry> more = {{"A", 0, 0, 0.0}, {"A", 1, 1, 0.0}};
     EXPECT_EQ(stack::SolveRcsString(stack::ROLE_PITCH_UP, more, table, {0, 0, 0}, 1001.0, true), INFEASIBLE);
     EXPECT_TRUE(more.empty());
+}
+
+// lp_solve looks for an outside BLAS, libmyBLAS.so, whenever it builds a
+// program; the RCS never takes one: a loadable library under that name is
+// refused (lp_solve then uses its own, as on a machine without it), the same
+// file under another name loads, and programs are built with lp_solve's BLAS.
+TEST(RcsSolve, LpSolveNeverTakesAnOutsideBlas) {
+    namespace fs = std::filesystem;
+    // A real shared library: the maths library's file.
+    Dl_info info{};
+    double (*const cubeRoot)(double) = &::cbrt;
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(cubeRoot), &info), 0);
+    char dirTemplate[] = "/tmp/rcs_blas_XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const fs::path dir = dirTemplate;
+    fs::copy_file(info.dli_fname, dir / "libmyBLAS.so");
+    fs::copy_file(info.dli_fname, dir / "libother.so");
+    EXPECT_EQ(dlopen((dir / "libmyBLAS.so").c_str(), RTLD_LAZY | RTLD_LOCAL), nullptr);
+    if (void* other = dlopen((dir / "libother.so").c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+        dlclose(other);
+    } else {
+        ADD_FAILURE() << "the same file under another name does not load: " << dlerror();
+    }
+    lprec* lp = make_lp(0, 1);
+    ASSERT_NE(lp, nullptr);
+    EXPECT_TRUE(is_nativeBLAS());
+    delete_lp(lp);
+    fs::remove_all(dir);
 }
 
 }  // namespace
