@@ -57,7 +57,10 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         }
         if (CheckDynamicPressure(*this)) return;
         UpdateGlow(*this, body, engines);
-        UpdateMassProperties(*this, body);
+        // Nothing in the pre-step draws on the main tank: read once for the
+        // mass properties and the reactors.
+        const double mainTankMass = GetPropellantMass(body.mainTank);
+        UpdateMassProperties(*this, body, mainTankMass);
         UpdateBurnExecutor(mjd);
         if (TargetBurnUnderway()) UpdateTargetBurn(mjd, simdt);
         StartBurnIfRequested(*this, engines, stackState);
@@ -65,7 +68,7 @@ void Pelmarin::clbkPreStep(double, double simdt, double mjd) {
         FrameRates rates;
         if (!(TargetBurnUnderway() && HoldTargetBurnAttitude())) UpdateAttitudeReference(*this, executorBurn, celestialBodies.get(), autopilot, &rates);
         UpdateAutopilot(*this, autopilot, engines, stackState, rcs, simdt, &rates);
-        UpdateReactors(*this, engines, body, simdt);
+        UpdateReactors(*this, engines, mainTankMass, simdt);
     });
 }
 

@@ -45,9 +45,9 @@ void UpdateGlow(VESSEL& host, Body& body, const propulsion::Engines& engines) {
     material->emissive.b = b;
 }
 
-void UpdateMassProperties(VESSEL& host, const Body& body) {
+void UpdateMassProperties(VESSEL& host, const Body& body, double mainTankMass) {
     const propulsion::MassProperties p =
-        propulsion::ComputeMassProperties(host.GetPropellantMass(body.mainTank), host.GetPropellantMass(body.secondTank),
+        propulsion::ComputeMassProperties(mainTankMass, host.GetPropellantMass(body.secondTank),
                                           pelmarin::kTankCapacity, body.cogEmpty, body.cogFull);
     host.SetPMI(p.pmi);
     // A shift walks every thruster, port and point of the vessel in the host,

@@ -85,10 +85,10 @@ void UpdateUllage(VESSEL& host, propulsion::Engines& engines, double dt) {
     }
 }
 
-void UpdateReactors(VESSEL& host, propulsion::Engines& engines, const Body& body, double dt) {
+void UpdateReactors(VESSEL& host, propulsion::Engines& engines, double mainTankMass, double dt) {
     const EngineState stateBefore = engines.engineState;
     const double xenonBefore = engines.xenonLevel;
-    const propulsion::ReactorOutput out = propulsion::StepReactor(engines, host.GetPropellantMass(body.mainTank), dt);
+    const propulsion::ReactorOutput out = propulsion::StepReactor(engines, mainTankMass, dt);
     // Single-step levels lapse after one physics step, so the engines are driven every step.
     for (THRUSTER_HANDLE th : engines.engineThrusters) {
         if (th != nullptr) host.SetThrusterLevel_SingleStep(th, out.engineLevel);

@@ -40,7 +40,7 @@ void UpdateCheckoutMode(shared::LaunchState& s, Body& body, HudPage& page);
 bool CheckDynamicPressure(VESSEL& host);
 void SetBeaconsActive(Body& body, bool active);
 void UpdateGlow(VESSEL& host, Body& body, const propulsion::Engines& e);
-void UpdateMassProperties(VESSEL& host, const Body& body);
+void UpdateMassProperties(VESSEL& host, const Body& body, double mainTankMass);
 
 // --- the stack ---
 void BuildStack(VESSEL& host, stack::StackState& s);
@@ -151,7 +151,7 @@ const char* ShutdownCauseText(ShutdownCause cause);
 std::string DeltaVText(const propulsion::Engines& e);
 void StartBurnIfRequested(VESSEL& host, propulsion::Engines& e, stack::StackState& s);
 void UpdateUllage(VESSEL& host, propulsion::Engines& e, double dt);
-void UpdateReactors(VESSEL& host, propulsion::Engines& e, const Body& body, double dt);
+void UpdateReactors(VESSEL& host, propulsion::Engines& e, double mainTankMass, double dt);
 // Post-step, while the engines thrust.
 void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& e, stack::StackState& s, double mainTankMass, double dt);
 // After a stack rebuild: the running burn's start mass follows the stack's
