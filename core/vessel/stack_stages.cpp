@@ -68,6 +68,19 @@ void ApplyPendingRcsStrings(const VESSEL& host, const stack::StackState& s, stac
     for (const std::string& text : texts) ParseRcsText(host, s, r, text.c_str(), false);
 }
 
+namespace {
+
+bool NamesOnlyStackVessels(const std::vector<stack::RcsEntry>& string, const std::vector<stack::VesselInfo>& list) {
+    for (const stack::RcsEntry& e : string) {
+        bool found = false;
+        for (const stack::VesselInfo& info : list) found = found || info.name == e.vesselName;
+        if (!found) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void RecomputeRcs(const stack::StackState& s, stack::Rcs& r, double level) {
     r.stackCentreOfMass = stack::BuildStackTables(s.stackList, r.stackThrusters, r.stackTanks);
     if (s.stackList.empty()) return;
@@ -79,13 +92,21 @@ void RecomputeRcs(const stack::StackState& s, stack::Rcs& r, double level) {
         r.rcsSolveStatus[role - stack::kFirstRcsRole] = status;
         if (!stack::RcsSolved(status)) {
             // No solution leaves no thruster, so the role keeps the string it
-            // had, if any.
-            const bool kept = r.rcsStringTable.count(role) != 0;
-            char line[96];
-            std::snprintf(line, sizeof line,
-                          kept ? "RCS %s: no solution (%s), the previous string kept" : "RCS %s: no string (%s)",
-                          stack::RcsRoleCode(role), stack::RcsStatusText(status));
-            oapiWriteLog(line);
+            // had, if any, while every vessel it names is still in the stack:
+            // fired, it would drive a vessel that has left.
+            const auto had = r.rcsStringTable.find(role);
+            const std::string head = std::string("RCS ") + stack::RcsRoleCode(role) + ": ";
+            const std::string why = std::string(" (") + stack::RcsStatusText(status) + ")";
+            if (had == r.rcsStringTable.end()) {
+                oapiWriteLog((head + "no string" + why).c_str());
+            } else if (NamesOnlyStackVessels(had->second, s.stackList)) {
+                oapiWriteLog((head + "no solution" + why + ", the previous string kept").c_str());
+            } else {
+                r.rcsStringTable.erase(had);
+                oapiWriteLog((head + "no solution" + why + ", the previous string dropped: it names a vessel no longer "
+                                                          "in the stack")
+                                 .c_str());
+            }
         } else if (!string.empty()) {
             r.rcsStringTable[role] = std::move(string);
         }

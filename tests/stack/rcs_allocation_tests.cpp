@@ -422,3 +422,63 @@ TEST(RcsSolve, LpSolveNeverTakesAnOutsideBlas) {
 }
 
 }  // namespace
+
+// A role with no solution keeps its string only while every vessel it names
+// is still in the stack. At 5000 N m the roll roles need a docked tug's
+// strong thrusters; once the tug undocks they have no solution, and their
+// old strings name it: fired by the Pelmarin's roll hold, they would spin a
+// vessel that is no longer part of it. The roles go without strings, and the
+// Pelmarin's own bank groups roll the stack.
+TEST(RcsKeptStrings, NeverFireAVesselThatLeftTheStack) {
+    host::World world(spine::TestConfig());
+    testvessels::Layout tug;  // the Pelmarin's RCS layout at 2000 N a thruster
+    tug.emptyMass = 8000.0;
+    tug.tanks = {{1500.0, 1500.0}};
+    for (const shared::RcsThrusterSpec& t : shared::kRcsThrusters) tug.thrusters.push_back({t.pos, t.dir, 2000.0, 0, 2900.0, {}});
+    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
+        for (int k = 0; k < g.count; ++k) tug.thrusters[static_cast<std::size_t>(g.members[k])].groups.push_back(g.type);
+    }
+    testvessels::RegisterLayout(world, "Tug", 0, tug);
+    rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
+    Pelmarin* p = s.p;
+    const OBJHANDLE tugHandle = world.CreateVessel(spine::Orbiting("Tug-1", "Tug"));
+    world.Dock(s.tanks[1], 0, tugHandle, 1);
+    world.Frame();
+    for (const char* c : {"AUTO RCS LEVEL 5000", "AUTO RCS ENABLE"}) {
+        std::string text = c;
+        ASSERT_EQ(world.SendGeneric(s.core, 11604, 0, text.data()), 1);
+    }
+    for (int role : {stack::ROLE_BANK_LEFT, stack::ROLE_BANK_RIGHT}) {
+        ASSERT_EQ(p->rcs.rcsSolveStatus[role - 4], OPTIMAL);
+        const auto& string = p->rcs.rcsStringTable.at(role);
+        ASSERT_TRUE(std::any_of(string.begin(), string.end(), [](const stack::RcsEntry& e) { return e.vesselName == "Tug-1"; }));
+    }
+
+    world.Undock(s.tanks[1], 0);
+    world.Frame();
+    for (int role : {stack::ROLE_BANK_LEFT, stack::ROLE_BANK_RIGHT}) {
+        EXPECT_EQ(p->rcs.rcsSolveStatus[role - 4], INFEASIBLE);
+        EXPECT_EQ(p->rcs.rcsStringTable.count(role), 0u);
+        EXPECT_TRUE(world.LogContains(std::string("RCS ") + stack::RcsRoleCode(role) +
+                                      ": no solution (INFEASIBLE), the previous string dropped: it names a vessel no "
+                                      "longer in the stack"));
+    }
+    VESSEL* t = world.Interface(tugHandle);
+    VECTOR3 tugSpin;
+    t->GetAngularVel(tugSpin);
+    std::string roll = "RDOT 0.2";
+    ASSERT_EQ(world.SendGeneric(s.core, 11604, 0, roll.data()), 1);
+    world.PressKey(OAPI_KEY_L, false, true);
+    ASSERT_TRUE(p->autopilot.dapActive);
+    for (int i = 0; i < 300; ++i) {
+        world.Frame();
+        for (DWORD k = 0; k < t->GetThrusterCount(); ++k) {
+            ASSERT_EQ(world.AppliedThrusterLevel(tugHandle, t->GetThrusterHandleByIndex(k)), 0.0) << "frame " << i;
+        }
+    }
+    VECTOR3 spin, coreSpin;
+    t->GetAngularVel(spin);
+    p->GetAngularVel(coreSpin);
+    EXPECT_TRUE(spine::Near(spin, tugSpin, 1e-12)) << "nothing turned the tug";
+    EXPECT_NEAR(coreSpin.z * 180.0 / 3.141592653589793, 0.2, 0.002) << "the stack rolls on its own groups";
+}
