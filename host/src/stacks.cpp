@@ -140,9 +140,7 @@ void ShiftPositions(VesselRec& v, Move move) {
     for (auto& a : v.attachChild) move(a->pos);
     for (auto& p : v.touchdown) move(p);
     for (auto& a : v.airfoils) move(a->ref);
-    if (v.customExhausts > 0)
-        for (auto& e : v.exhausts)
-            if (e->custom) move(e->pos);
+    for (Exhaust* e : v.placedExhausts) move(e->pos);
     for (auto& e : v.streams) move(e->pos);
 }
 }  // namespace

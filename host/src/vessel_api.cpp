@@ -292,8 +292,8 @@ UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
     e->custom = true;
     e->pos = pos;
     e->dir = UnitOr(dir, -th->dir);
+    v->placedExhausts.push_back(e.get());
     v->exhausts.push_back(std::move(e));
-    ++v->customExhausts;
     return static_cast<UINT>(v->exhausts.size() - 1);
 }
 PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos, PARTICLESTREAMSPEC* pss) {
