@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t len = std::strlen(s);
 
     const commands::Command c = commands::ParseCommand(s);
-    fuzz::Check(std::isfinite(c.value));
+    fuzz::Check(std::isfinite(c.value) && std::isfinite(c.deltaV) && std::isfinite(c.targetKm));
     fuzz::Check(c.text == nullptr || (c.text >= s && c.text <= s + len));
     fuzz::Check(c.axis >= 0 && c.axis <= 2);
     fuzz::Check(c.controller >= 0 && c.controller <= 4);

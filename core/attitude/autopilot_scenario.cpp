@@ -107,10 +107,12 @@ void SaveDapSettings(const shared::SaveTo& out, const Autopilot& a) {
     const double* rate = a.rateDeadband;
     const double deadbands[6] = {att[0], att[1], att[2], rate[0], rate[1], rate[2]};
     out.Numbers("DEADBANDS", deadbands, 6);
-    char channels[32];
-    std::snprintf(channels, sizeof channels, "  DAP CHANNELS %c %c %c", a.dapChannels[0] ? '+' : '-',
-                  a.dapChannels[1] ? '+' : '-', a.dapChannels[2] ? '+' : '-');
-    oapiWriteLine(out.scn, channels);
+    if (out.Wants("DAP CHANNELS")) {
+        char channels[32];
+        std::snprintf(channels, sizeof channels, "  DAP CHANNELS %c %c %c", a.dapChannels[0] ? '+' : '-',
+                      a.dapChannels[1] ? '+' : '-', a.dapChannels[2] ? '+' : '-');
+        oapiWriteLine(out.scn, channels);
+    }
     out.Number("STEADY RATE", a.slew.steadyRate);
     out.Number("SLOW RATE", a.slew.slowRate);
 }

@@ -151,6 +151,16 @@ bool ReadNumber(const char*& p, double& x, bool& finite) {
     return true;
 }
 
+// A command made only to be refused for a number that is not finite carries
+// none: every number of a command is finite.
+Command NotFinite(Command c) {
+    c.finite = false;
+    c.value = 0.0;
+    c.deltaV = 0.0;
+    c.targetKm = 0.0;
+    return c;
+}
+
 // "BURN AT <MJD> ..." and "BURN IN <seconds> ..." (at = the text after the
 // keyword and its blank), each with "FOR DV <m/s> <direction>" or "TO
 // APOAPSIS <km>" / "TO PERIAPSIS <km>". The numbers have no fixed width, so
@@ -168,8 +178,7 @@ Command BurnAt(const char* p, bool relative) {
         if (c.apsis == 0 || p[n] != ' ') return Command{};
         p += n + 1;
         if (!ReadNumber(p, c.targetKm, finite)) return Command{};
-        c.finite = finite;
-        return c;
+        return finite ? c : NotFinite(c);
     }
     // The older form keeps its lines: a number that is not finite, or a
     // change not above 0, makes no command.
@@ -183,9 +192,9 @@ Command BurnAt(const char* p, bool relative) {
     Command c = Make(Action::BURN_AT, when);
     c.deltaV = dv;
     c.relative = relative;
-    c.finite = finite;
     c.direction = OrbitalWord(p, n);
-    return c.direction != 0 ? c : Command{};
+    if (c.direction == 0) return Command{};
+    return finite ? c : NotFinite(c);
 }
 
 // "CIRCULARIZE AT APOAPSIS" / "CIRCULARIZE AT PERIAPSIS".

@@ -240,5 +240,11 @@ TEST(CommandParse, OrbitTargets) {
         if (r.finite && r.action == Action::BURN_TO) {
             EXPECT_DOUBLE_EQ(c.targetKm, r.km);
         }
+        if (!r.finite) {
+            // Refused by its flag, it carries no number that is not finite.
+            EXPECT_EQ(c.value, 0.0);
+            EXPECT_EQ(c.deltaV, 0.0);
+            EXPECT_EQ(c.targetKm, 0.0);
+        }
     }
 }
