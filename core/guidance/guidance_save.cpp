@@ -14,9 +14,11 @@ constexpr const char* kStages[] = {"NONE", "PLANNING", "PLANNED", "BURNING"};
 constexpr const char* kKinds[] = {"NONE", "APOAPSIS", "PERIAPSIS", "CIRCULAR"};
 constexpr int kNumbers = 33;
 
-// The numbers in the order of the line; flags and counts as 0 or 1.
-void Gather(GuidanceState& s, double* out[kNumbers], double* flags) {
-    double* n[kNumbers] = {&s.target.radius,  &flags[0],         &s.epochMjd,        &s.moment,
+// The numbers in the order of the line; flags and counts as 0 or 1. Read
+// through (a const state, to save) or written through (to load).
+template <class State, class Number>
+void Gather(State& s, Number* out[kNumbers], Number* flags) {
+    Number* n[kNumbers] = {&s.target.radius,  &flags[0],         &s.epochMjd,        &s.moment,
                            &s.earliestUllage, &s.propellant,     &s.law.pitch,       &s.law.pitchRate,
                            &s.law.tRef,       &s.law.tilt,       &s.ullageStart,     &s.shutdownAt,
                            &s.plannedDeltaV,  &s.impulsiveDeltaV, &s.burnTime,       &s.predicted.periapsis,
@@ -42,23 +44,29 @@ int Word(const char*& text, const char* const* words, int count) {
 
 }  // namespace
 
-std::string SaveText(const GuidanceState& s) {
-    GuidanceState copy = s;
-    double flags[4] = {static_cast<double>(s.target.sense), s.predicted.closed ? 1.0 : 0.0,
-                       s.shutdownCommanded ? 1.0 : 0.0, s.turning ? 1.0 : 0.0};
-    double* n[kNumbers];
-    Gather(copy, n, flags);
-    std::string out = std::string(kStages[static_cast<int>(s.stage)]) + " " + kKinds[static_cast<int>(s.target.kind)];
-    out.reserve(out.size() + kNumbers * 25);
+std::size_t SaveTextTo(const GuidanceState& s, char (&text)[kSaveTextSize]) {
+    const double flags[4] = {static_cast<double>(s.target.sense), s.predicted.closed ? 1.0 : 0.0,
+                             s.shutdownCommanded ? 1.0 : 0.0, s.turning ? 1.0 : 0.0};
+    const double* n[kNumbers];
+    Gather(s, n, flags);
+    char* const end = text + sizeof text - 1;
+    char* p = text;
+    for (const char* word : {kStages[static_cast<int>(s.stage)], " ", kKinds[static_cast<int>(s.target.kind)]})
+        for (; *word != '\0'; ++word) *p++ = *word;
     // printf's " %.17g", which std::to_chars writes exactly, at a fraction
     // of the cost (telemetry saves this line with every sample of a burn).
-    char number[40];
-    number[0] = ' ';
-    for (double* x : n) {
-        const auto r = std::to_chars(number + 1, number + sizeof number, *x, std::chars_format::general, 17);
-        out.append(number, static_cast<std::size_t>(r.ptr - number));
+    for (const double* x : n) {
+        if (p >= end) break;  // never: the text is at most 843 characters
+        *p++ = ' ';
+        p = std::to_chars(p, end, *x, std::chars_format::general, 17).ptr;
     }
-    return out;
+    *p = '\0';
+    return static_cast<std::size_t>(p - text);
+}
+
+std::string SaveText(const GuidanceState& s) {
+    char text[kSaveTextSize];
+    return std::string(text, SaveTextTo(s, text));
 }
 
 bool LoadText(const char* text, GuidanceState& s) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Pelmarin.h"
@@ -368,7 +369,12 @@ void Pelmarin::MonitorTargetBurn(double dt) {
 void Pelmarin::SaveTargetBurn(const shared::SaveTo& out) const {
     // A burn to an orbit, its plan and how far it has gone, exactly.
     if (targetBurn.stage == guidance::GuidanceStage::NONE || !out.Wants("TARGET_BURN")) return;
-    shared::WriteLine(out.scn, "  TARGET_BURN " + guidance::SaveText(targetBurn));
+    // Formatted in place: telemetry saves this line with every sample of the burn.
+    char text[guidance::kSaveTextSize];
+    const std::size_t n = guidance::SaveTextTo(targetBurn, text);
+    char line[16 + guidance::kSaveTextSize] = "  TARGET_BURN ";
+    std::memcpy(line + 14, text, n + 1);
+    oapiWriteLine(out.scn, line);
 }
 
 bool Pelmarin::LoadTargetBurnLine(const shared::ScenarioLine& line) {

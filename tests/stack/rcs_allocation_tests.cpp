@@ -239,6 +239,19 @@ TEST(RcsAllocationByHand, EmptyStackListKeepsTheStrings) {
     EXPECT_EQ(p->rcs.rcsStringTable.size(), 6u);
 }
 
+// Registers class "Tug": the Pelmarin's eighteen RCS thrusters at the given
+// thrust [N] each, in its groups, every one a candidate for the strings.
+void RegisterTug(host::World& world, double thrust) {
+    testvessels::Layout tug;
+    tug.emptyMass = 8000.0;
+    tug.tanks = {{1500.0, 1500.0}};
+    for (const shared::RcsThrusterSpec& t : shared::kRcsThrusters) tug.thrusters.push_back({t.pos, t.dir, thrust, 0, 2900.0, {}});
+    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
+        for (int k = 0; k < g.count; ++k) tug.thrusters[static_cast<std::size_t>(g.members[k])].groups.push_back(g.type);
+    }
+    testvessels::RegisterLayout(world, "Tug", 0, tug);
+}
+
 // The Pelmarin's recomputations run on its kept programs; after each change
 // below (a level, propellant gone from a tank, a vessel with its own RCS
 // docked or undocked) every role must come out as from a program built for
@@ -248,14 +261,7 @@ TEST(RcsAllocationByHand, EmptyStackListKeepsTheStrings) {
 // optimum, or kept scaling made for other numbers, ends on other vertices.
 TEST(RcsKeptPrograms, GiveTheStringsOfAFreshBuild) {
     host::World world(spine::TestConfig());
-    testvessels::Layout tug;  // the Pelmarin's eighteen RCS thrusters, every one a candidate
-    tug.emptyMass = 8000.0;
-    tug.tanks = {{1500.0, 1500.0}};
-    for (const shared::RcsThrusterSpec& t : shared::kRcsThrusters) tug.thrusters.push_back({t.pos, t.dir, 150.0, 0, 2900.0, {}});
-    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
-        for (int k = 0; k < g.count; ++k) tug.thrusters[static_cast<std::size_t>(g.members[k])].groups.push_back(g.type);
-    }
-    testvessels::RegisterLayout(world, "Tug", 0, tug);
+    RegisterTug(world, 150.0);
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
     Pelmarin* p = s.p;
     const OBJHANDLE tugHandle = world.CreateVessel(spine::Orbiting("Tug-1", "Tug"));
@@ -431,14 +437,7 @@ TEST(RcsSolve, LpSolveNeverTakesAnOutsideBlas) {
 // Pelmarin's own bank groups roll the stack.
 TEST(RcsKeptStrings, NeverFireAVesselThatLeftTheStack) {
     host::World world(spine::TestConfig());
-    testvessels::Layout tug;  // the Pelmarin's RCS layout at 2000 N a thruster
-    tug.emptyMass = 8000.0;
-    tug.tanks = {{1500.0, 1500.0}};
-    for (const shared::RcsThrusterSpec& t : shared::kRcsThrusters) tug.thrusters.push_back({t.pos, t.dir, 2000.0, 0, 2900.0, {}});
-    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
-        for (int k = 0; k < g.count; ++k) tug.thrusters[static_cast<std::size_t>(g.members[k])].groups.push_back(g.type);
-    }
-    testvessels::RegisterLayout(world, "Tug", 0, tug);
+    RegisterTug(world, 2000.0);
     rcsfix::RcsStack s = rcsfix::MakeStack(world, 2);
     Pelmarin* p = s.p;
     const OBJHANDLE tugHandle = world.CreateVessel(spine::Orbiting("Tug-1", "Tug"));
