@@ -1,6 +1,7 @@
 // Gravity: every body pulls as a point mass. A free body is integrated
 // relative to its reference body; the other bodies enter as third-body
 // (tidal) terms GM (d/|d|^3 - D/|D|^3).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,20 +10,21 @@
 
 namespace host {
 
-void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, GravityField& f) const {
+void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* terms, GravityField& f) const {
     f.ref = refIndex;
     f.refGM = bodies[refIndex]->GM;
     f.n = 0;
+    f.terms = terms;
     for (size_t i = 0; i < bodies.size(); ++i) {
         const double GM = bodies[i]->GM;
         if (static_cast<int>(i) == refIndex || GM == 0) continue;
         const VECTOR3 D = offsets[i];
         const double DD = Dot(D, D);
-        const int k = f.n++;
-        f.GM[k] = GM;
-        f.offset[k] = D;
-        f.hasIndirect[k] = DD > 0;
-        if (DD > 0) f.indirect[k] = D * (GM / (DD * std::sqrt(DD)));
+        FieldTerm& term = terms[f.n++];
+        term.GM = GM;
+        term.offset = D;
+        term.hasIndirect = DD > 0;
+        if (DD > 0) term.indirect = D * (GM / (DD * std::sqrt(DD)));
     }
 }
 
@@ -31,10 +33,11 @@ VECTOR3 World::Impl::GravityNear(const GravityField& f, const VECTOR3& x) const 
     double r2 = Dot(x, x);
     if (r2 > 0) g -= x * (f.refGM / (r2 * std::sqrt(r2)));
     for (int k = 0; k < f.n; ++k) {
-        VECTOR3 d = f.offset[k] - x;
+        const FieldTerm& term = f.terms[k];
+        VECTOR3 d = term.offset - x;
         double dd = Dot(d, d);
-        if (dd > 0) g += d * (f.GM[k] / (dd * std::sqrt(dd)));
-        if (f.hasIndirect[k]) g -= f.indirect[k];
+        if (dd > 0) g += d * (term.GM / (dd * std::sqrt(dd)));
+        if (term.hasIndirect) g -= term.indirect;
     }
     return g;
 }
@@ -59,29 +62,24 @@ const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) co
     for (; share && fieldSlots[i].epoch == fieldEpoch; i = (i + 1) & mask) {
         const FieldSlot& slot = fieldSlots[i];
         if (slot.t != t || slot.mjd0 != mjd0 || slot.ref != refIndex) continue;
+        // The terms stay where the table keeps them (valid until the next call).
         GravityField& f = sharedField;
         f.ref = refIndex;
         f.refGM = slot.refGM;
         f.n = slot.n;
-        for (int k = 0; k < slot.n; ++k) {
-            const FieldTerm& term = sharedTerms[slot.terms + k];
-            f.GM[k] = term.GM;
-            f.offset[k] = term.offset;
-            f.indirect[k] = term.indirect;
-            f.hasIndirect[k] = term.hasIndirect;
-        }
+        f.terms = sharedTerms.data() + slot.terms;
         return f;
     }
     const VECTOR3* pos = BodyPositionsAt(t);
     VECTOR3 offsets[kMaxBodies];
     for (size_t b = 0; b < bodies.size(); ++b) offsets[b] = pos[b] - pos[refIndex];
-    MakeField(refIndex, offsets, memoField);
+    MakeField(refIndex, offsets, memoTerms, memoField);
     if (share && sharedCount < kMaxSharedFields) {
         // The slot i found empty above keeps it.
         const GravityField& f = memoField;
         const std::size_t first = sharedCount * bodies.size();
         if (sharedTerms.size() < first + bodies.size()) sharedTerms.resize(first + bodies.size());
-        for (int k = 0; k < f.n; ++k) sharedTerms[first + k] = {f.GM[k], f.offset[k], f.indirect[k], f.hasIndirect[k]};
+        std::copy(f.terms, f.terms + f.n, sharedTerms.begin() + static_cast<std::ptrdiff_t>(first));
         fieldSlots[i] = {t, mjd0, fieldEpoch, refIndex, f.n, f.refGM, first};
         ++sharedCount;
     }

@@ -537,34 +537,33 @@ struct World::Impl {
     // What the gravity near body ref needs of the bodies at one instant: their
     // positions relative to ref and the pull of each on ref itself (the
     // indirect term GM D/|D|^3, where D is not 0).
+    struct FieldTerm {  // one other body that pulls
+        double GM;
+        VECTOR3 offset, indirect;
+        bool hasIndirect;
+    };
     struct GravityField {
         int ref = -1;
         double refGM = 0;
-        int n = 0;                  // the other bodies that pull, in body order:
-        double GM[kMaxBodies];
-        VECTOR3 offset[kMaxBodies];
-        VECTOR3 indirect[kMaxBodies];
-        bool hasIndirect[kMaxBodies];
+        int n = 0;                          // the other bodies that pull, in body order:
+        const FieldTerm* terms = nullptr;   // n terms, held by whoever made the field
     };
-    void MakeField(int refIndex, const VECTOR3* offsets, GravityField& f) const;
+    // The field of the bodies at offsets (relative to ref), its terms in terms.
+    void MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* terms, GravityField& f) const;
     // Gravity at x relative to body f.ref, in that body's frame.
     VECTOR3 GravityNear(const GravityField& f, const VECTOR3& x) const;
     // The field at simulation time t from BodyPositionsAt (valid until the
     // next call), kept with the instant it remembers.
     const GravityField& FieldAt(double t, int refIndex) const;
     mutable GravityField memoField;
-    mutable GravityField sharedField;  // what FieldAt returns from the table below
+    mutable FieldTerm memoTerms[kMaxBodies];
+    mutable GravityField sharedField;  // what FieldAt returns from the table below (its terms there)
     // Every field made since the bodies' frame last changed, by instant and
     // reference: the stacks of a frame and their substeps ask for the same
     // instants, and each is made once (a field depends on nothing else while
     // the frame's cubic stands). Open addressing over a power-of-two table;
     // a slot of an older epoch is empty. At most kMaxSharedFields fields are
     // kept in an epoch; beyond them FieldAt makes each field as it is asked.
-    struct FieldTerm {
-        double GM;
-        VECTOR3 offset, indirect;
-        bool hasIndirect;
-    };
     struct FieldSlot {
         double t = 0, mjd0 = 0;
         unsigned long long epoch = 0;

@@ -61,24 +61,35 @@ struct Deriv {
     VECTOR3 ang;  // the non-gravitational part of dv: what an accelerometer feels
 };
 
+// The derivative at tau into the step. knownR, when given, is the attitude
+// matrix of y.q (already a unit quaternion).
 Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullptr, VECTOR3* ngOut = nullptr,
-               VECTOR3* torqueOut = nullptr, MATRIX3* rotOut = nullptr) {
+               VECTOR3* torqueOut = nullptr, MATRIX3* rotOut = nullptr, const MATRIX3* knownR = nullptr) {
     World::Impl& w = *c.w;
     VECTOR3 g = w.GravityNear(w.FieldAt(c.t0 + tau, c.refIndex), y.x);
     double m = std::max(c.M0 - c.mdot * tau, 1e-9 * std::max(c.M0, 1.0));
-    MATRIX3 R = QuatToMatrix(QNormalize(y.q));
     VECTOR3 Fs = c.Fth;
     VECTOR3 Ts = c.Tth;
-    if (c.air) {
-        VECTOR3 Fa, Ta;
-        w.AirLoads(*c.s, c.com, TMul(R, y.v), y.w, Len(y.x) - c.ref->spec.radius, Fa, Ta);
-        Fs += Fa;
-        Ts += Ta;
-    }
     Deriv d;
     d.dx = y.v;
-    d.ang = Mul(R, Fs) / m;
-    d.dv = g + d.ang;
+    if (!rotOut && !c.air && Fs.x == 0 && Fs.y == 0 && Fs.z == 0 && g.x != 0 && g.y != 0 && g.z != 0) {
+        // No force but gravity: the attitude would only turn a zero vector,
+        // and g plus zeros is g. (The zeros' signs do not matter: the
+        // accelerometer sums below start from +0.)
+        d.ang = {0, 0, 0};
+        d.dv = g;
+    } else {
+        const MATRIX3 R = knownR ? *knownR : QuatToMatrix(QNormalize(y.q));
+        if (c.air) {
+            VECTOR3 Fa, Ta;
+            w.AirLoads(*c.s, c.com, TMul(R, y.v), y.w, Len(y.x) - c.ref->spec.radius, Fa, Ta);
+            Fs += Fa;
+            Ts += Ta;
+        }
+        d.ang = Mul(R, Fs) / m;
+        d.dv = g + d.ang;
+        if (rotOut) *rotOut = R;
+    }
     double scale = c.M0 > 0 ? c.M0 / m : 1.0;
     VECTOR3 Iw = Mul(*c.I0, y.w) * (m / std::max(c.M0, 1e-300));
     d.dw = Mul(*c.I0inv, Ts - Cross(Iw, y.w)) * scale;
@@ -88,7 +99,6 @@ Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullpt
     if (gravOut) *gravOut = g;
     if (ngOut) *ngOut = Fs;
     if (torqueOut) *torqueOut = Ts;
-    if (rotOut) *rotOut = R;
     return d;
 }
 
@@ -108,7 +118,8 @@ void World::Impl::ComputeReports(Stack& s) {
     VECTOR3 rel[kMaxBodies];
     for (size_t i = 0; i < bodies.size(); ++i) rel[i] = BodyOffset(bodies[i].get(), s.ref);
     GravityField field;
-    MakeField(s.ref->index, rel, field);
+    FieldTerm terms[kMaxBodies];
+    MakeField(s.ref->index, rel, terms, field);
     VECTOR3 g = GravityNear(field, x);
     VECTOR3 gs = TMul(s.R, g);
     for (VesselRec* v : s.members) {
@@ -244,7 +255,10 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
 
     VECTOR3 g0, F0, T0;
     MATRIX3 R0;  // attitude at the start of the step
-    Deriv k1 = Evaluate(c, 0, y0, &g0, &F0, &T0, &R0);
+    // The stack's matrix is that of its quaternion, which is normalised
+    // again here: when its norm is exactly 1 that changes nothing.
+    const double qn = QNorm(s.q);
+    Deriv k1 = Evaluate(c, 0, y0, &g0, &F0, &T0, &R0, qn == 1.0 ? &s.R : nullptr);
 
     bool stayLanded = false;
     if (s.landed) {

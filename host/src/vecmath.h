@@ -128,8 +128,9 @@ inline Quat QMul(const Quat& a, const Quat& b) {
     return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
+inline double QNorm(const Quat& q) { return std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z); }
 inline Quat QNormalize(const Quat& q) {
-    double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    double n = QNorm(q);
     if (!(n > 0)) return {1, 0, 0, 0};
     return {q.w / n, q.x / n, q.y / n, q.z / n};
 }
