@@ -46,6 +46,10 @@ void World::Impl::InitBodies() {
         } else {
             b->soi = std::numeric_limits<double>::infinity();
         }
+        if (b->parent >= 0)
+            bodies[b->parent]->children.push_back(b.get());
+        else
+            fixedBodies.push_back(b.get());
         bodies.push_back(std::move(b));
     }
     UpdateBodies(simt);
@@ -310,25 +314,23 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
 Body* World::Impl::DominantBody(const VECTOR3& gpos) const {
     Body* best = nullptr;
     double bestPull = -1;
-    for (auto& b : bodies) {
-        if (b->parent >= 0) continue;
+    for (Body* b : fixedBodies) {
         VECTOR3 d = b->pos - gpos;
         double r2 = std::max(Dot(d, d), 1e-30);
         double pull = b->GM / r2;
         if (pull > bestPull) {
             bestPull = pull;
-            best = b.get();
+            best = b;
         }
     }
     if (!best) return nullptr;
     for (;;) {
         Body* next = nullptr;
         double nextDist = std::numeric_limits<double>::infinity();
-        for (auto& b : bodies) {
-            if (b->parent != best->index) continue;
+        for (Body* b : best->children) {
             double dist = Len(gpos - b->pos);
             if (dist < b->soi && dist < nextDist) {
-                next = b.get();
+                next = b;
                 nextDist = dist;
             }
         }

@@ -78,6 +78,7 @@ struct Body : Object {
     VECTOR3 vel{0, 0, 0};      // [m/s]
     VECTOR3 localPos{0, 0, 0}; // relative to the parent [m]
     VECTOR3 localVel{0, 0, 0}; // [m/s]
+    std::vector<Body*> children;  // the bodies that orbit it, in body order
 };
 
 struct Propellant {
@@ -424,6 +425,7 @@ struct World::Impl {
     std::vector<VesselRec*> frameList;  // reused every frame
 
     std::vector<std::unique_ptr<Body>> bodies;
+    std::vector<Body*> fixedBodies;  // those with no parent, in body order
     std::vector<std::unique_ptr<VesselRec>> vessels;  // live vessels, in creation order (and any deleted
                                                       // since the last frame's end)
     std::vector<std::unique_ptr<VesselRec>> departed;  // deleted vessels' records: their handles stay invalid
