@@ -304,6 +304,7 @@ struct VesselRec : Object {
     std::vector<std::unique_ptr<Attachment>> attachChild;   // child-holding points
     std::vector<std::unique_ptr<Airfoil>> airfoils;
     std::vector<std::unique_ptr<Exhaust>> exhausts;
+    std::vector<Exhaust*> placedExhausts;  // of exhausts, those placed by the module: they move with a mass shift
     std::vector<std::unique_ptr<ExhaustStream>> streams;
     std::vector<std::unique_ptr<AnimationComponent>> animComponents;
     std::vector<Animation> animations;

@@ -10,15 +10,17 @@ using namespace host;
 
 namespace {
 
-bool StateOf(World::Impl& w, OBJHANDLE h, VECTOR3& pos, VECTOR3& vel) {
+// The global position or velocity (whichever is not null) of h; false if h
+// is unknown.
+bool StateOf(World::Impl& w, OBJHANDLE h, VECTOR3* pos, VECTOR3* vel) {
     if (Body* b = w.AsBody(h)) {
-        pos = b->pos;
-        vel = b->vel;
+        if (pos) *pos = b->pos;
+        if (vel) *vel = b->vel;
         return true;
     }
     if (VesselRec* v = w.AsVessel(h)) {
-        pos = w.VesselPos(v);
-        vel = w.VesselVel(v);
+        if (pos) *pos = w.VesselPos(v);
+        if (vel) *vel = w.VesselVel(v);
         return true;
     }
     return false;
@@ -78,16 +80,14 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
     if (!pos) return;
     *pos = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    VECTOR3 p, v;
-    if (w && StateOf(*w, hObj, p, v)) *pos = p;
+    if (w) StateOf(*w, hObj, pos, nullptr);
 }
 
 void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
     if (!vel) return;
     *vel = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    VECTOR3 p, v;
-    if (w && StateOf(*w, hObj, p, v)) *vel = v;
+    if (w) StateOf(*w, hObj, nullptr, vel);
 }
 
 void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {

@@ -2,6 +2,7 @@
 // joining on docking or attaching, and splitting when a link is released.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -129,18 +130,33 @@ void World::Impl::SetVesselOmega(VesselRec* v, const VECTOR3& omega) {
     s.rvel = vel - Mul(s.R, Cross(v->o, s.omega));
 }
 
+namespace {
+// Applies move to every position the vessel gives relative to its centre of mass.
+template <class Move>
+void ShiftPositions(VesselRec& v, Move move) {
+    for (auto& t : v.thrusters) move(t->pos);
+    for (auto& d : v.docks) move(d->pos);
+    for (auto& a : v.attachParent) move(a->pos);
+    for (auto& a : v.attachChild) move(a->pos);
+    for (auto& p : v.touchdown) move(p);
+    for (auto& a : v.airfoils) move(a->ref);
+    for (Exhaust* e : v.placedExhausts) move(e->pos);
+    for (auto& e : v.streams) move(e->pos);
+}
+}  // namespace
+
 void World::Impl::ShiftCoM(VesselRec* v, const VECTOR3& shift) {
     // The structure stays where it is; the vessel's origin (its centre of
     // mass) moves by shift, so every position given relative to it moves back.
-    for (auto& t : v->thrusters) t->pos -= shift;
-    for (auto& d : v->docks) d->pos -= shift;
-    for (auto& a : v->attachParent) a->pos -= shift;
-    for (auto& a : v->attachChild) a->pos -= shift;
-    for (auto& p : v->touchdown) p -= shift;
-    for (auto& a : v->airfoils) a->ref -= shift;
-    for (auto& e : v->exhausts)
-        if (e->custom) e->pos -= shift;
-    for (auto& e : v->streams) e->pos -= shift;
+    // A shift along the vessel's axis (the usual one) leaves x and y as they
+    // are: subtracting +0 changes no value, not even a -0.
+    std::uint64_t xy[2];
+    std::memcpy(&xy[0], &shift.x, sizeof xy[0]);
+    std::memcpy(&xy[1], &shift.y, sizeof xy[1]);
+    if ((xy[0] | xy[1]) == 0)
+        ShiftPositions(*v, [z = shift.z](VECTOR3& p) { p.z -= z; });
+    else
+        ShiftPositions(*v, [&shift](VECTOR3& p) { p -= shift; });
     v->cogElev += shift.z;
     v->cogShift += shift;
     Stack& s = *v->stack;

@@ -165,10 +165,9 @@ double World::Impl::Substeps(const Stack& s, double dt, double flow) const {
 void World::Impl::StepStack(Stack& s, double dt) {
     if (!s.ref || s.members.empty() || !(dt > 0)) return;
     UpdateMassProperties(s);
-    for (VesselRec* v : s.members) {
+    // Each live thruster's appliedSum starts with the first substep's share.
+    for (VesselRec* v : s.members)
         for (auto& t : v->tanks) t->flowSum = t->demand = t->subFlow = 0;
-        v->ForEachLiveThruster([](Thruster& th) { th.appliedSum = 0; });
-    }
     double want = Substeps(s, dt, PlanThrust(s));
     if (want > kMaxSubsteps && !s.substepCapLogged) {
         s.substepCapLogged = true;
@@ -223,19 +222,25 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     c.Fth = {0, 0, 0};
     c.Tth = {0, 0, 0};
     c.mdot = 0;
-    for (VesselRec* v : s.members)
+    for (VesselRec* v : s.members) {
+        // A member whose axes are the stack's needs no turning: Q v differs
+        // from v at most in the sign of a zero, which the sums below (from
+        // +0) do not keep.
+        const bool aligned = IsIdentity(v->Q);
         v->ForEachLiveThruster([&](Thruster& th) {
             Propellant* tk = th.tank;
             double eff = (th.flow > 0 && tk) ? th.useLevel * tk->scale : 0.0;
-            th.appliedSum += eff * dt;
+            th.appliedSum = first ? eff * dt : th.appliedSum + eff * dt;
             if (eff <= 0) return;
             double flow = th.flow * tk->scale;
             tk->subFlow += flow;
             c.mdot += flow;
-            VECTOR3 fs = Mul(v->Q, th.dir * (eff * MaxAt(th, pAmb)));
+            const VECTOR3 f = th.dir * (eff * MaxAt(th, pAmb));
+            const VECTOR3 fs = aligned ? f : Mul(v->Q, f);
             c.Fth += fs;
-            c.Tth += Cross(fs, v->o + Mul(v->Q, th.pos) - c.com);
+            c.Tth += Cross(fs, v->o + (aligned ? th.pos : Mul(v->Q, th.pos)) - c.com);
         });
+    }
 
     VECTOR3 g0, F0, T0;
     MATRIX3 R0;  // attitude at the start of the step

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "hostapi.h"
 
@@ -66,6 +68,14 @@ inline MATRIX3 Inverse(const MATRIX3& m) {
             (m.m11 * m.m33 - m.m13 * m.m31) * i, (m.m13 * m.m21 - m.m11 * m.m23) * i,
             (m.m21 * m.m32 - m.m22 * m.m31) * i, (m.m12 * m.m31 - m.m11 * m.m32) * i,
             (m.m11 * m.m22 - m.m12 * m.m21) * i};
+}
+// True when m is the identity bit for bit (its zeros +0): products with it
+// may then be skipped, since they give back their operand exactly.
+inline bool IsIdentity(const MATRIX3& m) {
+    std::uint64_t b[9];
+    std::memcpy(b, &m, sizeof b);
+    constexpr std::uint64_t one = 0x3ff0000000000000ULL;
+    return b[0] == one && b[4] == one && b[8] == one && (b[1] | b[2] | b[3] | b[5] | b[6] | b[7]) == 0;
 }
 // Q diag(d) Q^T, each element rounded as the two full products would give it
 // (the terms with a zero factor drop out exactly).

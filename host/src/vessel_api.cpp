@@ -292,6 +292,7 @@ UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
     e->custom = true;
     e->pos = pos;
     e->dir = UnitOr(dir, -th->dir);
+    v->placedExhausts.push_back(e.get());
     v->exhausts.push_back(std::move(e));
     return static_cast<UINT>(v->exhausts.size() - 1);
 }
