@@ -55,19 +55,76 @@ struct Segment {
     double Thrust(double tau) const {  // [N] per engine at the end
         return Force(tau) / kEngines;
     }
+    // The thrust's acceleration [m/s^2] tau into the phase; false while it
+    // gives no push. The ramps' exponential is taken once for both.
+    bool Push(double tau, double& accel) const {
+        double F = 0.0, m = m0;
+        switch (phase) {
+            case BurnPhase::ULLAGE:
+                F = ullage;
+                m = m0 - ullage / ullageVe * tau;
+                break;
+            case BurnPhase::STARTUP: {
+                const double e = std::exp(tau / kRise);
+                F = kEngines * T0 * e;
+                m = m0 - kEngines * kRise / ve * T0 * (e - 1.0);
+                break;
+            }
+            case BurnPhase::NOMINAL:
+                F = kEngines * kFull;
+                m = m0 - kEngines * kFull / ve * tau;
+                break;
+            case BurnPhase::SHUTDOWN: {
+                const double e = std::exp(-tau / kDecay);
+                F = kEngines * T0 * e;
+                m = m0 - kEngines * kDecay / ve * T0 * (1.0 - e);
+                break;
+            }
+            default: break;
+        }
+        if (!(F > 0.0)) return false;
+        accel = F / m;
+        return true;
+    }
     double Ve() const { return phase == BurnPhase::ULLAGE ? ullageVe : ve; }
 };
+
+// The law's angle above the local horizon at t [rad].
+double LawAngle(const SteeringLaw& law, double t) { return law.pitch + law.pitchRate * (t - law.tRef) + law.tilt; }
+
+// The unit thrust direction at (r, v) for an angle of the given cosine and
+// sine above the horizon, in the plane of the motion.
+VECTOR3 DirectionAt(const VECTOR3& r, const VECTOR3& v, double cosTheta, double sinTheta) {
+    const VECTOR3 up = pmath::Unit(r);
+    const VECTOR3 horizontal = pmath::Unit(v - pmath::Scale(pmath::Dot(v, up), up));
+    return pmath::Scale(cosTheta, horizontal) + pmath::Scale(sinTheta, up);
+}
 
 struct Deriv {
     VECTOR3 dr, dv;
 };
 
-Deriv Derivative(const VECTOR3& r, const VECTOR3& v, double t, double tau, const Segment& s,
-                 const SteeringLaw& law, double mu) {
+// The thrust at a moment of a step (Segment::Push), with the cosine and sine
+// of the law's angle above the horizon then: the two middle evaluations of a
+// step share them.
+struct PushAt {
+    bool on = false;
+    double accel = 0.0;
+    double cosTheta = 1.0, sinTheta = 0.0;
+
+    void At(const Segment& s, double tau, const SteeringLaw& law, double t) {
+        on = s.Push(tau, accel);
+        if (!on) return;
+        const double theta = LawAngle(law, t);
+        cosTheta = std::cos(theta);
+        sinTheta = std::sin(theta);
+    }
+};
+
+Deriv Derivative(const VECTOR3& r, const VECTOR3& v, const PushAt& push, double mu) {
     const double rr = pmath::Length(r);
     VECTOR3 a = pmath::Scale(-mu / (rr * rr * rr), r);
-    const double F = s.Force(tau);
-    if (F > 0.0) a = a + pmath::Scale(F / s.Mass(tau), ThrustDirection(law, r, v, t));
+    if (push.on) a = a + pmath::Scale(push.accel, DirectionAt(r, v, push.cosTheta, push.sinTheta));
     return {v, a};
 }
 
@@ -76,15 +133,17 @@ void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& la
     const int n = static_cast<int>(std::ceil(len / hMax - 1e-9)) > 0 ? static_cast<int>(std::ceil(len / hMax - 1e-9)) : 1;
     const double h = len / n;
     const double t0 = p.t;
+    // The push at a step's start, middle (k2 and k3 alike) and end.
+    PushAt start, middle, end;
     for (int i = 0; i < n; ++i) {
         const double tau = i * h, t = t0 + tau;
-        const Deriv k1 = Derivative(p.r, p.v, t, tau, s, law, mu);
-        const Deriv k2 = Derivative(p.r + pmath::Scale(h / 2, k1.dr), p.v + pmath::Scale(h / 2, k1.dv), t + h / 2,
-                                    tau + h / 2, s, law, mu);
-        const Deriv k3 = Derivative(p.r + pmath::Scale(h / 2, k2.dr), p.v + pmath::Scale(h / 2, k2.dv), t + h / 2,
-                                    tau + h / 2, s, law, mu);
-        const Deriv k4 =
-            Derivative(p.r + pmath::Scale(h, k3.dr), p.v + pmath::Scale(h, k3.dv), t + h, tau + h, s, law, mu);
+        start.At(s, tau, law, t);
+        middle.At(s, tau + h / 2, law, t + h / 2);
+        end.At(s, tau + h, law, t + h);
+        const Deriv k1 = Derivative(p.r, p.v, start, mu);
+        const Deriv k2 = Derivative(p.r + pmath::Scale(h / 2, k1.dr), p.v + pmath::Scale(h / 2, k1.dv), middle, mu);
+        const Deriv k3 = Derivative(p.r + pmath::Scale(h / 2, k2.dr), p.v + pmath::Scale(h / 2, k2.dv), middle, mu);
+        const Deriv k4 = Derivative(p.r + pmath::Scale(h, k3.dr), p.v + pmath::Scale(h, k3.dv), end, mu);
         p.r = p.r + pmath::Scale(h / 6, k1.dr + pmath::Scale(2.0, k2.dr) + pmath::Scale(2.0, k3.dr) + k4.dr);
         p.v = p.v + pmath::Scale(h / 6, k1.dv + pmath::Scale(2.0, k2.dv) + pmath::Scale(2.0, k3.dv) + k4.dv);
     }
@@ -103,10 +162,8 @@ void BeginShutdown(BurnPoint& p, const EngineModel& m) {
 }  // namespace
 
 VECTOR3 ThrustDirection(const SteeringLaw& law, const VECTOR3& r, const VECTOR3& v, double t) {
-    const VECTOR3 up = pmath::Unit(r);
-    const VECTOR3 horizontal = pmath::Unit(v - pmath::Scale(pmath::Dot(v, up), up));
-    const double theta = law.pitch + law.pitchRate * (t - law.tRef) + law.tilt;
-    return pmath::Scale(std::cos(theta), horizontal) + pmath::Scale(std::sin(theta), up);
+    const double theta = LawAngle(law, t);
+    return DirectionAt(r, v, std::cos(theta), std::sin(theta));
 }
 
 VECTOR3 DirectionRate(const SteeringLaw& law, const VECTOR3& r, const VECTOR3& v) {
