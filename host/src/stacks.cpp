@@ -73,8 +73,13 @@ void World::Impl::UpdateMassProperties(Stack& s) {
         const VesselRec* v = s.members[i];
         Stack::MemberKey& k = s.massKey[i];
         const double m = v->Mass();
-        if (!(k.v == v && SameBits(k.m, m) && SameBits(k.pmi, v->pmi) && SameBits(k.Q, v->Q))) {
+        if (!(k.v == v && SameBits(k.pmi, v->pmi) && SameBits(k.Q, v->Q))) {
             k = {v, m, v->o, v->pmi, v->Q, RotatedDiag(v->Q, v->pmi * m)};
+            changed = true;
+        } else if (!SameBits(k.m, m)) {  // a burn: only the mass (and the place) moves
+            k.m = m;
+            k.o = v->o;
+            k.own = RotatedDiag(k.Q, k.pmi * m);
             changed = true;
         } else if (!SameBits(k.o, v->o)) {
             k.o = v->o;
