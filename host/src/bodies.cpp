@@ -118,16 +118,34 @@ void World::Impl::UpdateBodies(double t) {
 
 namespace {
 // The cubic through (p0, v0) at s = 0 and (p1, v1) at s = 1 of a span of h
-// seconds, at s; exactly p0 and p1 at the ends.
-VECTOR3 Hermite(const VECTOR3& p0, const VECTOR3& v0, const VECTOR3& p1, const VECTOR3& v1, double s, double h) {
-    const double r = 1 - s;
-    return p0 * ((1 + 2 * s) * r * r) + v0 * (h * s * r * r) + p1 * (s * s * (3 - 2 * s)) - v1 * (h * s * s * r);
-}
+// seconds, at s (exactly p0 and p1 at the ends): its weights are made once
+// for all the bodies of an instant.
+struct Hermite {
+    double p0, v0, p1, v1;
+    Hermite(double s, double h) {
+        const double r = 1 - s;
+        p0 = (1 + 2 * s) * r * r;
+        v0 = h * s * r * r;
+        p1 = s * s * (3 - 2 * s);
+        v1 = h * s * s * r;
+    }
+    VECTOR3 At(const VECTOR3& P0, const VECTOR3& V0, const VECTOR3& P1, const VECTOR3& V1) const {
+        return P0 * p0 + V0 * v0 + P1 * p1 - V1 * v1;
+    }
+};
 // Its rate in time.
-VECTOR3 HermiteRate(const VECTOR3& p0, const VECTOR3& v0, const VECTOR3& p1, const VECTOR3& v1, double s, double h) {
-    const double r = 1 - s;
-    return (p1 - p0) * (6 * s * r / h) + v0 * (r * (1 - 3 * s)) + v1 * (s * (3 * s - 2));
-}
+struct HermiteRate {
+    double dp, v0, v1;
+    HermiteRate(double s, double h) {
+        const double r = 1 - s;
+        dp = 6 * s * r / h;
+        v0 = r * (1 - 3 * s);
+        v1 = s * (3 * s - 2);
+    }
+    VECTOR3 At(const VECTOR3& P0, const VECTOR3& V0, const VECTOR3& P1, const VECTOR3& V1) const {
+        return (P1 - P0) * dp + V0 * v0 + V1 * v1;
+    }
+};
 }  // namespace
 
 void World::Impl::BeginBodyFrame(double dt) {
@@ -183,6 +201,8 @@ void World::Impl::AdvanceBodies() {
     // The integrator's last stage has mostly asked for this very instant.
     const bool remembered = memoCubic && memoTime == simt && memoMjd0 == mjd0;
     const double h = f.s1 - f.s0, s = (simt - f.s0) / h;
+    const Hermite cubic(s, h);
+    const HermiteRate rate(s, h);
     for (size_t i = 0; i < bodies.size(); ++i) {
         Body& b = *bodies[i];
         if (b.parent < 0) continue;
@@ -191,9 +211,9 @@ void World::Impl::AdvanceBodies() {
             b.localPos = f.localPos1[i];
             b.localVel = f.localVel1[i];
         } else {
-            b.localPos = remembered ? memoLocal[i]
-                                    : Hermite(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
-            b.localVel = HermiteRate(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
+            b.localPos =
+                remembered ? memoLocal[i] : cubic.At(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i]);
+            b.localVel = rate.At(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i]);
         }
         b.pos = p.pos + b.localPos;
         b.vel = p.vel + b.localVel;
@@ -288,6 +308,7 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
     const BodyFrame& f = bodyFrame;
     const bool cubic = f.interpolate && f.mjd0 == mjd0 && t >= f.t0 && t <= f.t1 && f.t1 > f.t0;
     const double h = f.s1 - f.s0, s = cubic ? (t - f.s0) / h : 0;
+    const Hermite weights(s, h);
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Body& b = *bodies[i];
         if (b.parent < 0) {
@@ -296,7 +317,7 @@ const VECTOR3* World::Impl::BodyPositionsAt(double t) const {
         }
         VECTOR3& local = memoLocal[i];
         if (cubic)
-            local = Hermite(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i], s, h);
+            local = weights.At(f.localPos0[i], f.localVel0[i], f.localPos1[i], f.localVel1[i]);
         else
             OrbitState(b, SecondsFromEpoch(b, mjd0, t), local, nullptr);
         memoPos[i] = memoPos[b.parent] + local;
