@@ -6,21 +6,30 @@
 
 namespace attitude {
 
+namespace {
+
+// The schedule's line through the band, k e + b: k = LineRise(s) / (4 db)
+// and b = LineOffset(s), for the slow rate s.
+double LineRise(double slowRate) { return 0.001 - slowRate; }
+double LineOffset(double slowRate) { return 1.2 * (slowRate / 10.0) - 0.25 * slowRate; }
+
+}  // namespace
+
 double RateSchedule(double e, double db, double steadyRate, double slowRate) {
     const double a = std::fabs(e);
     if (a < db - kScheduleDeadbandWidth) return 0.0;
     if (a > 20.0 * db) return e > 0.0 ? -steadyRate : steadyRate;
     if (a > 5.0 * db) return e > 0.0 ? -slowRate : slowRate;
-    const double k = (0.001 - slowRate) / (4.0 * db);
-    const double b = 1.2 * (slowRate / 10.0) - 0.25 * slowRate;
+    const double k = LineRise(slowRate) / (4.0 * db);
+    const double b = LineOffset(slowRate);
     return k * e + b;
 }
 
 double SmallestRollDeadband(double slowRate) {
     const double w = kScheduleDeadbandWidth;
-    const double offset = std::fabs(1.2 * (slowRate / 10.0) - 0.25 * slowRate);
-    const double B = (slowRate - 0.001) - 4.0 * (w + offset);
-    const double C = -w * (slowRate - 0.001);
+    const double offset = std::fabs(LineOffset(slowRate));
+    const double B = -LineRise(slowRate) - 4.0 * (w + offset);
+    const double C = w * LineRise(slowRate);
     const double root = std::sqrt(B * B - 16.0 * C);
     // Larger root of 4 x^2 + B x + C, in the form that does not cancel.
     return B <= 0.0 ? (root - B) / 8.0 : -2.0 * C / (B + root);

@@ -102,8 +102,12 @@ bool StepPlanning(GuidanceState& s, int evaluations, double mu, const EngineMode
     return true;
 }
 
+bool ResolveDue(const GuidanceState& s, double t) {
+    return s.stage == GuidanceStage::BURNING && !(t < s.nextSolve - kTimeSlack);
+}
+
 void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu, const EngineModel& m) {
-    if (s.stage != GuidanceStage::BURNING || p.t < s.nextSolve - kTimeSlack) return;
+    if (!ResolveDue(s, p.t)) return;
     if (p.phase == BurnPhase::SHUTDOWN) {
         s.nextSolve = p.t + kTrimInterval;
         // Tilting the thrust off the law gives less of what it is for: the

@@ -81,9 +81,12 @@ bool StepPlanning(GuidanceState& s, int evaluations, double mu, const EngineMode
 // ullage before the earliest and for missing the target.
 double PlanCost(GuidanceState& s, const double* x, double mu, const EngineModel& m, FlightResult* flight);
 
-// Closed loop, once per step while BURNING, from the stack's actual state p:
-// re-solves the law every kResolveInterval s (trims it in the tail-off every
-// kTrimInterval s). propellant: what the stack can burn now [kg].
+// True when the burn's law is due to be re-solved (or trimmed) at t.
+bool ResolveDue(const GuidanceState& s, double t);
+
+// Closed loop, from the stack's actual state p while BURNING (nothing until
+// ResolveDue): re-solves the law every kResolveInterval s (trims it in the
+// tail-off every kTrimInterval s). propellant: what the stack can burn now [kg].
 void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu, const EngineModel& m);
 
 // True when the shutdown should begin after this step at p (STARTUP or

@@ -22,6 +22,15 @@ bool SourceUsable(const DrawdownSource& source, VESSEL& core, std::vector<OBJHAN
     return IsJoinedToStack(core, source.handle, scratch);
 }
 
+double UsablePropellant(const std::vector<DrawdownSource>& sequence, VESSEL& core, std::vector<OBJHANDLE>& scratch) {
+    double kg = 0.0;
+    for (const DrawdownSource& s : sequence) {
+        if (!SourceUsable(s, core, scratch)) continue;
+        kg += s.vessel->GetPropellantMass(s.vessel->GetPropellantHandleByIndex(s.propellantIndex));
+    }
+    return kg;
+}
+
 double DrawDownStep(std::vector<DrawdownSource>& sequence, VESSEL& core, PROPELLANT_HANDLE mainTank, double cur,
                     double max, const StackGeneration& generation, std::vector<OBJHANDLE>& scratch,
                     DrawdownDrop* dropped) {

@@ -34,6 +34,10 @@ std::vector<DrawdownSource> BuildDrawdownList(const std::vector<VesselInfo>& lis
 // walk's list (see IsJoinedToStack).
 bool SourceUsable(const DrawdownSource& source, VESSEL& core, std::vector<OBJHANDLE>& scratch);
 
+// [kg] the propellant of the sequence's usable sources: what the main
+// engines can still burn.
+double UsablePropellant(const std::vector<DrawdownSource>& sequence, VESSEL& core, std::vector<OBJHANDLE>& scratch);
+
 // The source a drawdown step took out of the sequence, if any.
 struct DrawdownDrop {
     enum Why { NONE, DRY, GONE } why = NONE;  // DRY: emptied or found empty; GONE: left the stack

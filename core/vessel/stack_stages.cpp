@@ -1,5 +1,6 @@
 // The stack list, the drawdown sequence, the RCS strings and their rebuild on a
 // stack change.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -71,12 +72,9 @@ void ApplyPendingRcsStrings(const VESSEL& host, const stack::StackState& s, stac
 namespace {
 
 bool NamesOnlyStackVessels(const std::vector<stack::RcsEntry>& string, const std::vector<stack::VesselInfo>& list) {
-    for (const stack::RcsEntry& e : string) {
-        bool found = false;
-        for (const stack::VesselInfo& info : list) found = found || info.name == e.vesselName;
-        if (!found) return false;
-    }
-    return true;
+    return std::all_of(string.begin(), string.end(), [&](const stack::RcsEntry& e) {
+        return std::any_of(list.begin(), list.end(), [&](const stack::VesselInfo& info) { return info.name == e.vesselName; });
+    });
 }
 
 }  // namespace

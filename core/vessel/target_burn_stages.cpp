@@ -58,12 +58,7 @@ guidance::EngineModel Engines(Pelmarin& p, double dt) {
 double StackPropellant(Pelmarin& p) {
     stack::StackState& st = p.stackState;
     if (st.drawdownSequence.empty()) pelmarin::BuildDrawdownSequence(p, p.engines, st);
-    double kg = 0.0;
-    for (const stack::DrawdownSource& s : st.drawdownSequence) {
-        if (!stack::SourceUsable(s, p, st.joinedNow)) continue;
-        kg += s.vessel->GetPropellantMass(s.vessel->GetPropellantHandleByIndex(s.propellantIndex));
-    }
-    return kg;
+    return stack::UsablePropellant(st.drawdownSequence, p, st.joinedNow);
 }
 
 // Its turning rate [rad/s, global]: none before the ullage.
@@ -356,8 +351,8 @@ void Pelmarin::MonitorTargetBurn(double dt) {
         default: p.phase = guidance::BurnPhase::SHUTDOWN; break;
     }
     const guidance::EngineModel model = Engines(*this, dt);
-    const double left = StackPropellant(*this);
-    guidance::Resolve(s, p, left, mu, model);
+    // The propellant walks the stack: asked only when the law is re-solved.
+    if (guidance::ResolveDue(s, p.t)) guidance::Resolve(s, p, StackPropellant(*this), mu, model);
     if (!s.shutdownCommanded && guidance::ShutdownDue(s, p, mu, model)) {
         s.shutdownCommanded = true;
         s.nextSolve = p.t;
