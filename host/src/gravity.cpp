@@ -15,6 +15,7 @@ void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* ter
     f.refGM = bodies[refIndex]->GM;
     f.n = 0;
     f.terms = terms;
+    f.indirect = {0, 0, 0};
     for (size_t i = 0; i < bodies.size(); ++i) {
         const double GM = bodies[i]->GM;
         if (static_cast<int>(i) == refIndex || GM == 0) continue;
@@ -23,8 +24,7 @@ void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* ter
         FieldTerm& term = terms[f.n++];
         term.GM = GM;
         term.offset = D;
-        term.hasIndirect = DD > 0;
-        if (DD > 0) term.indirect = D * (GM / (DD * std::sqrt(DD)));
+        if (DD > 0) f.indirect += D * (GM / (DD * std::sqrt(DD)));
     }
 }
 
@@ -37,9 +37,8 @@ VECTOR3 World::Impl::GravityNear(const GravityField& f, const VECTOR3& x) const 
         VECTOR3 d = term.offset - x;
         double dd = Dot(d, d);
         if (dd > 0) g += d * (term.GM / (dd * std::sqrt(dd)));
-        if (term.hasIndirect) g -= term.indirect;
     }
-    return g;
+    return g - f.indirect;
 }
 
 namespace {
@@ -68,6 +67,7 @@ const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) co
         f.refGM = slot.refGM;
         f.n = slot.n;
         f.terms = sharedTerms.data() + slot.terms;
+        f.indirect = slot.indirect;
         return f;
     }
     const VECTOR3* pos = BodyPositionsAt(t);
@@ -80,7 +80,7 @@ const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) co
         const std::size_t first = sharedCount * bodies.size();
         if (sharedTerms.size() < first + bodies.size()) sharedTerms.resize(first + bodies.size());
         std::copy(f.terms, f.terms + f.n, sharedTerms.begin() + static_cast<std::ptrdiff_t>(first));
-        fieldSlots[i] = {t, mjd0, fieldEpoch, refIndex, f.n, f.refGM, first};
+        fieldSlots[i] = {t, mjd0, fieldEpoch, refIndex, f.n, f.refGM, f.indirect, first};
         ++sharedCount;
     }
     return memoField;

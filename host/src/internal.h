@@ -357,12 +357,18 @@ struct Stack {
     // and its inverse, stack frame) and the inputs they came from, bit for
     // bit: while no member's mass, place, axes or moments changed, the next
     // step takes them as they are.
+    // A symmetric matrix by its upper triangle.
+    struct Sym {
+        double xx, xy, xz, yy, yz, zz;
+    };
     struct MemberKey {
         const VesselRec* v;
         double m;
         VECTOR3 o, pmi;
         MATRIX3 Q;
-        MATRIX3 own;  // RotatedDiag(Q, pmi m)
+        Sym unit;  // Q diag(pmi) Q^T: the member's own inertia per unit mass
+        Sym own;   // unit m
+        bool aligned;  // Q is the identity (IsIdentity): the member's vectors need no turning
     };
     std::vector<MemberKey> massKey;
     double M = 0;
@@ -541,14 +547,14 @@ struct World::Impl {
     // indirect term GM D/|D|^3, where D is not 0).
     struct FieldTerm {  // one other body that pulls
         double GM;
-        VECTOR3 offset, indirect;
-        bool hasIndirect;
+        VECTOR3 offset;
     };
     struct GravityField {
         int ref = -1;
         double refGM = 0;
         int n = 0;                          // the other bodies that pull, in body order:
         const FieldTerm* terms = nullptr;   // n terms, held by whoever made the field
+        VECTOR3 indirect{0, 0, 0};          // the sum of their pulls on ref, the same at every x
     };
     // The field of the bodies at offsets (relative to ref), its terms in terms.
     void MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* terms, GravityField& f) const;
@@ -571,6 +577,7 @@ struct World::Impl {
         unsigned long long epoch = 0;
         int ref = -1, n = 0;
         double refGM = 0;
+        VECTOR3 indirect{0, 0, 0};
         std::size_t terms = 0;  // first of its n terms in sharedTerms
     };
     static constexpr std::size_t kMaxSharedFields = 4096;
