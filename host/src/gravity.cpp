@@ -10,7 +10,8 @@
 
 namespace host {
 
-void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* terms, GravityField& f) const {
+void World::Impl::MakeField(int refIndex, const VECTOR3* pos, const VECTOR3& origin, FieldTerm* terms,
+                            GravityField& f) const {
     f.ref = refIndex;
     f.refGM = bodies[refIndex]->GM;
     f.n = 0;
@@ -19,7 +20,7 @@ void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* ter
     for (size_t i = 0; i < bodies.size(); ++i) {
         const double GM = bodies[i]->GM;
         if (static_cast<int>(i) == refIndex || GM == 0) continue;
-        const VECTOR3 D = offsets[i];
+        const VECTOR3 D = pos[i] - origin;
         const double DD = Dot(D, D);
         FieldTerm& term = terms[f.n++];
         term.GM = GM;
@@ -71,9 +72,7 @@ const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) co
         return f;
     }
     const VECTOR3* pos = BodyPositionsAt(t);
-    VECTOR3 offsets[kMaxBodies];
-    for (size_t b = 0; b < bodies.size(); ++b) offsets[b] = pos[b] - pos[refIndex];
-    MakeField(refIndex, offsets, memoTerms, memoField);
+    MakeField(refIndex, pos, pos[refIndex], memoTerms, memoField);
     if (share && sharedCount < kMaxSharedFields) {
         // The slot i found empty above keeps it.
         const GravityField& f = memoField;

@@ -556,8 +556,9 @@ struct World::Impl {
         const FieldTerm* terms = nullptr;   // n terms, held by whoever made the field
         VECTOR3 indirect{0, 0, 0};          // the sum of their pulls on ref, the same at every x
     };
-    // The field of the bodies at offsets (relative to ref), its terms in terms.
-    void MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* terms, GravityField& f) const;
+    // The field of the bodies at pos (ref's at origin), its terms in terms.
+    void MakeField(int refIndex, const VECTOR3* pos, const VECTOR3& origin, FieldTerm* terms,
+                   GravityField& f) const;
     // Gravity at x relative to body f.ref, in that body's frame.
     VECTOR3 GravityNear(const GravityField& f, const VECTOR3& x) const;
     // The field at simulation time t from BodyPositionsAt (valid until the
@@ -593,7 +594,9 @@ struct World::Impl {
     // --- step.cpp ---
     void PhysicsStep(double dt);
     void StepStack(Stack& s, double dt);
-    void StepOnce(Stack& s, double dt, double t0, bool first);
+    // One integration step of dt from t0; the last of a frame of frameDt
+    // also makes the frame's thruster and tank reports.
+    void StepOnce(Stack& s, double dt, double t0, bool first, bool last, double frameDt);
     double Substeps(const Stack& s, double dt, double flow) const;
     std::string StackNames(const Stack& s) const;  // its vessels' names, for messages
     void ComputeReports(Stack& s);

@@ -88,22 +88,26 @@ void World::Impl::UpdateMassProperties(Stack& s) {
         const VesselRec* v = s.members[i];
         Stack::MemberKey& k = s.massKey[i];
         const double m = v->Mass();
-        if (!(k.v == v && SameBits(k.pmi, v->pmi) && SameBits(k.Q, v->Q))) {
+        const bool turned = !(k.v == v && (k.aligned ? IsIdentity(v->Q) : SameBits(k.Q, v->Q)));
+        if (turned) {
             k.v = v;
-            k.m = m;
-            k.o = v->o;
-            k.pmi = v->pmi;
             k.Q = v->Q;
             k.aligned = IsIdentity(v->Q);
-            k.unit = RotatedDiagSym(v->Q, v->pmi);
-            k.own = Scaled(k.unit, m);
-            changed = true;
-        } else if (!SameBits(k.m, m)) {  // a burn: only the mass (and the place) moves
+        }
+        bool own = false;  // the own inertia is to be made again
+        if (turned || !SameBits(k.pmi, v->pmi)) {
+            k.pmi = v->pmi;
+            // Turned by the identity the moments stay as they are (the
+            // products with its zeros are zeros).
+            k.unit = k.aligned ? Sym{v->pmi.x, 0, 0, v->pmi.y, 0, v->pmi.z} : RotatedDiagSym(v->Q, v->pmi);
+            own = true;
+        }
+        if (own || !SameBits(k.m, m)) {  // a burn: only the mass (and the place) moves
             k.m = m;
-            k.o = v->o;
             k.own = Scaled(k.unit, m);
             changed = true;
-        } else if (!SameBits(k.o, v->o)) {
+        }
+        if (!SameBits(k.o, v->o)) {
             k.o = v->o;
             changed = true;
         }

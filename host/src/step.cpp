@@ -154,7 +154,7 @@ void World::Impl::ComputeReports(Stack& s) {
     for (size_t i = 0; i < bodies.size(); ++i) rel[i] = BodyOffset(bodies[i].get(), s.ref);
     GravityField field;
     FieldTerm terms[kMaxBodies];
-    MakeField(s.ref->index, rel, terms, field);
+    MakeField(s.ref->index, rel, VECTOR3{0, 0, 0}, terms, field);
     VECTOR3 g = GravityNear(field, x);
     VECTOR3 gs = TMul(s.R, g);
     for (VesselRec* v : s.members) {
@@ -225,22 +225,9 @@ void World::Impl::StepStack(Stack& s, double dt) {
     }
     int n = static_cast<int>(std::min(want, kMaxSubsteps));
     double h = dt / n;
-    for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0);
-    for (VesselRec* v : s.members) {
-        for (auto& t : v->tanks) t->flowrate = t->flowSum / dt;
-        v->ForEachLiveThruster([&](Thruster& th) {
-            th.applied = th.appliedSum / dt;
-            th.lastSingle = th.pending;
-            th.lastSingleLevel = th.pendingLevel;
-            th.pending = false;
-            if (!(th.level > 0) && !th.lastSingle && th.applied == 0) {
-                th.appliedSum = 0;
-                v->MarkIdle(th);
-            }
-        });
-    }
+    for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0, k == n - 1, dt);
 }
-void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
+void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first, bool last, double frameDt) {
     StepCtx c;
     c.w = this;
     c.s = &s;
@@ -281,6 +268,18 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
             Propellant* tk = th.tank;
             double eff = (th.flow > 0 && tk) ? th.useLevel * tk->scale : 0.0;
             th.appliedSum = first ? eff * dt : th.appliedSum + eff * dt;
+            if (last) {
+                // The frame's report; a thruster that no longer acts goes idle
+                // (the walk goes on over the bits it started with).
+                th.applied = th.appliedSum / frameDt;
+                th.lastSingle = th.pending;
+                th.lastSingleLevel = th.pendingLevel;
+                th.pending = false;
+                if (!(th.level > 0) && !th.lastSingle && th.applied == 0) {
+                    th.appliedSum = 0;
+                    v->MarkIdle(th);
+                }
+            }
             if (eff <= 0) return;
             double flow = th.flow * tk->scale;
             tk->subFlow += flow;
@@ -364,6 +363,7 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
             t->mass = std::max(0.0, t->mass - t->subFlow * dt);
             t->flowSum += t->subFlow * dt;
             t->demand = t->subFlow = 0;
+            if (last) t->flowrate = t->flowSum / frameDt;
         }
 
     // Reports, from the state at the start of the step.
