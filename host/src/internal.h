@@ -369,6 +369,7 @@ struct Stack {
         Sym unit;  // Q diag(pmi) Q^T: the member's own inertia per unit mass
         Sym own;   // unit m
         bool aligned;  // Q is the identity (IsIdentity): the member's vectors need no turning
+        bool axial;    // Q is diagonal, of ones and minus ones
     };
     std::vector<MemberKey> massKey;
     double M = 0;

@@ -93,13 +93,17 @@ void World::Impl::UpdateMassProperties(Stack& s) {
             k.v = v;
             k.Q = v->Q;
             k.aligned = IsIdentity(v->Q);
+            const MATRIX3& Q = v->Q;
+            k.axial = Q.m12 == 0 && Q.m13 == 0 && Q.m21 == 0 && Q.m23 == 0 && Q.m31 == 0 && Q.m32 == 0 &&
+                      std::fabs(Q.m11) == 1 && std::fabs(Q.m22) == 1 && std::fabs(Q.m33) == 1;
         }
         bool own = false;  // the own inertia is to be made again
         if (turned || !SameBits(k.pmi, v->pmi)) {
             k.pmi = v->pmi;
-            // Turned by the identity the moments stay as they are (the
-            // products with its zeros are zeros).
-            k.unit = k.aligned ? Sym{v->pmi.x, 0, 0, v->pmi.y, 0, v->pmi.z} : RotatedDiagSym(v->Q, v->pmi);
+            // Axes that are the stack's, or turned half round one of them,
+            // leave the moments as they are (the products with the zeros of
+            // Q are zeros, and those with its ones exact).
+            k.unit = k.axial ? Sym{v->pmi.x, 0, 0, v->pmi.y, 0, v->pmi.z} : RotatedDiagSym(v->Q, v->pmi);
             own = true;
         }
         if (own || !SameBits(k.m, m)) {  // a burn: only the mass (and the place) moves

@@ -53,7 +53,7 @@ struct StepCtx {
 struct MassAt {
     double m, grow, scale;
 };
-MassAt MassFactors(double M0, double mdot, double tau) {
+[[gnu::always_inline]] inline MassAt MassFactors(double M0, double mdot, double tau) {
     MassAt a;
     a.m = std::max(M0 - mdot * tau, 1e-9 * std::max(M0, 1.0));
     a.scale = M0 > 0 ? M0 / a.m : 1.0;
@@ -83,6 +83,16 @@ struct FirstStage {
 
 inline bool IsZero(const VECTOR3& a) { return a.x == 0 && a.y == 0 && a.z == 0; }
 
+// v turned by the unit quaternion q / |q|: v + 2 (w (u x v) + u x (u x v)) / |q|^2,
+// u the vector part of q; as QuatToMatrix(QNormalize(q)) v would turn it.
+inline VECTOR3 RotateByQuat(const Quat& q, const VECTOR3& v) {
+    const double n2 = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    if (!(n2 > 0)) return v;  // QNormalize's identity
+    const VECTOR3 u{q.x, q.y, q.z};
+    const VECTOR3 c = Cross(u, v);
+    return v + (c * q.w + Cross(u, c)) * (2 / n2);
+}
+
 // The derivative of y in the field of its instant. knownR, when given, is
 // the attitude matrix of y.q (already a unit quaternion).
 template <bool kFirst>
@@ -101,6 +111,11 @@ template <bool kFirst>
         // accelerometer sums start from +0.)
         d.ang = {0, 0, 0};
         d.dv = g;
+    } else if (!kFirst && !c.air && !knownR) {
+        // Thrust alone: only it is turned, by the quaternion itself (what
+        // its normalised matrix would do, without making the matrix).
+        d.ang = RotateByQuat(y.q, Fs) / mass.m;
+        d.dv = g + d.ang;
     } else {
         const MATRIX3 R = knownR ? *knownR : QuatToMatrix(QNormalize(y.q));
         if (c.air) {
@@ -211,9 +226,9 @@ double World::Impl::Substeps(const Stack& s, double dt, double flow) const {
 void World::Impl::StepStack(Stack& s, double dt) {
     if (!s.ref || s.members.empty() || !(dt > 0)) return;
     UpdateMassProperties(s);
-    // Each live thruster's appliedSum starts with the first substep's share.
-    for (VesselRec* v : s.members)
-        for (auto& t : v->tanks) t->flowSum = t->demand = t->subFlow = 0;
+    // Each live thruster's appliedSum and each tank's flowSum start with the
+    // first substep's share; a tank's demand and subFlow are 0 (every step
+    // leaves them so).
     double want = Substeps(s, dt, PlanThrust(s));
     if (want > kMaxSubsteps && !s.substepCapLogged) {
         s.substepCapLogged = true;
@@ -345,6 +360,8 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first, bool last
         if (!Finite(y1.x) || !Finite(y1.v) || !Finite(y1.w) || !std::isfinite(q.w) || !std::isfinite(q.x) ||
             !std::isfinite(q.y) || !std::isfinite(q.z) ||
             !(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z > 0)) {
+            for (VesselRec* v : s.members)
+                for (auto& t : v->tanks) t->demand = t->subFlow = 0;  // as a step leaves them
             char buf[64];
             std::snprintf(buf, sizeof buf, " at t = %.3f s", t0);
             throw HostError("the flight of " + StackNames(s) + " became non-finite" + buf +
@@ -361,7 +378,7 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first, bool last
     for (VesselRec* v : s.members)
         for (auto& t : v->tanks) {
             t->mass = std::max(0.0, t->mass - t->subFlow * dt);
-            t->flowSum += t->subFlow * dt;
+            t->flowSum = first ? t->subFlow * dt : t->flowSum + t->subFlow * dt;
             t->demand = t->subFlow = 0;
             if (last) t->flowrate = t->flowSum / frameDt;
         }
