@@ -370,6 +370,7 @@ struct Stack {
         Sym own;   // unit m
         bool aligned;  // Q is the identity (IsIdentity): the member's vectors need no turning
         bool axial;    // Q is diagonal, of ones and minus ones
+        bool mirror;   // det Q < 0
     };
     std::vector<MemberKey> massKey;
     double M = 0;

@@ -93,6 +93,7 @@ void World::Impl::UpdateMassProperties(Stack& s) {
             k.v = v;
             k.Q = v->Q;
             k.aligned = IsIdentity(v->Q);
+            k.mirror = Det(v->Q) < 0;
             const MATRIX3& Q = v->Q;
             k.axial = Q.m12 == 0 && Q.m13 == 0 && Q.m21 == 0 && Q.m23 == 0 && Q.m31 == 0 && Q.m32 == 0 &&
                       std::fabs(Q.m11) == 1 && std::fabs(Q.m22) == 1 && std::fabs(Q.m33) == 1;

@@ -270,18 +270,19 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first, bool last
             double need = t->demand * dt;
             t->scale = need <= 0 ? 1.0 : std::min(1.0, std::max(0.0, t->mass) / need);
         }
-    c.Fth = {0, 0, 0};
-    c.Tth = {0, 0, 0};
-    double mdot = 0;  // total propellant flow [kg/s]
+    // Each member's thrust and its torque about the member's origin are
+    // summed in its own axes, then turned once: Q f x Q p = Q (f x p) for a
+    // rotation (with the sign of det Q for a mirror).
+    VECTOR3 F{0, 0, 0}, T{0, 0, 0};  // stack frame; T about the stack's com
+    double mdot = 0;                 // total propellant flow [kg/s]
+    const bool air = c.air;
     for (size_t i = 0; i < s.members.size(); ++i) {
         VesselRec* v = s.members[i];
-        // A member whose axes are the stack's needs no turning: Q v differs
-        // from v at most in the sign of a zero, which the sums below (from
-        // +0) do not keep. (The mass properties just made know which.)
-        const bool aligned = s.massKey[i].aligned;
+        VECTOR3 Fv{0, 0, 0}, Tv{0, 0, 0};
+        bool thrust = false;
         v->ForEachLiveThruster([&](Thruster& th) {
             Propellant* tk = th.tank;
-            double eff = (th.flow > 0 && tk) ? th.useLevel * tk->scale : 0.0;
+            const double eff = (th.flow > 0 && tk) ? th.useLevel * tk->scale : 0.0;
             th.appliedSum = first ? eff * dt : th.appliedSum + eff * dt;
             if (last) {
                 // The frame's report; a thruster that no longer acts goes idle
@@ -296,16 +297,33 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first, bool last
                 }
             }
             if (eff <= 0) return;
-            double flow = th.flow * tk->scale;
+            const double flow = th.flow * tk->scale;
             tk->subFlow += flow;
             mdot += flow;
             // In vacuum a thruster gives its vacuum thrust.
-            const VECTOR3 f = th.dir * (eff * (c.air ? MaxAt(th, pAmb) : th.max0));
-            const VECTOR3 fs = aligned ? f : Mul(v->Q, f);
-            c.Fth += fs;
-            c.Tth += Cross(fs, v->o + (aligned ? th.pos : Mul(v->Q, th.pos)) - c.com);
+            const VECTOR3 f = th.dir * (eff * (air ? MaxAt(th, pAmb) : th.max0));
+            Fv += f;
+            Tv += Cross(f, th.pos);
+            thrust = true;
         });
+        if (!thrust) continue;
+        // A member whose axes are the stack's needs no turning: Q v differs
+        // from v at most in the sign of a zero, which the sums (from +0) do
+        // not keep. (The mass properties just made know which.)
+        const Stack::MemberKey& k = s.massKey[i];
+        const VECTOR3 arm = v->o - c.com;
+        if (k.aligned) {
+            F += Fv;
+            T += Tv + Cross(Fv, arm);
+        } else {
+            const VECTOR3 Fs = Mul(k.Q, Fv);
+            const VECTOR3 Ts = Mul(k.Q, Tv);
+            F += Fs;
+            T += (k.mirror ? -Ts : Ts) + Cross(Fs, arm);
+        }
     }
+    c.Fth = F;
+    c.Tth = T;
     c.thrust = !IsZero(c.Fth);
     c.spinFree = !c.air && IsZero(y0.w) && IsZero(c.Tth);
 
