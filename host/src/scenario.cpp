@@ -598,6 +598,9 @@ void ScenarioStream::Want(const std::vector<std::string>* keys) {
 // begins no wanted key is passed over at once.
 bool ScenarioStream::Wants(std::string_view key) const {
     if (!wanted) return true;
+    // A key as the saves pass it starts with its first letter.
+    if (!key.empty() && key[0] != ' ' && key[0] != '\t' && !wantedFirst[static_cast<unsigned char>(UpperAscii(key[0]))])
+        return false;
     const std::string_view k = TrimBlanks(key);
     if (k.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(k[0]))]) return false;
     for (const std::string_view t : wantedKeys)
@@ -608,6 +611,10 @@ bool ScenarioStream::Wants(std::string_view key) const {
 void ScenarioStream::Write(std::string_view line) {
     if (!out) return;
     if (wanted) {
+        // A line as the saves write it: blanks, then its first letter.
+        std::size_t first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+        if (first == line.size() || !wantedFirst[static_cast<unsigned char>(UpperAscii(line[first]))]) return;
         const std::string_view l = TrimBlanks(line);
         if (l.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(l[0]))]) return;
         bool keep = false;
@@ -650,13 +657,15 @@ std::vector<std::string> World::Impl::SavedStateLines(VesselRec* v) {
 size_t World::Impl::SavedStateLines(VesselRec* v, const std::vector<std::string>& keys,
                                     std::vector<std::string>& lines) {
     if (!v || !v->alive || !v->iface || keys.empty()) return 0;
-    ScenarioStream& s = keyedSave;  // kept: its buffers are reused
+    ScenarioStream& s = keyedSave;  // kept: its buffers and its keys are reused
+    if (s.wanted != &s.keptKeys || s.keptKeys != keys) {
+        s.keptKeys = keys;
+        s.Want(&s.keptKeys);
+    }
     s.out = &lines;
-    s.Want(&keys);
     s.written = 0;
     Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
     s.out = nullptr;
-    s.Want(nullptr);
     return s.written;
 }
 
