@@ -32,9 +32,15 @@ constexpr GroupColumn kGroups[] = {
     {THGROUP_ATT_BACK, "lvl_back"},
 };
 
-// A CSV field: quoted when it holds a separator, a quote or a line break.
+// Whether a CSV field must be quoted: it holds a separator, a quote or a
+// line break. (One pass: find_first_of searches the set once per character.)
+bool NeedsQuotes(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+// A CSV field: quoted when it must be.
 void AppendCsv(std::string& row, std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!NeedsQuotes(s)) {
         row += s;
         return;
     }
@@ -260,6 +266,8 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
     *at++ = ',';
     at = shared::ShortestText(at, world.MJD());
     const std::string_view whenText(when, static_cast<std::size_t>(at - when));
+    OBJHANDLE star = pointing_ ? oapiGetGbodyByIndex(0) : nullptr;
+    if (star && oapiGetObjectType(star) != OBJTP_STAR) star = nullptr;
     for (OBJHANDLE h : vessels_) {
         VESSEL* v = world.Interface(h);
         if (!v || gone.count(h)) continue;
@@ -311,16 +319,17 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
         const std::size_t lines = savedKeys_.empty() ? 0 : world.SavedStateLines(h, savedKeys_, lines_);
         FindKeys(lines);
         if (pointing_) {
-            OBJHANDLE star = oapiGetGbodyByIndex(0);
             VECTOR3 d{};
-            if (star && oapiGetObjectType(star) == OBJTP_STAR) v->GetRelativePos(star, d);
+            if (star) v->GetRelativePos(star, d);
             const double len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (len > 0) NumberFields(row, shown_.data() + 34 + tanks_, 3, samples_).Vec({-d.x / len, -d.y / len, -d.z / len});
-            else row += ",,,";
+            if (len > 0) {
+                NumberFields(row, shown_.data() + 34 + tanks_, 3, samples_).Vec({-d.x / len, -d.y / len, -d.z / len});
+            } else {
+                row += ",,,";
+            }
             row += ',';
             const auto [held, value] = Held([&](HeldKey k) { return Found(stateKeys_.size() + k); });
-            if ((held.find_first_of(",\"\r\n") == std::string_view::npos) &&
-                (value.find_first_of(",\"\r\n") == std::string_view::npos)) {
+            if (!NeedsQuotes(held) && !NeedsQuotes(value)) {
                 row += held;
                 row += value;
             } else {

@@ -569,6 +569,12 @@ bool SameLetters(std::string_view a, std::string_view b) {
         if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     return true;
 }
+// Whether a and b (not empty) agree in their first two letters, as far as
+// both go: the quick test before LeadingWords either way.
+bool SameStart(std::string_view a, std::string_view b) {
+    return UpperAscii(a[0]) == UpperAscii(b[0]) &&
+           (a.size() < 2 || b.size() < 2 || UpperAscii(a[1]) == UpperAscii(b[1]));
+}
 // Whether the words `lead` begin the words `text` (both trimmed).
 bool LeadingWords(std::string_view text, std::string_view lead) {
     if (lead.empty() || text.size() < lead.size() || !SameLetters(text.substr(0, lead.size()), lead)) return false;
@@ -604,7 +610,7 @@ bool ScenarioStream::Wants(std::string_view key) const {
     const std::string_view k = TrimBlanks(key);
     if (k.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(k[0]))]) return false;
     for (const std::string_view t : wantedKeys)
-        if (UpperAscii(t[0]) == UpperAscii(k[0]) && (LeadingWords(t, k) || LeadingWords(k, t))) return true;
+        if (SameStart(t, k) && (LeadingWords(t, k) || LeadingWords(k, t))) return true;
     return false;
 }
 
@@ -619,7 +625,7 @@ void ScenarioStream::Write(std::string_view line) {
         if (l.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(l[0]))]) return;
         bool keep = false;
         for (const std::string_view k : wantedKeys)
-            if (UpperAscii(l[0]) == UpperAscii(k[0]) && LeadingWords(l, k)) {
+            if (SameStart(l, k) && LeadingWords(l, k)) {
                 keep = true;
                 break;
             }
