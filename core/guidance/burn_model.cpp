@@ -55,37 +55,6 @@ struct Segment {
     double Thrust(double tau) const {  // [N] per engine at the end
         return Force(tau) / kEngines;
     }
-    // The thrust's acceleration [m/s^2] tau into the phase; false while it
-    // gives no push. The ramps' exponential is taken once for both.
-    bool Push(double tau, double& accel) const {
-        double F = 0.0, m = m0;
-        switch (phase) {
-            case BurnPhase::ULLAGE:
-                F = ullage;
-                m = m0 - ullage / ullageVe * tau;
-                break;
-            case BurnPhase::STARTUP: {
-                const double e = std::exp(tau / kRise);
-                F = kEngines * T0 * e;
-                m = m0 - kEngines * kRise / ve * T0 * (e - 1.0);
-                break;
-            }
-            case BurnPhase::NOMINAL:
-                F = kEngines * kFull;
-                m = m0 - kEngines * kFull / ve * tau;
-                break;
-            case BurnPhase::SHUTDOWN: {
-                const double e = std::exp(-tau / kDecay);
-                F = kEngines * T0 * e;
-                m = m0 - kEngines * kDecay / ve * T0 * (1.0 - e);
-                break;
-            }
-            default: break;
-        }
-        if (!(F > 0.0)) return false;
-        accel = F / m;
-        return true;
-    }
     double Ve() const { return phase == BurnPhase::ULLAGE ? ullageVe : ve; }
 };
 
@@ -100,52 +69,94 @@ VECTOR3 DirectionAt(const VECTOR3& r, const VECTOR3& v, double cosTheta, double 
     return pmath::Scale(cosTheta, horizontal) + pmath::Scale(sinTheta, up);
 }
 
-struct Deriv {
-    VECTOR3 dr, dv;
-};
-
-// The thrust at a moment of a step (Segment::Push), with the cosine and sine
-// of the law's angle above the horizon then: the two middle evaluations of a
-// step share them.
+// The thrust's acceleration at a moment of a step and the cosine and sine of
+// the law's angle above the horizon then.
 struct PushAt {
-    bool on = false;
     double accel = 0.0;
     double cosTheta = 1.0, sinTheta = 0.0;
-
-    void At(const Segment& s, double tau, const SteeringLaw& law, double t) {
-        on = s.Push(tau, accel);
-        if (!on) return;
-        const double theta = LawAngle(law, t);
-        cosTheta = std::cos(theta);
-        sinTheta = std::sin(theta);
-    }
 };
 
-Deriv Derivative(const VECTOR3& r, const VECTOR3& v, const PushAt& push, double mu) {
-    const double rr = pmath::Length(r);
-    VECTOR3 a = pmath::Scale(-mu / (rr * rr * rr), r);
-    if (push.on) a = a + pmath::Scale(push.accel, DirectionAt(r, v, push.cosTheta, push.sinTheta));
-    return {v, a};
+// The acceleration at (r, v): gravity and the push along the law, which lies
+// in the plane of r and v, so that it is a sum of r and of v's horizontal part.
+VECTOR3 Acceleration(const VECTOR3& r, const VECTOR3& v, const PushAt& push, double mu) {
+    const double rinv = 1.0 / std::sqrt(pmath::Dot(r, r));
+    double along = -mu * rinv * rinv * rinv;
+    if (push.accel == 0.0) return pmath::Scale(along, r);
+    const double vUp = pmath::Dot(v, r) * rinv * rinv;
+    const VECTOR3 horizontal = v - pmath::Scale(vUp, r);
+    const double hinv = 1.0 / std::sqrt(pmath::Dot(horizontal, horizontal));
+    along += push.accel * push.sinTheta * rinv;
+    return pmath::Scale(along, r) + pmath::Scale(push.accel * push.cosTheta * hinv, horizontal);
 }
 
-// RK4 over [0, len] of the segment in n equal steps.
+// RK4 over [0, len] of the segment in n equal steps. The law's angle is
+// linear in time and the ramps exponential, so a step's middle and end come
+// from its start by one rotation and one ratio per half step.
 void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& law, double mu, double hMax) {
     const int n = static_cast<int>(std::ceil(len / hMax - 1e-9)) > 0 ? static_cast<int>(std::ceil(len / hMax - 1e-9)) : 1;
     const double h = len / n;
     const double t0 = p.t;
-    // The push at a step's start, middle (k2 and k3 alike) and end.
+    // The push F(tau) / m(tau): the force is F0 x ramp, the mass m0 - burn x
+    // (ramp - 1) on a ramp, m0 - flow x tau at a constant force.
+    double force = 0.0, ramp = 1.0, rampHalf = 1.0, burn = 0.0, flow = 0.0;
+    switch (s.phase) {
+        case BurnPhase::ULLAGE:
+            force = s.ullage;
+            flow = s.ullage / s.ullageVe;
+            break;
+        case BurnPhase::STARTUP:
+            force = kEngines * s.T0;
+            rampHalf = std::exp(0.5 * h / kRise);
+            burn = kEngines * kRise / ve * s.T0;
+            break;
+        case BurnPhase::NOMINAL:
+            force = kEngines * kFull;
+            flow = kEngines * kFull / ve;
+            break;
+        case BurnPhase::SHUTDOWN:
+            force = kEngines * s.T0;
+            rampHalf = std::exp(-0.5 * h / kDecay);
+            burn = -kEngines * kDecay / ve * s.T0;
+            break;
+        default: break;
+    }
+    if (!(force > 0.0)) force = 0.0;
+    const bool ramped = burn != 0.0;
+    const double theta = LawAngle(law, t0);
+    double c = std::cos(theta), sn = std::sin(theta);
+    const double turnHalf = 0.5 * h * law.pitchRate;
+    const double cHalf = std::cos(turnHalf), sHalf = std::sin(turnHalf);
+    auto pushAt = [&](double tau, PushAt& out) {
+        out.cosTheta = c;
+        out.sinTheta = sn;
+        if (force == 0.0) return;
+        const double m = ramped ? s.m0 - burn * (ramp - 1.0) : s.m0 - flow * tau;
+        out.accel = force * ramp / m;
+    };
+    auto advance = [&]() {  // half a step on
+        const double c1 = c * cHalf - sn * sHalf;
+        sn = sn * cHalf + c * sHalf;
+        c = c1;
+        ramp *= rampHalf;
+    };
     PushAt start, middle, end;
+    pushAt(0.0, start);
     for (int i = 0; i < n; ++i) {
-        const double tau = i * h, t = t0 + tau;
-        start.At(s, tau, law, t);
-        middle.At(s, tau + h / 2, law, t + h / 2);
-        end.At(s, tau + h, law, t + h);
-        const Deriv k1 = Derivative(p.r, p.v, start, mu);
-        const Deriv k2 = Derivative(p.r + pmath::Scale(h / 2, k1.dr), p.v + pmath::Scale(h / 2, k1.dv), middle, mu);
-        const Deriv k3 = Derivative(p.r + pmath::Scale(h / 2, k2.dr), p.v + pmath::Scale(h / 2, k2.dv), middle, mu);
-        const Deriv k4 = Derivative(p.r + pmath::Scale(h, k3.dr), p.v + pmath::Scale(h, k3.dv), end, mu);
-        p.r = p.r + pmath::Scale(h / 6, k1.dr + pmath::Scale(2.0, k2.dr) + pmath::Scale(2.0, k3.dr) + k4.dr);
-        p.v = p.v + pmath::Scale(h / 6, k1.dv + pmath::Scale(2.0, k2.dv) + pmath::Scale(2.0, k3.dv) + k4.dv);
+        const double tau = i * h;
+        advance();
+        pushAt(tau + h / 2, middle);
+        advance();
+        pushAt(tau + h, end);
+        const VECTOR3 a1 = Acceleration(p.r, p.v, start, mu);
+        const VECTOR3 v2 = p.v + pmath::Scale(h / 2, a1);
+        const VECTOR3 a2 = Acceleration(p.r + pmath::Scale(h / 2, p.v), v2, middle, mu);
+        const VECTOR3 v3 = p.v + pmath::Scale(h / 2, a2);
+        const VECTOR3 a3 = Acceleration(p.r + pmath::Scale(h / 2, v2), v3, middle, mu);
+        const VECTOR3 v4 = p.v + pmath::Scale(h, a3);
+        const VECTOR3 a4 = Acceleration(p.r + pmath::Scale(h, v3), v4, end, mu);
+        p.r = p.r + pmath::Scale(h / 6, p.v + pmath::Scale(2.0, v2) + pmath::Scale(2.0, v3) + v4);
+        p.v = p.v + pmath::Scale(h / 6, a1 + pmath::Scale(2.0, a2) + pmath::Scale(2.0, a3) + a4);
+        start = end;
     }
     const double m1 = s.Mass(len);
     if (m1 > 0.0 && s.phase != BurnPhase::COAST) p.deltaV += s.Ve() * std::log(p.mass / m1);
