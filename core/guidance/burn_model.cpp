@@ -267,8 +267,14 @@ double ShutdownMiss(const BurnPoint& p, const SteeringLaw& law, const Target& ta
     return target.sense * (CutoffQuantity(target.kind, ApsidesOf(q.r, q.v, mu)) - target.radius);
 }
 
+ShutdownHint HintOf(const FlightResult& f) {
+    if (!f.reached || !(f.shutdownAt > f.ignition)) return {};
+    return {f.shutdownAt - f.ignition, f.missRate};
+}
+
 FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Target& target, double mu,
-                         const EngineModel& m, double propellant, std::vector<BurnPoint>& scratch) {
+                         const EngineModel& m, double propellant, std::vector<BurnPoint>& scratch,
+                         const ShutdownHint& hint) {
     FlightResult out;
     BurnPoint q = p;
     // To ignition (the coast and the ullage): nothing to decide there.
@@ -321,54 +327,48 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
         out.reached = false;
         return out;
     }
-    // The shutdown moment between the first node and the last, by the
-    // Illinois form of regula falsi on the miss after the tail-off.
-    auto missAt = [&](double ts, BurnPoint* end) {
+    // The shutdown moment between the first node and the last, where the
+    // miss after the tail-off is 0, by the secant from the hint (or from the
+    // tail-off's worth of thrust before the last node), kept inside the
+    // bracket by bisection.
+    auto missAt = [&](double ts, BurnPoint& end) {
         int k = static_cast<int>((ts - nodes[0].t) / kStep);
         if (k < 0) k = 0;
         if (k > n - 1) k = n - 1;
         while (k > 0 && nodes[k].t > ts) --k;
         BurnPoint from = nodes[k];
         Fly(from, law, kInf, ts, mu, m, kStep);
-        const BurnPoint e = finish(from, ts);
-        if (end) *end = e;
-        return missOf(e);
+        end = finish(from, ts);
+        return missOf(end);
     };
-    double lo = nodes[0].t, fLo = miss0;
-    double hi = nodes[n - 1].t, fHi = missAt(hi, nullptr);
-    // The tail-off from full thrust gives what about 69 s at full thrust would.
-    const double guess = hi - kDecay * (1.0 - kIgnition / kFull);
-    if (guess > lo && guess < hi) {
-        const double f = missAt(guess, nullptr);
-        if (f < 0.0) {
-            lo = guess;
-            fLo = f;
-        } else {
-            hi = guess;
-            fHi = f;
-        }
+    // The miss after the tail-off is above the miss at the last node, which has passed.
+    double lo = nodes[0].t, hi = nodes[n - 1].t;
+    double ts = q.t + hint.afterIgnition;
+    if (!(hint.afterIgnition >= 0.0 && ts > lo && ts < hi)) {
+        // The tail-off from full thrust gives what about 69 s at full thrust would.
+        ts = hi - kDecay * (1.0 - kIgnition / kFull);
+        if (!(ts > lo)) ts = 0.5 * (lo + hi);
     }
-    int side = 0;
-    double ts = hi;
-    for (int i = 0; i < 40 && hi - lo > 1e-4; ++i) {
-        ts = (lo * fHi - hi * fLo) / (fHi - fLo);
-        if (!(ts > lo && ts < hi)) ts = 0.5 * (lo + hi);
-        const double f = missAt(ts, nullptr);
-        if (f < 0.0) {
-            lo = ts;
-            fLo = f;
-            if (side == -1) fHi *= 0.5;
-            side = -1;
-        } else {
-            hi = ts;
-            fHi = f;
-            if (side == 1) fLo *= 0.5;
-            side = 1;
-        }
-        if (std::fabs(f) < 1.0) break;  // [m]
+    // The miss's rate: the hint's, or the orbit's own between the nodes about ts.
+    double rate = hint.missRate;
+    if (!(rate > 0.0)) {
+        int k = static_cast<int>((ts - nodes[0].t) / kStep);
+        k = k < 0 ? 0 : (k > n - 2 ? n - 2 : k);
+        rate = (missOf(nodes[k + 1]) - missOf(nodes[k])) / (nodes[k + 1].t - nodes[k].t);
     }
     BurnPoint end;
-    missAt(ts, &end);
+    double f = missAt(ts, end);
+    for (int i = 0; i < 40 && std::fabs(f) >= 1.0; ++i) {  // [m]
+        (f < 0.0 ? lo : hi) = ts;
+        if (!(hi - lo > 1e-4)) break;
+        double next = rate > 0.0 ? ts - f / rate : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        const double fNext = missAt(next, end);
+        if (next != ts) rate = (fNext - f) / (next - ts);
+        ts = next;
+        f = fNext;
+    }
+    out.missRate = rate > 0.0 ? rate : 0.0;
     return endedAt(end, ts, end.mass >= floorMass);
 }
 

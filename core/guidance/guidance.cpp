@@ -25,6 +25,8 @@ constexpr double kMissed = 1e9;         // [kg] a candidate that cannot reach th
 constexpr double kCostTolerance = 0.02;
 // Largest tilt of the law the tail-off's trim takes [rad].
 constexpr double kMaxTrim = 0.6;
+// The trim's tilt is found to within this [rad].
+constexpr double kTrimResolution = kMaxTrim / (1 << 24);
 
 double Shape(const Target& t, const Apsides& a) {
     const double km = ShapeMiss(t.kind, a) / 1000.0;
@@ -32,6 +34,89 @@ double Shape(const Target& t, const Apsides& a) {
 }
 
 double OrbitRate(const VECTOR3& r, const VECTOR3& v) { return pmath::Length(attitude::OrbitalFrameRate(r, v)); }
+
+// The least of a smooth cost of two parameters near x0, by Newton's steps on
+// the quadratic through the cost at x0 and its neighbours step[i] away: the
+// law moves little between two re-solves, so that one step mostly meets the
+// least to well within the simplex's tolerance. First, as the simplex would,
+// x0 and one neighbour along each axis: if their costs lie within the
+// tolerance, the best of them. x, f: the least found and its flight; false
+// when a neighbour cannot reach the target.
+template <class Cost>
+bool NewtonSteps(Cost& cost, const double* x0, const double* step, double* x, FlightResult& f) {
+    constexpr int kSteps = 4;
+    constexpr double kTrust = 2.0;  // the longest step, in neighbours' steps
+    double centre[2] = {x0[0], x0[1]};
+    FlightResult trial;
+    auto at = [&](double u, double v) {
+        const double y[2] = {centre[0] + u * step[0], centre[1] + v * step[1]};
+        const double c = cost(y, &trial);
+        return c;
+    };
+    double best = cost(centre, &f);
+    if (!(best < kMissed)) return false;
+    x[0] = centre[0];
+    x[1] = centre[1];
+    auto keep = [&](double c, double u, double v) {
+        if (!(c < best)) return;
+        best = c;
+        f = trial;
+        x[0] = centre[0] + u * step[0];
+        x[1] = centre[1] + v * step[1];
+    };
+    double c0 = best;
+    double c1 = at(1.0, 0.0);
+    keep(c1, 1.0, 0.0);
+    double c2 = at(0.0, 1.0);
+    keep(c2, 0.0, 1.0);
+    if (!(c1 < kMissed && c2 < kMissed)) return false;
+    if (std::fmax(c0, std::fmax(c1, c2)) - std::fmin(c0, std::fmin(c1, c2)) <= kCostTolerance) return true;
+    for (int k = 0; k < kSteps; ++k) {
+        const double c1m = at(-1.0, 0.0);
+        keep(c1m, -1.0, 0.0);
+        const double c2m = at(0.0, -1.0);
+        keep(c2m, 0.0, -1.0);
+        const double c12 = at(1.0, 1.0);
+        keep(c12, 1.0, 1.0);
+        if (!(c1m < kMissed && c2m < kMissed && c12 < kMissed)) return false;
+        // The quadratic in the neighbours' steps.
+        const double g[2] = {0.5 * (c1 - c1m), 0.5 * (c2 - c2m)};
+        const double h11 = c1 - 2.0 * c0 + c1m, h22 = c2 - 2.0 * c0 + c2m, h12 = c12 - c1 - c2 + c0;
+        const double det = h11 * h22 - h12 * h12;
+        double u[2];
+        if (h11 > 0.0 && det > 0.0) {
+            u[0] = -(h22 * g[0] - h12 * g[1]) / det;
+            u[1] = -(h11 * g[1] - h12 * g[0]) / det;
+        } else {  // not a bowl: downhill
+            const double norm = std::sqrt(g[0] * g[0] + g[1] * g[1]);
+            if (!(norm > 0.0)) return true;
+            u[0] = -kTrust * g[0] / norm;
+            u[1] = -kTrust * g[1] / norm;
+        }
+        const double longest = std::fmax(std::fabs(u[0]), std::fabs(u[1]));
+        if (longest > kTrust) {
+            u[0] *= kTrust / longest;
+            u[1] *= kTrust / longest;
+        }
+        const double gain = -(g[0] * u[0] + g[1] * u[1]) -
+                            0.5 * (h11 * u[0] * u[0] + 2.0 * h12 * u[0] * u[1] + h22 * u[1] * u[1]);
+        if (!(gain > kCostTolerance)) return true;
+        const double c = at(u[0], u[1]);
+        keep(c, u[0], u[1]);
+        // Within the neighbours the quadratic holds: that step is the least.
+        if (longest <= 1.0 || k == kSteps - 1) return true;
+        // Far: a new quadratic about the best point.
+        centre[0] = x[0];
+        centre[1] = x[1];
+        c0 = best;
+        c1 = at(1.0, 0.0);
+        keep(c1, 1.0, 0.0);
+        c2 = at(0.0, 1.0);
+        keep(c2, 0.0, 1.0);
+        if (!(c1 < kMissed && c2 < kMissed)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -63,6 +148,7 @@ void RestartPlanning(GuidanceState& s) {
     const double step[3] = {60.0, 0.05, w / 3.0};
     s.law = {x0[1], x0[2], s.moment, 0.0};
     s.search.Start(3, x0, step);
+    s.hint = {};
 }
 
 double PlanCost(GuidanceState& s, const double* x, double mu, const EngineModel& m, FlightResult* flight) {
@@ -70,7 +156,8 @@ double PlanCost(GuidanceState& s, const double* x, double mu, const EngineModel&
     q.phase = BurnPhase::COAST;
     q.phaseEnd = std::fmax(x[0], q.t);
     const SteeringLaw law{x[1], x[2], s.moment, 0.0};
-    const FlightResult f = FlyToTarget(q, law, s.target, mu, m, s.propellant, s.scratch);
+    const FlightResult f = FlyToTarget(q, law, s.target, mu, m, s.propellant, s.scratch, s.hint);
+    if (f.reached) s.hint = HintOf(f);
     if (flight) *flight = f;
     const double early = std::fmax(0.0, s.earliestUllage - x[0]);
     if (!f.reached) return kMissed + kEarlyWeight * early * early;
@@ -111,51 +198,85 @@ void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu,
     if (p.phase == BurnPhase::SHUTDOWN) {
         s.nextSolve = p.t + kTrimInterval;
         // Tilting the thrust off the law gives less of what it is for: the
-        // overshoot left by the cut-off's step is given away by the tilt that
-        // meets the target, found anew each time by bisection (so a tilt
-        // that proves too much is taken back).
+        // overshoot left by the cut-off's step is given away by the least
+        // tilt that meets the target, found anew each time (so a tilt that
+        // proves too much is taken back) to kTrimResolution, by the secant
+        // from the last trim's tilt kept inside its bracket by bisection.
         SteeringLaw law = s.law;
-        auto missAt = [&](double tilt) {
+        BurnPoint end, trial;
+        auto missAt = [&](double tilt, BurnPoint& e) {
             law.tilt = tilt;
-            return ShutdownMiss(p, law, s.target, mu, m);
+            e = p;
+            Fly(e, law, e.t, kInf, mu, m, 10.0);
+            return s.target.sense * (CutoffQuantity(s.target.kind, ApsidesOf(e.r, e.v, mu)) - s.target.radius);
         };
         double tilt = 0.0;
-        if (missAt(0.0) > 0.0) {
-            double lo = 0.0, hi = kMaxTrim;
-            if (missAt(hi) > 0.0) {
-                tilt = hi;
-            } else {
-                for (int i = 0; i < 24; ++i) {
-                    const double mid = 0.5 * (lo + hi);
-                    (missAt(mid) > 0.0 ? lo : hi) = mid;
+        const double f0 = missAt(0.0, end);
+        if (f0 > 0.0) {
+            // lo overshoots, hi does not (once known).
+            double lo = 0.0, hi = kMaxTrim, fHi = 0.0;
+            bool hiKnown = false;
+            double x = s.law.tilt > 0.0 && s.law.tilt < kMaxTrim ? s.law.tilt : kMaxTrim;
+            double xPrev = 0.0, fPrev = f0;
+            for (int i = 0; i < 60; ++i) {
+                const double f = missAt(x, trial);
+                if (f > 0.0) {
+                    lo = x;
+                } else {
+                    hi = x;
+                    fHi = f;
+                    hiKnown = true;
+                    end = trial;
                 }
-                tilt = hi;
+                if (!hiKnown && x >= kMaxTrim) break;  // the most tilt still overshoots
+                const double slope = (f - fPrev) / (x - xPrev);
+                // Done when hi is within the resolution of where the miss is 0.
+                if (hiKnown && (hi - lo <= kTrimResolution || (slope < 0.0 && fHi >= slope * kTrimResolution))) break;
+                double next = slope < 0.0 ? x - f / slope : 0.5 * (lo + hi);
+                // From the overshoot's side, aim just past the root, so that the
+                // search ends on the side that does not overshoot.
+                if (f > 0.0 && slope < 0.0) next += 0.5 * kTrimResolution;
+                if (!(next > lo && next < hi)) next = hiKnown ? 0.5 * (lo + hi) : kMaxTrim;
+                xPrev = x;
+                fPrev = f;
+                x = next;
             }
+            tilt = hi;
+            if (!hiKnown) end = trial;
         }
         s.law.tilt = tilt;
-        BurnPoint end = p;
-        Fly(end, s.law, p.t, kInf, mu, m, 10.0);
         s.predicted = ApsidesOf(end.r, end.v, mu);
         return;
     }
     s.nextSolve = p.t + kResolveInterval;
     if (s.shutdownCommanded) return;
-    // The law from here on, warm-started from the one in force.
+    // The law from here on, warm-started from the one in force, each flight's
+    // shutdown sought from where the last one found it.
     const double w = OrbitRate(p.r, p.v);
+    const double ignition = p.phase == BurnPhase::ULLAGE ? p.phaseEnd : p.t;
+    ShutdownHint hint{s.shutdownAt - ignition, 0.0};
     auto cost = [&](const double* x, FlightResult* out) {
         const SteeringLaw law{x[0], x[1], s.law.tRef, 0.0};
-        const FlightResult f = FlyToTarget(p, law, s.target, mu, m, propellant, s.scratch);
+        const FlightResult f = FlyToTarget(p, law, s.target, mu, m, propellant, s.scratch, hint);
+        if (f.reached) hint = HintOf(f);
         if (out) *out = f;
         return f.reached ? f.propellant + Shape(s.target, f.apsides) : kMissed;
     };
-    Simplex search;
     const double x0[2] = {s.law.pitch, s.law.pitchRate};
     const double step[2] = {0.01, 0.05 * w};
-    search.Start(2, x0, step);
-    while (!search.Converged(kCostTolerance, kResolveEvaluations)) search.Tell(cost(search.Ask(), nullptr));
+    double x[2];
     FlightResult f;
-    if (cost(search.Best(), &f) >= kMissed) return;  // keep the law in force
-    s.law = {search.Best()[0], search.Best()[1], s.law.tRef, 0.0};
+    if (!NewtonSteps(cost, x0, step, x, f)) {
+        // A neighbour of the law misses the target: the simplex, which
+        // needs no shape of the cost.
+        Simplex search;
+        search.Start(2, x0, step);
+        while (!search.Converged(kCostTolerance, kResolveEvaluations)) search.Tell(cost(search.Ask(), nullptr));
+        if (cost(search.Best(), &f) >= kMissed) return;  // keep the law in force
+        x[0] = search.Best()[0];
+        x[1] = search.Best()[1];
+    }
+    s.law = {x[0], x[1], s.law.tRef, 0.0};
     s.shutdownAt = f.shutdownAt;
     s.predicted = f.apsides;
 }

@@ -56,6 +56,7 @@ struct GuidanceState {
     bool shutdownCommanded = false;  // the guidance has begun the shutdown
     bool turning = false;        // the burn holds the attitude (from its turn on)
     Simplex search;              // the plan's search while PLANNING
+    ShutdownHint hint;           // where the search's last flight shut down
     std::vector<BurnPoint> scratch;  // the flights' steps, kept between frames
 };
 
