@@ -26,7 +26,7 @@ constexpr double kStep = 10.0;
 // than the whole propellant of any stack.
 constexpr double kLongestBurn = 4.0 * 3600.0;
 
-// Thrust and mass through one phase, as functions of the time since it began.
+// One phase of the burn as it begins.
 struct Segment {
     BurnPhase phase;
     double m0;      // [kg] mass as it begins
@@ -34,27 +34,6 @@ struct Segment {
     double ullage;  // [N] the ullage thrusters' force
     double ullageVe;
 
-    double Force(double tau) const {  // [N] the whole push
-        switch (phase) {
-            case BurnPhase::ULLAGE: return ullage;
-            case BurnPhase::STARTUP: return kEngines * T0 * std::exp(tau / kRise);
-            case BurnPhase::NOMINAL: return kEngines * kFull;
-            case BurnPhase::SHUTDOWN: return kEngines * T0 * std::exp(-tau / kDecay);
-            default: return 0.0;
-        }
-    }
-    double Mass(double tau) const {
-        switch (phase) {
-            case BurnPhase::ULLAGE: return m0 - ullage / ullageVe * tau;
-            case BurnPhase::STARTUP: return m0 - kEngines * kRise / ve * T0 * (std::exp(tau / kRise) - 1.0);
-            case BurnPhase::NOMINAL: return m0 - kEngines * kFull / ve * tau;
-            case BurnPhase::SHUTDOWN: return m0 - kEngines * kDecay / ve * T0 * (1.0 - std::exp(-tau / kDecay));
-            default: return m0;
-        }
-    }
-    double Thrust(double tau) const {  // [N] per engine at the end
-        return Force(tau) / kEngines;
-    }
     double Ve() const { return phase == BurnPhase::ULLAGE ? ullageVe : ve; }
 };
 
@@ -89,13 +68,30 @@ VECTOR3 Acceleration(const VECTOR3& r, const VECTOR3& v, const PushAt& push, dou
     return pmath::Scale(along, r) + pmath::Scale(push.accel * push.cosTheta * hinv, horizontal);
 }
 
+// What the steps of one flight with one law share: the cosine and sine of
+// the law's angle where the last segment ended, and the turn's and the
+// ramps' factors over half a step of the last length.
+struct StepCache {
+    double h = -1.0, cHalf = 1.0, sHalf = 0.0, riseHalf = 1.0, decayHalf = 1.0;
+    double t = kInf, c = 1.0, s = 0.0;
+};
+
 // RK4 over [0, len] of the segment in n equal steps. The law's angle is
 // linear in time and the ramps exponential, so a step's middle and end come
 // from its start by one rotation and one ratio per half step.
-void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& law, double mu, double hMax) {
+void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& law, double mu, double hMax,
+               StepCache& cache) {
     const int n = static_cast<int>(std::ceil(len / hMax - 1e-9)) > 0 ? static_cast<int>(std::ceil(len / hMax - 1e-9)) : 1;
     const double h = len / n;
     const double t0 = p.t;
+    if (h != cache.h) {
+        cache.h = h;
+        const double turnHalf = 0.5 * h * law.pitchRate;
+        cache.cHalf = std::cos(turnHalf);
+        cache.sHalf = std::sin(turnHalf);
+        cache.riseHalf = std::exp(0.5 * h / kRise);
+        cache.decayHalf = std::exp(-0.5 * h / kDecay);
+    }
     // The push F(tau) / m(tau): the force is F0 x ramp, the mass m0 - burn x
     // (ramp - 1) on a ramp, m0 - flow x tau at a constant force.
     double force = 0.0, ramp = 1.0, rampHalf = 1.0, burn = 0.0, flow = 0.0;
@@ -106,7 +102,7 @@ void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& la
             break;
         case BurnPhase::STARTUP:
             force = kEngines * s.T0;
-            rampHalf = std::exp(0.5 * h / kRise);
+            rampHalf = cache.riseHalf;
             burn = kEngines * kRise / ve * s.T0;
             break;
         case BurnPhase::NOMINAL:
@@ -115,17 +111,20 @@ void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& la
             break;
         case BurnPhase::SHUTDOWN:
             force = kEngines * s.T0;
-            rampHalf = std::exp(-0.5 * h / kDecay);
+            rampHalf = cache.decayHalf;
             burn = -kEngines * kDecay / ve * s.T0;
             break;
         default: break;
     }
     if (!(force > 0.0)) force = 0.0;
     const bool ramped = burn != 0.0;
-    const double theta = LawAngle(law, t0);
-    double c = std::cos(theta), sn = std::sin(theta);
-    const double turnHalf = 0.5 * h * law.pitchRate;
-    const double cHalf = std::cos(turnHalf), sHalf = std::sin(turnHalf);
+    double c = cache.c, sn = cache.s;
+    if (t0 != cache.t) {
+        const double theta = LawAngle(law, t0);
+        c = std::cos(theta);
+        sn = std::sin(theta);
+    }
+    const double cHalf = cache.cHalf, sHalf = cache.sHalf;
     auto pushAt = [&](double tau, PushAt& out) {
         out.cosTheta = c;
         out.sinTheta = sn;
@@ -158,11 +157,14 @@ void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& la
         p.v = p.v + pmath::Scale(h / 6, a1 + pmath::Scale(2.0, a2) + pmath::Scale(2.0, a3) + a4);
         start = end;
     }
-    const double m1 = s.Mass(len);
-    if (m1 > 0.0 && s.phase != BurnPhase::COAST) p.deltaV += s.Ve() * std::log(p.mass / m1);
+    cache.t = t0 + len;
+    cache.c = c;
+    cache.s = sn;
+    const double m1 = ramped ? s.m0 - burn * (ramp - 1.0) : s.m0 - flow * len;
+    if (m1 > 0.0) p.deltaV += s.Ve() * std::log(p.mass / m1);
     p.mass = m1;
-    p.t = t0 + len;
-    if (s.phase == BurnPhase::STARTUP || s.phase == BurnPhase::SHUTDOWN) p.thrust = s.Thrust(len);
+    p.t = cache.t;
+    if (ramped) p.thrust = s.T0 * ramp;
 }
 
 void BeginShutdown(BurnPoint& p, const EngineModel& m) {
@@ -188,8 +190,10 @@ double ShutdownPropellant(double T) {
     return T > kIgnition ? kEngines * kDecay / ve * (T - kIgnition) : 0.0;
 }
 
-void Fly(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, double mu, const EngineModel& m,
-         double hMax) {
+namespace {
+
+void FlyWith(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, double mu, const EngineModel& m,
+             double hMax, StepCache& cache) {
     for (int guard = 0; guard < 16 && p.t < tEnd && p.phase != BurnPhase::DONE; ++guard) {
         double segEnd = kInf;
         switch (p.phase) {
@@ -228,7 +232,7 @@ void Fly(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, d
             } else {
                 const double T0 = p.phase == BurnPhase::NOMINAL ? kFull : p.thrust;
                 const Segment s{p.phase, p.mass, T0, m.ullageThrust, m.ullageExhaustVelocity};
-                Integrate(p, s, len, law, mu, hMax);
+                Integrate(p, s, len, law, mu, hMax, cache);
             }
         }
         if (stop < segEnd) break;
@@ -260,10 +264,19 @@ void Fly(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, d
     }
 }
 
+}  // namespace
+
+void Fly(BurnPoint& p, const SteeringLaw& law, double shutdownAt, double tEnd, double mu, const EngineModel& m,
+         double hMax) {
+    StepCache cache;
+    FlyWith(p, law, shutdownAt, tEnd, mu, m, hMax, cache);
+}
+
 double ShutdownMiss(const BurnPoint& p, const SteeringLaw& law, const Target& target, double mu,
                     const EngineModel& m) {
     BurnPoint q = p;
-    Fly(q, law, q.t, kInf, mu, m, kStep);
+    StepCache cache;
+    FlyWith(q, law, q.t, kInf, mu, m, kStep, cache);
     return target.sense * (CutoffQuantity(target.kind, ApsidesOf(q.r, q.v, mu)) - target.radius);
 }
 
@@ -276,16 +289,17 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
                          const EngineModel& m, double propellant, std::vector<BurnPoint>& scratch,
                          const ShutdownHint& hint) {
     FlightResult out;
+    StepCache cache;  // one law throughout
     BurnPoint q = p;
     // To ignition (the coast and the ullage): nothing to decide there.
     if (q.phase == BurnPhase::COAST || q.phase == BurnPhase::ULLAGE) {
         const double ignition = q.phase == BurnPhase::COAST ? q.phaseEnd + m.ullageDuration : q.phaseEnd;
-        Fly(q, law, kInf, ignition, mu, m, kStep);
+        FlyWith(q, law, kInf, ignition, mu, m, kStep, cache);
     }
     out.ignition = q.t;
     const double floorMass = p.mass - propellant;
     auto finish = [&](BurnPoint from, double shutdownAt) {
-        Fly(from, law, shutdownAt, kInf, mu, m, kStep);
+        FlyWith(from, law, shutdownAt, kInf, mu, m, kStep, cache);
         return from;
     };
     auto missOf = [&](const BurnPoint& end) {
@@ -308,13 +322,17 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
     nodes.resize(kMaxNodes);
     int n = 0;
     nodes[n++] = q;
-    const BurnPoint endNow = finish(q, q.t);
-    const double miss0 = missOf(endNow);
-    if (miss0 >= 0.0) return endedAt(endNow, q.t, true);
+    // A shutdown at once, flown only when the target may lie within the
+    // tail-off from here.
+    auto shutdownNow = [&](BurnPoint& endNow) {
+        endNow = finish(q, q.t);
+        return missOf(endNow) >= 0.0;
+    };
+    BurnPoint endNow;
     bool passed = false;
     while (n < kMaxNodes) {
         BurnPoint next = nodes[n - 1];
-        Fly(next, law, kInf, next.t + kStep, mu, m, kStep);
+        FlyWith(next, law, kInf, next.t + kStep, mu, m, kStep, cache);
         if (next.mass - ShutdownPropellant(next.thrust) < floorMass) break;
         nodes[n++] = next;
         if (missOf(next) >= 0.0) {
@@ -323,6 +341,7 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
         }
     }
     if (!passed) {
+        if (shutdownNow(endNow)) return endedAt(endNow, q.t, true);
         out.end = nodes[n - 1];
         out.reached = false;
         return out;
@@ -337,7 +356,7 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
         if (k > n - 1) k = n - 1;
         while (k > 0 && nodes[k].t > ts) --k;
         BurnPoint from = nodes[k];
-        Fly(from, law, kInf, ts, mu, m, kStep);
+        FlyWith(from, law, kInf, ts, mu, m, kStep, cache);
         end = finish(from, ts);
         return missOf(end);
     };
@@ -358,10 +377,16 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
     }
     BurnPoint end;
     double f = missAt(ts, end);
+    bool loKnown = false;  // the shutdown at once misses
     for (int i = 0; i < 40 && std::fabs(f) >= 1.0; ++i) {  // [m]
         (f < 0.0 ? lo : hi) = ts;
+        if (f < 0.0) loKnown = true;
         if (!(hi - lo > 1e-4)) break;
         double next = rate > 0.0 ? ts - f / rate : 0.5 * (lo + hi);
+        if (!(next > lo) && !loKnown) {
+            if (shutdownNow(endNow)) return endedAt(endNow, q.t, true);
+            loKnown = true;
+        }
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
         const double fNext = missAt(next, end);
         if (next != ts) rate = (fNext - f) / (next - ts);
