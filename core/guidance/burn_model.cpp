@@ -56,16 +56,18 @@ struct PushAt {
 };
 
 // The acceleration at (r, v): gravity and the push along the law, which lies
-// in the plane of r and v, so that it is a sum of r and of v's horizontal part.
-VECTOR3 Acceleration(const VECTOR3& r, const VECTOR3& v, const PushAt& push, double mu) {
-    const double rinv = 1.0 / std::sqrt(pmath::Dot(r, r));
-    double along = -mu * rinv * rinv * rinv;
-    if (push.accel == 0.0) return pmath::Scale(along, r);
-    const double vUp = pmath::Dot(v, r) * rinv * rinv;
-    const VECTOR3 horizontal = v - pmath::Scale(vUp, r);
-    const double hinv = 1.0 / std::sqrt(pmath::Dot(horizontal, horizontal));
-    along += push.accel * push.sinTheta * rinv;
-    return pmath::Scale(along, r) + pmath::Scale(push.accel * push.cosTheta * hinv, horizontal);
+// in the plane of r and v, so that it is a sum of the two: the push's
+// horizontal part is v less its radial part (v.r / r^2) r.
+inline VECTOR3 Acceleration(const VECTOR3& r, const VECTOR3& v, const PushAt& push, double mu) {
+    const double rr = pmath::Dot(r, r);
+    const double rinv = 1.0 / std::sqrt(rr);
+    double alongR = -mu * rinv / rr;
+    if (push.accel == 0.0) return pmath::Scale(alongR, r);
+    const double vr = pmath::Dot(v, r);
+    const double horizontal = std::sqrt(pmath::Dot(v, v) - vr * vr / rr);
+    const double alongV = push.accel * push.cosTheta / horizontal;
+    alongR += push.accel * push.sinTheta * rinv - alongV * vr / rr;
+    return {alongR * r.x + alongV * v.x, alongR * r.y + alongV * v.y, alongR * r.z + alongV * v.z};
 }
 
 // What the steps of one flight with one law share: the cosine and sine of
@@ -315,68 +317,104 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
         return out;
     };
     if (q.phase == BurnPhase::SHUTDOWN || q.phase == BurnPhase::DONE) return endedAt(finish(q, q.t), q.t, true);
-    // March the powered flight in steps, remembering each, until the orbit as
-    // it stands (before any tail-off, which only adds) has passed the target.
+    // The powered flight in steps, each remembered, marched on as far as the
+    // search needs: to where the hint foresees the shutdown, or until the
+    // orbit as it stands (before any tail-off, which only adds) has passed
+    // the target.
     constexpr int kMaxNodes = static_cast<int>(kLongestBurn / kStep) + 2;
     std::vector<BurnPoint>& nodes = scratch;
     nodes.resize(kMaxNodes);
     int n = 0;
     nodes[n++] = q;
+    // One step more; false when the propellant (less the tail-off's) or the longest burn ends first.
+    auto extend = [&]() {
+        if (n >= kMaxNodes) return false;
+        BurnPoint& next = nodes[n];
+        next = nodes[n - 1];
+        FlyWith(next, law, kInf, next.t + kStep, mu, m, kStep, cache);
+        if (next.mass - ShutdownPropellant(next.thrust) < floorMass) return false;
+        ++n;
+        return true;
+    };
+    auto passing = [&]() {
+        for (int k = 1;; ++k) {
+            if (k >= n && !extend()) return false;
+            if (missOf(nodes[k]) >= 0.0) {
+                n = k + 1;
+                return true;
+            }
+        }
+    };
+    // The node a shutdown at ts is flown from; -1 when the propellant ends before ts.
+    auto nodeAt = [&](double ts) {
+        while (nodes[n - 1].t < ts) {
+            if (!extend()) return -1;
+        }
+        int k = static_cast<int>((ts - nodes[0].t) / kStep);
+        if (k < 0) k = 0;
+        if (k > n - 1) k = n - 1;
+        while (k > 0 && nodes[k].t > ts) --k;
+        return k;
+    };
     // A shutdown at once, flown only when the target may lie within the
     // tail-off from here.
     auto shutdownNow = [&](BurnPoint& endNow) {
         endNow = finish(q, q.t);
         return missOf(endNow) >= 0.0;
     };
-    BurnPoint endNow;
-    bool passed = false;
-    while (n < kMaxNodes) {
-        BurnPoint next = nodes[n - 1];
-        FlyWith(next, law, kInf, next.t + kStep, mu, m, kStep, cache);
-        if (next.mass - ShutdownPropellant(next.thrust) < floorMass) break;
-        nodes[n++] = next;
-        if (missOf(next) >= 0.0) {
-            passed = true;
-            break;
-        }
-    }
-    if (!passed) {
-        if (shutdownNow(endNow)) return endedAt(endNow, q.t, true);
+    auto notReached = [&]() {
         out.end = nodes[n - 1];
         out.reached = false;
         return out;
+    };
+    BurnPoint endNow;
+    // The shutdown moment where the miss after the tail-off is 0, by the
+    // secant from the hint (or from the tail-off's worth of thrust before the
+    // orbit as it stands passes), kept inside the bracket by bisection.
+    double lo = q.t, hi = kInf;  // hi: a moment known to reach the target
+    double ts = q.t + hint.afterIgnition;
+    if (!(hint.afterIgnition > 0.0 && nodeAt(ts) >= 0)) {
+        if (!passing()) return shutdownNow(endNow) ? endedAt(endNow, q.t, true) : notReached();
+        // The miss after the tail-off is above the miss at the last node, which has passed.
+        hi = nodes[n - 1].t;
+        ts = hint.afterIgnition > 0.0 && q.t + hint.afterIgnition < hi ? q.t + hint.afterIgnition : hi;
+        if (!(ts < hi)) {
+            // The tail-off from full thrust gives what about 69 s at full thrust would.
+            ts = hi - kDecay * (1.0 - kIgnition / kFull);
+            if (!(ts > lo)) ts = 0.5 * (lo + hi);
+        }
     }
-    // The shutdown moment between the first node and the last, where the
-    // miss after the tail-off is 0, by the secant from the hint (or from the
-    // tail-off's worth of thrust before the last node), kept inside the
-    // bracket by bisection.
-    auto missAt = [&](double ts, BurnPoint& end) {
-        int k = static_cast<int>((ts - nodes[0].t) / kStep);
-        if (k < 0) k = 0;
-        if (k > n - 1) k = n - 1;
-        while (k > 0 && nodes[k].t > ts) --k;
+    BurnPhase phaseAt = BurnPhase::NOMINAL;  // of the last shutdown flown
+    bool beyond = false;                     // the last shutdown asked for lies beyond the propellant
+    auto missAt = [&](double at, BurnPoint& end) {
+        const int k = nodeAt(at);
+        beyond = k < 0;
+        if (beyond) return 0.0;
         BurnPoint from = nodes[k];
-        FlyWith(from, law, kInf, ts, mu, m, kStep, cache);
-        end = finish(from, ts);
+        phaseAt = from.phase;
+        FlyWith(from, law, kInf, at, mu, m, kStep, cache);
+        end = finish(from, at);
         return missOf(end);
     };
-    // The miss after the tail-off is above the miss at the last node, which has passed.
-    double lo = nodes[0].t, hi = nodes[n - 1].t;
-    double ts = q.t + hint.afterIgnition;
-    if (!(hint.afterIgnition >= 0.0 && ts > lo && ts < hi)) {
-        // The tail-off from full thrust gives what about 69 s at full thrust would.
-        ts = hi - kDecay * (1.0 - kIgnition / kFull);
-        if (!(ts > lo)) ts = 0.5 * (lo + hi);
-    }
     // The miss's rate: the hint's, or the orbit's own between the nodes about ts.
     double rate = hint.missRate;
-    if (!(rate > 0.0)) {
+    bool measured = rate > 0.0;  // from two flights of the tail-off, not the orbit's own
+    if (!measured) {
         int k = static_cast<int>((ts - nodes[0].t) / kStep);
         k = k < 0 ? 0 : (k > n - 2 ? n - 2 : k);
         rate = (missOf(nodes[k + 1]) - missOf(nodes[k])) / (nodes[k + 1].t - nodes[k].t);
     }
     BurnPoint end;
     double f = missAt(ts, end);
+    if (beyond) return notReached();
+    if (hint.once && measured && target.kind != TargetKind::CIRCULAR && phaseAt == BurnPhase::NOMINAL) {
+        // At full thrust the propellant grows with the shutdown's moment at the engines' flow.
+        const double late = -f / rate;
+        out.missRate = rate;
+        endedAt(end, ts + late, end.mass >= floorMass);
+        out.propellant += kEngines * kFull / ve * late;
+        return out;
+    }
     bool loKnown = false;  // the shutdown at once misses
     for (int i = 0; i < 40 && std::fabs(f) >= 1.0; ++i) {  // [m]
         (f < 0.0 ? lo : hi) = ts;
@@ -387,13 +425,24 @@ FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Targe
             if (shutdownNow(endNow)) return endedAt(endNow, q.t, true);
             loKnown = true;
         }
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) {
+            if (hi == kInf) {
+                // No moment known to reach it yet: on to where the orbit as it stands passes.
+                if (!passing()) return notReached();
+                hi = nodes[n - 1].t;
+            }
+            next = 0.5 * (lo + hi);
+        }
         const double fNext = missAt(next, end);
-        if (next != ts) rate = (fNext - f) / (next - ts);
+        if (beyond) return notReached();
+        if (next != ts) {
+            rate = (fNext - f) / (next - ts);
+            measured = true;
+        }
         ts = next;
         f = fNext;
     }
-    out.missRate = rate > 0.0 ? rate : 0.0;
+    out.missRate = measured && rate > 0.0 ? rate : 0.0;
     return endedAt(end, ts, end.mass >= floorMass);
 }
 

@@ -78,6 +78,12 @@ struct FlightResult {
 struct ShutdownHint {
     double afterIgnition = -1.0;  // [s] the shutdown's start after the ignition; below 0: none
     double missRate = 0.0;        // [m/s] FlightResult::missRate; 0: not known
+    // Settle at full thrust after one tail-off flown from the hint, with
+    // the miss's rate known: FlightResult::shutdownAt and propellant are
+    // then carried to where the miss is 0 along their rates, which is
+    // closer to it than the search's 1 m; the end state stays the one flown.
+    // Not for a circle's target, whose cost also weighs the orbit's shape.
+    bool once = false;
 };
 
 // The hint a flight gives to the flights of laws near its own.

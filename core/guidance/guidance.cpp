@@ -92,33 +92,57 @@ bool NewtonSteps(Cost& cost, const double* x0, const double* step, ShutdownHint 
     Quadratic c, when;  // the cost, and the shutdown after the ignition
     FlightResult trial;
     double best = kMissed;
-    auto at = [&](int point, double u, double v) {
+    bool bestExact = false;  // its flight searched to the search's own 1 m
+    // The cost at centre + (u, v) steps; a neighbour's flight settles after
+    // one tail-off (ShutdownHint::once), the centre's and a step's search on.
+    auto fly = [&](double u, double v, bool exact) {
         const double y[2] = {centre[0] + u * step[0], centre[1] + v * step[1]};
+        hint.once = !exact;
         const double value = cost(y, &trial, hint);
-        if (!(value < kMissed)) return false;
-        hint = HintOf(trial);
-        when.Set(point, hint.afterIgnition);
-        c.Set(point, value);
         if (value < best) {
             best = value;
+            bestExact = exact;
             f = trial;
             x[0] = y[0];
             x[1] = y[1];
         }
+        return value;
+    };
+    auto at = [&](int point, double u, double v) {
+        const double value = fly(u, v, point == Quadratic::kCentre);
+        if (!(value < kMissed)) return false;
+        hint = HintOf(trial);
+        when.Set(point, hint.afterIgnition);
+        c.Set(point, value);
         return true;
     };
-    // The centre and a neighbour along each axis, as the simplex begins.
-    auto begin = [&]() {
-        c.Clear();
-        when.Clear();
-        if (!at(Quadratic::kCentre, 0.0, 0.0) || !at(Quadratic::kU, 1.0, 0.0) || !at(Quadratic::kV, 0.0, 1.0)) {
-            return false;
+    // The least found, its flight searched on if it settled at once.
+    auto done = [&]() {
+        if (!bestExact) {
+            centre[0] = x[0];
+            centre[1] = x[1];
+            hint = HintOf(f);
+            best = kMissed;
+            if (!(fly(0.0, 0.0, true) < kMissed)) return false;
         }
         return true;
     };
-    if (!begin()) return false;
+    // The centre (flown unless known) and a neighbour along each axis, as
+    // the simplex begins.
+    auto begin = [&](bool centreKnown) {
+        c.Clear();
+        when.Clear();
+        if (centreKnown) {
+            c.Set(Quadratic::kCentre, best);
+            when.Set(Quadratic::kCentre, HintOf(f).afterIgnition);
+        } else if (!at(Quadratic::kCentre, 0.0, 0.0)) {
+            return false;
+        }
+        return at(Quadratic::kU, 1.0, 0.0) && at(Quadratic::kV, 0.0, 1.0);
+    };
+    if (!begin(false)) return false;
     const double* v = c.value;
-    if (std::fmax(v[0], std::fmax(v[1], v[2])) - std::fmin(v[0], std::fmin(v[1], v[2])) <= kCostTolerance) return true;
+    if (std::fmax(v[0], std::fmax(v[1], v[2])) - std::fmin(v[0], std::fmin(v[1], v[2])) <= kCostTolerance) return done();
     for (int k = 0; k < kSteps; ++k) {
         if (!at(Quadratic::kBackU, -1.0, 0.0) || !at(Quadratic::kBackV, 0.0, -1.0) || !at(Quadratic::kUV, 1.0, 1.0)) {
             return false;
@@ -132,7 +156,7 @@ bool NewtonSteps(Cost& cost, const double* x0, const double* step, ShutdownHint 
             u[1] = -(h11 * g[1] - h12 * g[0]) / det;
         } else {  // not a bowl: downhill
             const double norm = std::sqrt(g[0] * g[0] + g[1] * g[1]);
-            if (!(norm > 0.0)) return true;
+            if (!(norm > 0.0)) return done();
             u[0] = -kTrust * g[0] / norm;
             u[1] = -kTrust * g[1] / norm;
         }
@@ -143,26 +167,24 @@ bool NewtonSteps(Cost& cost, const double* x0, const double* step, ShutdownHint 
         }
         const double gain = -(g[0] * u[0] + g[1] * u[1]) -
                             0.5 * (h11 * u[0] * u[0] + 2.0 * h12 * u[0] * u[1] + h22 * u[1] * u[1]);
-        if (!(gain > kCostTolerance)) return true;
+        if (!(gain > kCostTolerance)) return done();
         hint.afterIgnition = when.At(u[0], u[1]);
-        const double y[2] = {centre[0] + u[0] * step[0], centre[1] + u[1] * step[1]};
-        const double value = cost(y, &trial, hint);
-        if (value < best) {
-            best = value;
-            f = trial;
-            x[0] = y[0];
-            x[1] = y[1];
-        }
+        const double value = fly(u[0], u[1], true);
         // Within the neighbours the quadratic holds: that step is the least.
-        if (longest <= 1.0 || k == kSteps - 1) return true;
+        if (longest <= 1.0 || k == kSteps - 1) return done();
         // Far: a new quadratic about the best point.
+        if (!(value < kMissed)) return false;
         centre[0] = x[0];
         centre[1] = x[1];
         hint = HintOf(f);
-        best = kMissed;
-        if (!begin()) return false;
+        if (!bestExact) {
+            best = kMissed;
+            if (!begin(false)) return false;
+        } else if (!begin(true)) {
+            return false;
+        }
     }
-    return true;
+    return done();
 }
 
 // Tilting the thrust off the law gives less of what it is for: the
