@@ -15,6 +15,12 @@ std::string ObjectName(OBJHANDLE h) {
 }
 
 OrbitAltitudes Altitudes(const VESSEL& v) {
+    VESSELSTATUS st{};
+    v.GetStatus(st);
+    return Altitudes(v, st, v.GetAltitude());
+}
+
+OrbitAltitudes Altitudes(const VESSEL& v, const VESSELSTATUS& st, double altitude) {
     OrbitAltitudes out;
     OBJHANDLE ref = v.GetGravityRef();
     ELEMENTS el{};
@@ -24,10 +30,8 @@ OrbitAltitudes Altitudes(const VESSEL& v) {
     if (!ref || !v.GetElements(ref, el, &prm, 0.0, FRAME_ECL)) return out;
     // The reference's mean radius as seen from v: its distance minus the
     // altitude, which is exactly the radius GetAltitude uses.
-    VESSELSTATUS st{};
-    v.GetStatus(st);
-    const double radius = std::sqrt(st.rpos.x * st.rpos.x + st.rpos.y * st.rpos.y + st.rpos.z * st.rpos.z) -
-                          v.GetAltitude();
+    const double radius =
+        std::sqrt(st.rpos.x * st.rpos.x + st.rpos.y * st.rpos.y + st.rpos.z * st.rpos.z) - altitude;
     // An open orbit never comes back: its apoapsis is infinitely far.
     const double pe = prm.periDist, ap = prm.apoDist < 0 ? HUGE_VAL : prm.apoDist;
     if (std::isfinite(pe)) out.pe = pe - radius;
