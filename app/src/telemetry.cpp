@@ -290,14 +290,12 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
             f.Vec(st.rvel);
             const double altitude = v->GetAltitude();
             f.Num(altitude);
-            OrbitAltitudes alt = Altitudes(*v, st, altitude);
+            OrbitAltitudes alt = Altitudes(world, st, altitude);
             f.Opt(alt.pe);
             f.Opt(alt.ap);
-            VECTOR3 arot{}, avel{};
-            v->GetGlobalOrientation(arot);
-            v->GetAngularVel(avel);
-            f.Vec(arot);
-            f.Vec(avel);
+            f.Vec(st.arot);  // as GetGlobalOrientation gives it
+            f.Vec(st.vrot);  // as GetAngularVel
+
             f.Num(v->GetMass());
             unsigned n = v->GetPropellantCount();
             for (unsigned i = 0; i < tanks_; ++i) {

@@ -437,6 +437,15 @@ TEST_F(TelemetryNumbersTest, ReadBackAsTheHostsValues) {
             e["beta_rad"] = arot.y;
             e["gamma_rad"] = arot.z;
             e["alt_m"] = v->GetAltitude();
+            // The apsides as a whole set of elements gives them, above the
+            // radius the altitude is measured from.
+            ELEMENTS el{};
+            ORBITPARAM prm{};
+            EXPECT_TRUE(v->GetElements(v->GetGravityRef(), el, &prm, 0.0, FRAME_ECL));
+            const double radius = std::sqrt(st.rpos.x * st.rpos.x + st.rpos.y * st.rpos.y + st.rpos.z * st.rpos.z) -
+                                  e["alt_m"];
+            e["pe_alt_m"] = prm.periDist - radius;
+            e["ap_alt_m"] = prm.apoDist - radius;
             e["mass_kg"] = v->GetMass();
             e["prop0_kg"] = v->GetPropellantMass(v->GetPropellantHandleByIndex(0));
             if (v->GetThrusterGroupHandle(THGROUP_MAIN)) e["lvl_main"] = v->GetThrusterGroupLevel(THGROUP_MAIN);
