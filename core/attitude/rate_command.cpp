@@ -39,28 +39,56 @@ namespace {
 
 const double kSlewCosine = std::cos(kSlewThresholdDeg * pmath::kRadPerDeg);
 const double kSlewSine = std::sin(kSlewThresholdDeg * pmath::kRadPerDeg);
+// Cosines that put the turn's angle on one side of the slew threshold or of
+// the skew branch's limit whatever the rounding: there the arc cosine moves at
+// most 12 times the cosine, and a margin of 1e-9 lies far beyond the rounding
+// of either.
+constexpr double kCosineMargin = 1e-9;
+const double kSurelyWithinSlewCosine = kSlewCosine + kCosineMargin;
+const double kSurelyBeyondSlewCosine = kSlewCosine - kCosineMargin;
+const double kSurelySkewCosine = std::cos(pmath::kSkewBranchLimitDeg * pmath::kRadPerDeg) + kCosineMargin;
 
-}  // namespace
-
-bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T) {
-    if (!(turnAngle * pmath::kDegPerRad > kSlewThresholdDeg)) return false;
+// The angle between the z axes beyond kSlewThresholdDeg.
+bool NosesBeyondSlewThreshold(const MATRIX3& A, const MATRIX3& T) {
     const VECTOR3 u = pmath::Unit(pmath::Column(A, 2)), w = pmath::Unit(pmath::Column(T, 2));
     const double d = pmath::Dot(u, w);
     if (d >= 0.01) return d < kSlewCosine;  // AngleBetween's arc cosine branch
     return pmath::Length(pmath::Cross(u, w)) > kSlewSine;  // and its arc sine one
 }
 
+}  // namespace
+
+bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T) {
+    return turnAngle * pmath::kDegPerRad > kSlewThresholdDeg && NosesBeyondSlewThreshold(A, T);
+}
+
+bool SlewTurn(const MATRIX3& A, const MATRIX3& T, VECTOR3& axis) {
+    const double c = pmath::TurnCosine(A, T);
+    // Outside this (or NaN) RelativeRotation fails, and must say so.
+    if (std::fabs(c) <= 1.0 + pmath::kTurnCosineRounding) {
+        if (c > kSurelyWithinSlewCosine || !NosesBeyondSlewThreshold(A, T)) return false;
+        if (c < kSurelyBeyondSlewCosine && c > kSurelySkewCosine) {
+            axis = pmath::SkewAxis(A, T);
+            return true;
+        }
+    }
+    const pmath::AxisAngle turn = pmath::RelativeRotation(A, T);
+    axis = turn.axis;
+    return Slews(turn.angle, A, T);
+}
+
 bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates) {
-    pmath::AxisAngle turn;
+    VECTOR3 axis;
+    bool slews = false;
     try {
-        turn = pmath::RelativeRotation(A, T);
+        slews = SlewTurn(A, T, axis);
     } catch (const pmath::MathError&) {
         // No eigen-axis this step: the rates commanded last stay in force.
         return false;
     }
-    if (Slews(turn.angle, A, T)) {
-        rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis));
+    if (slews) {
+        rates = pmath::Scale(-s.steadyRate, pmath::Unit(axis));
         return true;
     }
     rates = {RateSchedule(err.x * pmath::kDegPerRad, s.attDeadband[0], s.steadyRate, s.slowRate),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hostapi.h"
+#include "math/relative_rotation.h"
 
 namespace attitude {
 
@@ -59,5 +60,11 @@ constexpr double kSlewThresholdDeg = 5.0;
 // 90 deg off folds back below 90), compared by its cosine or its sine rather
 // than worked out.
 bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T);
+
+// Slews(turn.angle, A, T) for turn = RelativeRotation(A, T), with axis set to
+// turn.axis when it slews. The arc cosine is taken only when the turn's
+// cosine lies within rounding of the slew threshold or of the skew branch's
+// limit. Throws as RelativeRotation does.
+bool SlewTurn(const MATRIX3& A, const MATRIX3& T, VECTOR3& axis);
 
 }  // namespace attitude

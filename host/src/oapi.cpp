@@ -90,18 +90,32 @@ void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
     if (w) StateOf(*w, hObj, nullptr, vel);
 }
 
+// A vessel from a body, the usual question, takes the path the general one
+// would take for it, without the general one's sorting of the pair.
 void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {
     if (!pos) return;
     *pos = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    if (w) w->Relative(hObj, hRef, pos, nullptr);
+    if (!w) return;
+    const VesselRec* v = w->AsVessel(hObj);
+    const Body* b = v ? w->AsBody(hRef) : nullptr;
+    if (b)
+        *pos = w->RelPos(v, b);
+    else
+        w->Relative(hObj, hRef, pos, nullptr);
 }
 
 void oapiGetRelativeVel(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* vel) {
     if (!vel) return;
     *vel = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    if (w) w->Relative(hObj, hRef, nullptr, vel);
+    if (!w) return;
+    const VesselRec* v = w->AsVessel(hObj);
+    const Body* b = v ? w->AsBody(hRef) : nullptr;
+    if (b)
+        *vel = w->RelVel(v, b);
+    else
+        w->Relative(hObj, hRef, nullptr, vel);
 }
 
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hFocus) {

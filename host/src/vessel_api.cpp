@@ -631,13 +631,27 @@ void VESSEL::GetGlobalVel(VECTOR3& vel) const {
     VesselRec* v = Self(hVessel_);
     vel = v ? v->world->VesselVel(v) : VECTOR3{0, 0, 0};
 }
+// From a body, the usual question, straight to the vessel-to-body path that
+// the general one would take.
 void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
     VesselRec* v = Self(hVessel_);
-    if (!v || !v->world->Relative(v, hRef, &pos, nullptr)) pos = {0, 0, 0};
+    if (!v) {
+        pos = {0, 0, 0};
+    } else if (const Body* b = v->alive ? v->world->AsBody(hRef) : nullptr) {
+        pos = v->world->RelPos(v, b);
+    } else if (!v->world->Relative(v, hRef, &pos, nullptr)) {
+        pos = {0, 0, 0};
+    }
 }
 void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
     VesselRec* v = Self(hVessel_);
-    if (!v || !v->world->Relative(v, hRef, nullptr, &vel)) vel = {0, 0, 0};
+    if (!v) {
+        vel = {0, 0, 0};
+    } else if (const Body* b = v->alive ? v->world->AsBody(hRef) : nullptr) {
+        vel = v->world->RelVel(v, b);
+    } else if (!v->world->Relative(v, hRef, nullptr, &vel)) {
+        vel = {0, 0, 0};
+    }
 }
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status = VESSELSTATUS{};
