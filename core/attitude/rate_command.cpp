@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/pmath.h"
+#include "references.h"
 
 namespace attitude {
 
@@ -77,8 +78,13 @@ bool SlewTurn(const MATRIX3& A, const MATRIX3& T, VECTOR3& axis) {
     return Slews(turn.angle, A, T);
 }
 
-bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
-                         const SlewSettings& s, VECTOR3& rates) {
+namespace {
+
+// AttitudeRateCommand with the errors from errors(), asked only when the
+// schedule needs them.
+template <class Errors>
+bool RateCommandWith(const MATRIX3& A, const MATRIX3& T, Errors errors, const VECTOR3& omega, const SlewSettings& s,
+                     VECTOR3& rates) {
     VECTOR3 axis;
     bool slews = false;
     try {
@@ -91,10 +97,23 @@ bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err,
         rates = pmath::Scale(-s.steadyRate, pmath::Unit(axis));
         return true;
     }
+    const VECTOR3 err = errors();
     rates = {RateSchedule(err.x * pmath::kDegPerRad, s.attDeadband[0], s.steadyRate, s.slowRate),
              RateSchedule(err.y * pmath::kDegPerRad, s.attDeadband[1], s.steadyRate, s.slowRate),
              RateSchedule(omega.z, s.attDeadband[2], s.steadyRate, s.slowRate)};
     return true;
+}
+
+}  // namespace
+
+bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
+                         const SlewSettings& s, VECTOR3& rates) {
+    return RateCommandWith(A, T, [&] { return err; }, omega, s, rates);
+}
+
+bool TrackRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& omega, const SlewSettings& s,
+                      VECTOR3& rates) {
+    return RateCommandWith(A, T, [&] { return NoseErrors(A, pmath::Column(T, 2)); }, omega, s, rates);
 }
 
 }  // namespace attitude

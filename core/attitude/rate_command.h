@@ -49,6 +49,10 @@ double SmallestRollDeadband(double slowRate);
 // turn cannot be computed (the failure is already in the host log).
 bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates);
+// AttitudeRateCommand with err = NoseErrors(A, T's z axis), worked out only
+// when the schedule needs them (not while it slews).
+bool TrackRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& omega, const SlewSettings& s,
+                      VECTOR3& rates);
 
 // Angle [deg] that both the whole turn and the nose's error must exceed for
 // the commands to slew about the eigen-axis.
