@@ -33,6 +33,8 @@ void Brantovelmisar::clbkPostStep(double, double, double) {}
 
 void Brantovelmisar::StepDeployables(double dt) {
     for (int i = 0; i < kDeployableCount; ++i) {
+        // A wing at rest has nothing to step: most frames both are.
+        if (deployState[i] != DEPLOYING && deployState[i] != STOWING) continue;
         if (shared::StepDeployable(deployState[i], deployPosition[i], dt)) {
             SetAnimation(animationIds[i], deployPosition[i]);
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "vessel_frame.h"
 
 using namespace host;
 
@@ -19,7 +20,7 @@ bool StateOf(World::Impl& w, OBJHANDLE h, VECTOR3* pos, VECTOR3* vel) {
         return true;
     }
     if (VesselRec* v = w.AsVessel(h)) {
-        if (pos) *pos = w.VesselPos(v);
+        if (pos) *pos = FrameGlobalPos(v);
         if (vel) *vel = w.VesselVel(v);
         return true;
     }
@@ -90,8 +91,8 @@ void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
     if (w) StateOf(*w, hObj, nullptr, vel);
 }
 
-// A vessel from a body, the usual question, takes the path the general one
-// would take for it, without the general one's sorting of the pair.
+// A vessel from a body, the usual question, without the general path's
+// sorting of the pair (vessel_frame.h).
 void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {
     if (!pos) return;
     *pos = {0, 0, 0};
@@ -100,7 +101,7 @@ void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {
     const VesselRec* v = w->AsVessel(hObj);
     const Body* b = v ? w->AsBody(hRef) : nullptr;
     if (b)
-        *pos = w->RelPos(v, b);
+        *pos = FramePosFrom(*w, v, b);
     else
         w->Relative(hObj, hRef, pos, nullptr);
 }
@@ -113,7 +114,7 @@ void oapiGetRelativeVel(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* vel) {
     const VesselRec* v = w->AsVessel(hObj);
     const Body* b = v ? w->AsBody(hRef) : nullptr;
     if (b)
-        *vel = w->RelVel(v, b);
+        *vel = FrameVelFrom(*w, v, b);
     else
         w->Relative(hObj, hRef, nullptr, vel);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "vessel_frame.h"
 
 using namespace host;
 
@@ -612,7 +613,7 @@ void VESSEL::SetGlobalOrientation(const VECTOR3& arot) {
 }
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
     VesselRec* v = Self(hVessel_);
-    R = v ? v->world->VesselR(v) : Identity();
+    R = v ? FrameRotation(v) : Identity();
 }
 void VESSEL::SetRotationMatrix(const MATRIX3& R) {
     VesselRec* v = Self(hVessel_);
@@ -625,20 +626,20 @@ void VESSEL::SetRotationMatrix(const MATRIX3& R) {
 }
 void VESSEL::GetGlobalPos(VECTOR3& pos) const {
     VesselRec* v = Self(hVessel_);
-    pos = v ? v->world->VesselPos(v) : VECTOR3{0, 0, 0};
+    pos = v ? FrameGlobalPos(v) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetGlobalVel(VECTOR3& vel) const {
     VesselRec* v = Self(hVessel_);
     vel = v ? v->world->VesselVel(v) : VECTOR3{0, 0, 0};
 }
-// From a body, the usual question, straight to the vessel-to-body path that
-// the general one would take.
+// From a body, the usual question, without the general path's sorting of
+// the pair (vessel_frame.h).
 void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
     VesselRec* v = Self(hVessel_);
     if (!v) {
         pos = {0, 0, 0};
     } else if (const Body* b = v->alive ? v->world->AsBody(hRef) : nullptr) {
-        pos = v->world->RelPos(v, b);
+        pos = FramePosFrom(*v->world, v, b);
     } else if (!v->world->Relative(v, hRef, &pos, nullptr)) {
         pos = {0, 0, 0};
     }
@@ -648,7 +649,7 @@ void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
     if (!v) {
         vel = {0, 0, 0};
     } else if (const Body* b = v->alive ? v->world->AsBody(hRef) : nullptr) {
-        vel = v->world->RelVel(v, b);
+        vel = FrameVelFrom(*v->world, v, b);
     } else if (!v->world->Relative(v, hRef, nullptr, &vel)) {
         vel = {0, 0, 0};
     }
@@ -681,6 +682,15 @@ double VESSEL::GetAtmDensity() const {
 double VESSEL::GetDynPressure() const {
     VesselRec* v = Self(hVessel_);
     if (!v || !v->stack->ref) return 0.0;
+    // Most vessels fly where there is no air: told without the square root
+    // of the altitude when the vessel is clearly above the air's top (the
+    // margin is far beyond the rounding of the altitude).
+    const Stack& s = *v->stack;
+    const BodySpec& spec = s.ref->spec;
+    if (!spec.atmosphere) return 0.0;
+    const double top = spec.radius + spec.atmosphereTop;
+    const VECTOR3 p = FrameOffset(v);
+    if (top > 0 && Dot(p, p) > top * top * (1 + 1e-9)) return 0.0;
     double rho = v->world->AtmDensity(v->stack->ref, v->world->Altitude(v));
     if (rho <= 0) return 0.0;
     VECTOR3 vr = v->world->RelVel(v, v->stack->ref);  // the air moves with the body
