@@ -613,7 +613,12 @@ void VESSEL::SetGlobalOrientation(const VECTOR3& arot) {
 }
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
     VesselRec* v = Self(hVessel_);
-    R = v ? FrameRotation(v) : Identity();
+    if (!v)
+        R = Identity();
+    else if (AlongStackAxes(v))
+        R = v->stack->R;
+    else
+        R = MatMul(v->stack->R, v->Q);
 }
 void VESSEL::SetRotationMatrix(const MATRIX3& R) {
     VesselRec* v = Self(hVessel_);

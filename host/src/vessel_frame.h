@@ -5,21 +5,31 @@
 // changes no value but, at most, the sign of an element that is exactly 0.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "internal.h"
 
 namespace host {
 
-inline bool AtStackOrigin(const VesselRec* v) { return v->o.x == 0 && v->o.y == 0 && v->o.z == 0; }
+// Told from the bits, which is cheaper than comparing the numbers. A -0
+// offset counts as 0 (its products are zeros too); a -0 in the turn does not
+// count as the identity's (the full product is then taken).
+inline std::uint64_t Bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+inline bool AtStackOrigin(const VesselRec* v) {
+    return ((Bits(v->o.x) | Bits(v->o.y) | Bits(v->o.z)) << 1) == 0;
+}
 
 inline bool AlongStackAxes(const VesselRec* v) {
     const MATRIX3& q = v->Q;
-    return q.m11 == 1 && q.m22 == 1 && q.m33 == 1 && q.m12 == 0 && q.m13 == 0 && q.m21 == 0 && q.m23 == 0 &&
-           q.m31 == 0 && q.m32 == 0;
-}
-
-// World::Impl::VesselR.
-inline MATRIX3 FrameRotation(const VesselRec* v) {
-    return AlongStackAxes(v) ? v->stack->R : MatMul(v->stack->R, v->Q);
+    const std::uint64_t one = Bits(1.0);
+    return ((Bits(q.m11) ^ one) | (Bits(q.m22) ^ one) | (Bits(q.m33) ^ one) | Bits(q.m12) | Bits(q.m13) |
+            Bits(q.m21) | Bits(q.m23) | Bits(q.m31) | Bits(q.m32)) == 0;
 }
 
 // The vessel's origin from its stack's reference body: the first terms of
