@@ -39,15 +39,24 @@ inline VECTOR3 FrameOffset(const VesselRec* v) {
     return AtStackOrigin(v) ? s.rpos : s.rpos + Mul(s.R, v->o);
 }
 
+// Whether b is the body ref orbits (the star seen from its planet, the
+// usual question after the reference itself): World::Impl::BodyOffset and
+// BodyVelOffset are then ref's own place and motion about it.
+inline bool ParentOf(const World::Impl& w, const Body* ref, const Body* b) {
+    return ref && ref->parent >= 0 && w.bodies[static_cast<size_t>(ref->parent)].get() == b;
+}
+
 // World::Impl::RelPos and RelVel: from body b.
 inline VECTOR3 FramePosFrom(const World::Impl& w, const VesselRec* v, const Body* b) {
     const Stack& s = *v->stack;
-    return b == s.ref ? FrameOffset(v) : FrameOffset(v) + w.BodyOffset(s.ref, b);
+    if (b == s.ref) return FrameOffset(v);
+    return FrameOffset(v) + (ParentOf(w, s.ref, b) ? s.ref->localPos : w.BodyOffset(s.ref, b));
 }
 inline VECTOR3 FrameVelFrom(const World::Impl& w, const VesselRec* v, const Body* b) {
     const Stack& s = *v->stack;
     const VECTOR3 own = AtStackOrigin(v) ? s.rvel : s.rvel + Mul(s.R, Cross(v->o, s.omega));
-    return b == s.ref ? own : own + w.BodyVelOffset(s.ref, b);
+    if (b == s.ref) return own;
+    return own + (ParentOf(w, s.ref, b) ? s.ref->localVel : w.BodyVelOffset(s.ref, b));
 }
 
 // World::Impl::VesselPos: the global position.
