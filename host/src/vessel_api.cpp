@@ -46,7 +46,8 @@ ThrusterGroup* GroupOfType(const VesselRec* v, int type) {
 
 // Values a vessel could not fly with are refused where they enter: the
 // operation is logged once per vessel and the previous value stays.
-bool InRange(double x, double lo, double hi) { return std::isfinite(x) && x >= lo && x <= hi; }
+// Every bound is finite, so the comparisons alone refuse NaN and infinities.
+bool InRange(double x, double lo, double hi) { return x >= lo && x <= hi; }
 bool InRange(const VECTOR3& a, double lo, double hi) {
     return InRange(a.x, lo, hi) && InRange(a.y, lo, hi) && InRange(a.z, lo, hi);
 }
