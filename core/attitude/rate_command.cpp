@@ -1,9 +1,9 @@
 #include "rate_command.h"
 
 #include <cmath>
+#include <utility>
 
 #include "math/pmath.h"
-#include "references.h"
 
 namespace attitude {
 
@@ -80,11 +80,11 @@ bool SlewTurn(const MATRIX3& A, const MATRIX3& T, VECTOR3& axis) {
 
 namespace {
 
-// AttitudeRateCommand with the errors from errors(), asked only when the
-// schedule needs them.
-template <class Errors>
-bool RateCommandWith(const MATRIX3& A, const MATRIX3& T, Errors errors, const VECTOR3& omega, const SlewSettings& s,
-                     VECTOR3& rates) {
+// AttitudeRateCommand with the pitch and yaw rates from schedule(), asked
+// only when the command does not slew.
+template <class Schedule>
+bool RateCommandWith(const MATRIX3& A, const MATRIX3& T, Schedule schedule, const VECTOR3& omega,
+                     const SlewSettings& s, VECTOR3& rates) {
     VECTOR3 axis;
     bool slews = false;
     try {
@@ -97,23 +97,46 @@ bool RateCommandWith(const MATRIX3& A, const MATRIX3& T, Errors errors, const VE
         rates = pmath::Scale(-s.steadyRate, pmath::Unit(axis));
         return true;
     }
-    const VECTOR3 err = errors();
-    rates = {RateSchedule(err.x * pmath::kDegPerRad, s.attDeadband[0], s.steadyRate, s.slowRate),
-             RateSchedule(err.y * pmath::kDegPerRad, s.attDeadband[1], s.steadyRate, s.slowRate),
-             RateSchedule(omega.z, s.attDeadband[2], s.steadyRate, s.slowRate)};
+    const auto pitchYaw = schedule();
+    rates = {pitchYaw.first, pitchYaw.second, RateSchedule(omega.z, s.attDeadband[2], s.steadyRate, s.slowRate)};
     return true;
+}
+
+// RateSchedule of an error angle [rad] known to be at most bound in size:
+// 0, without the angle, when the bound lies inside the schedule's band for
+// 0 (the margin is far beyond the rounding of the angle and of the bound),
+// else the schedule of angle().
+template <class Angle>
+double RateWithin(double bound, Angle angle, double db, const SlewSettings& s) {
+    if (bound < (db - kScheduleDeadbandWidth) * pmath::kRadPerDeg * (1.0 - 1e-9)) return 0.0;
+    return RateSchedule(angle() * pmath::kDegPerRad, db, s.steadyRate, s.slowRate);
 }
 
 }  // namespace
 
 bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates) {
-    return RateCommandWith(A, T, [&] { return err; }, omega, s, rates);
+    auto schedule = [&] {
+        return std::pair{RateSchedule(err.x * pmath::kDegPerRad, s.attDeadband[0], s.steadyRate, s.slowRate),
+                         RateSchedule(err.y * pmath::kDegPerRad, s.attDeadband[1], s.steadyRate, s.slowRate)};
+    };
+    return RateCommandWith(A, T, schedule, omega, s, rates);
 }
 
 bool TrackRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& omega, const SlewSettings& s,
                       VECTOR3& rates) {
-    return RateCommandWith(A, T, [&] { return NoseErrors(A, pmath::Column(T, 2)); }, omega, s, rates);
+    auto schedule = [&] {
+        // The errors are NoseErrors(A, T's z axis). Held on the target, both
+        // lie inside the band where the schedule gives 0, which bounds of
+        // them tell without the arc tangent and arc sine: |atan2(y, z)| is
+        // at most |y|/z for z > 0, |asin x| at most |x|/sqrt(1 - x^2).
+        const VECTOR3 u = pmath::Unit(pmath::TransposeMul(A, pmath::Column(T, 2)));
+        const double pitchBound = u.z > 0.0 ? std::fabs(u.y) / u.z : HUGE_VAL;
+        const double yawBound = std::fabs(u.x) / std::sqrt(1.0 - u.x * u.x);
+        return std::pair{RateWithin(pitchBound, [&] { return pmath::NosePitchError(u); }, s.attDeadband[0], s),
+                         RateWithin(yawBound, [&] { return pmath::NoseYawError(u); }, s.attDeadband[1], s)};
+    };
+    return RateCommandWith(A, T, schedule, omega, s, rates);
 }
 
 }  // namespace attitude
