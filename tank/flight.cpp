@@ -67,8 +67,12 @@ void Brantovelmisar::UpdateFreeFlight() {
         shared::SelfDestruct(*this, shared::kDynPressureReason);
         return;
     }
-    // Set only when the load changed it: a tank at rest has nothing to tell the host.
-    const VECTOR3 pmi = PmiForPropellant(GetPropellantMass(mainTank) + GetPropellantMass(secondTank));
+    // Set only when the load changed it: a tank at rest has nothing to tell
+    // the host, nor to work out.
+    const double load = GetPropellantMass(mainTank) + GetPropellantMass(secondTank);
+    if (load == pmiLoad) return;
+    pmiLoad = load;
+    const VECTOR3 pmi = PmiForPropellant(load);
     VECTOR3 now;
     GetPMI(now);
     if (pmi.x != now.x || pmi.y != now.y || pmi.z != now.z) SetPMI(pmi);
