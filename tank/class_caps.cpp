@@ -64,7 +64,6 @@ void Brantovelmisar::clbkSetClassCaps(FILEHANDLE) {
     SetSize(kSize);
     SetEmptyMass(kEmptyMass);
     SetPMI(kPmiFull);
-    pmiLoad = std::numeric_limits<double>::quiet_NaN();
     SetCrossSections(_V(147.3, 147.3, 85.39));
     SetRotDrag(_V(0.025, 0.025, 0.02));
     SetTouchdownPoints(_V(0, -1.5, 0), _V(-1, -1.5, 0), _V(1, -1.5, 0));

@@ -67,12 +67,14 @@ void Brantovelmisar::UpdateFreeFlight() {
         shared::SelfDestruct(*this, shared::kDynPressureReason);
         return;
     }
-    // Set only when the load changed it: a tank at rest has nothing to tell
-    // the host, nor to work out.
+    // Set only when it differs: a tank at rest has nothing to tell the host,
+    // and its load's PMI is the one worked out before.
     const double load = GetPropellantMass(mainTank) + GetPropellantMass(secondTank);
-    if (load == pmiLoad) return;
-    pmiLoad = load;
-    const VECTOR3 pmi = PmiForPropellant(load);
+    if (!(load == pmiLoad)) {
+        pmiLoad = load;
+        pmiOfLoad = PmiForPropellant(load);
+    }
+    const VECTOR3& pmi = pmiOfLoad;
     VECTOR3 now;
     GetPMI(now);
     if (pmi.x != now.x || pmi.y != now.y || pmi.z != now.z) SetPMI(pmi);
