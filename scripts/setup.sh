@@ -14,6 +14,7 @@ packages=(
   build-essential cmake
   liblpsolve55-dev libsuitesparse-dev   # lp_solve 5.5 (static) and the colamd it links against
   libcli11-dev                          # command line of hostsim
+  libdragonbox-dev                      # the shortest digits of a number (saves, telemetry)
   libncurses-dev                        # the terminal screen of hostsim fly
   nodejs                                # npm installs what hostsim builds into its flight reports (report/)
 )

@@ -8,16 +8,40 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "scenario_keys.h"
+#include "shortest_text.h"
 
 namespace shared {
 
 std::size_t ExactTo(char (&text)[32], double x) {
     if (!std::isfinite(x)) return static_cast<std::size_t>(std::snprintf(text, sizeof text, "%.6g", x));
+    // The text is printf's "%.*g" at the fewest digits from 6 on that read
+    // back as x. When x's rounding interval is symmetric (x normal, not a
+    // power of two), the nearest n-digit decimal lies in it whenever any
+    // n-digit decimal does, so the shortest digits (Dragonbox's, the nearest
+    // of the shortest) are exactly what "%.*g" writes at that count; below 6
+    // digits the 6-digit form is those digits with zeros, which %g drops.
+    // The precision then decides the form as %g does. Elsewhere (zero aside)
+    // the search below finds it.
+    if (x == 0.0) {
+        const char* zero = std::signbit(x) ? "-0" : "0";
+        std::memcpy(text, zero, std::strlen(zero) + 1);
+        return std::strlen(zero);
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    if (std::isnormal(x) && (bits & ((std::uint64_t{1} << 52) - 1)) != 0) {
+        const ShortestDecimal d = Shortest(x);
+        const int precision = std::max(6, d.count);
+        char* end = DecimalText(text, d, d.exponent < -4 || d.exponent >= precision);
+        *end = '\0';
+        return static_cast<std::size_t>(end - text);
+    }
     // No form shorter than the shortest that reads back can: the search
     // starts there (std::to_chars gives it), not at 6 digits. Each form is
     // printf's "%.*g", which std::to_chars writes exactly.

@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "script.h"
+#include "shortest_text.h"
 #include "text_util.h"
 #include "vessel_state.h"
 
@@ -30,9 +32,15 @@ constexpr GroupColumn kGroups[] = {
     {THGROUP_ATT_BACK, "lvl_back"},
 };
 
-// A CSV field: quoted when it holds a separator, a quote or a line break.
+// Whether a CSV field must be quoted: it holds a separator, a quote or a
+// line break. (One pass: find_first_of searches the set once per character.)
+bool NeedsQuotes(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+// A CSV field: quoted when it must be.
 void AppendCsv(std::string& row, std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!NeedsQuotes(s)) {
         row += s;
         return;
     }
@@ -50,57 +58,63 @@ std::string CsvField(const std::string& s) {
     return out;
 }
 
-// How a column's numbers are written: the printf forms %.10g, %.6g, %.12g,
-// %.4f and %.8f, by std::to_chars, which writes exactly what they write.
-// A whole number below wholeBelow is written as the integer it is (with the
-// fixed forms' zeros after the point), which is what those forms write for
-// it, at a fraction of the cost: most levels and many figures are 0.
-struct Form {
-    std::chars_format format;
-    int precision;
-    double wholeBelow;
-};
-constexpr Form kG10{std::chars_format::general, 10, 1e10}, kG6{std::chars_format::general, 6, 1e6},
-    kG12{std::chars_format::general, 12, 1e12}, kF4{std::chars_format::fixed, 4, 1e15},
-    kF8{std::chars_format::fixed, 8, 1e15};
+// Fields of numbers, each ",<number>" in the fewest digits that read back
+// as the same double, as std::to_chars writes them (fixed, or scientific
+// where that is shorter). The row grows once by the most that the fields
+// can take and is cut to what they took when they are done: no append per
+// number. A value the row before had in the same column, in the same
+// sample, takes that row's text.
+class NumberFields {
+public:
+    static constexpr std::size_t kWidest = 1 + sizeof ShownNumber::text;  // the comma, then the number
 
-// The number's text at buf; returns its end.
-char* Write(char* buf, char* end, double v, Form f) {
-    if (std::fabs(v) < f.wholeBelow && v == std::trunc(v) && !(v == 0.0 && std::signbit(v))) {
-        char* p = std::to_chars(buf, end, static_cast<long long>(v)).ptr;
-        if (f.format == std::chars_format::fixed) {
-            *p++ = '.';
-            for (int i = 0; i < f.precision; ++i) *p++ = '0';
-        }
-        return p;
+    NumberFields(std::string& row, ShownNumber* columns, std::size_t count, long sample)
+        : row_(row), column_(columns), last_(columns + count), sample_(sample) {
+        const std::size_t start = row.size();
+        row.resize(start + count * kWidest);
+        at_ = row.data() + start;
     }
-    const auto r = std::to_chars(buf, end, v, f.format, f.precision);
-    return r.ec == std::errc() ? r.ptr : buf;
-}
+    ~NumberFields() { row_.resize(static_cast<std::size_t>(at_ - row_.data())); }
+    NumberFields(const NumberFields&) = delete;
+    NumberFields& operator=(const NumberFields&) = delete;
 
-void Put(std::string& row, double v, Form f) {
-    char buf[64];
-    row.append(buf, static_cast<std::size_t>(Write(buf, buf + sizeof buf, v, f) - buf));
-}
+    void Num(double v) {
+        if (column_ == last_) return;  // more fields than counted: never
+        ShownNumber& c = *column_++;
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        *at_++ = ',';
+        if (c.sample != sample_ || c.bits != bits) {
+            char* end = shared::ShortestText(c.text, v);
+            c.size = static_cast<unsigned char>(end - c.text);
+            c.bits = bits;
+            c.sample = sample_;
+        }
+        std::memcpy(at_, c.text, sizeof c.text);
+        at_ += c.size;
+    }
+    void Vec(const VECTOR3& v) {
+        Num(v.x);
+        Num(v.y);
+        Num(v.z);
+    }
+    // An empty field when the value does not exist (no such tank, group, orbit).
+    void Opt(const std::optional<double>& v) {
+        if (v) {
+            Num(*v);
+        } else if (column_ != last_) {
+            ++column_;
+            *at_++ = ',';
+        }
+    }
 
-// ",<number>", in one append.
-void Num(std::string& row, double v, Form f = kG10) {
-    char buf[64];
-    buf[0] = ',';
-    row.append(buf, static_cast<std::size_t>(Write(buf + 1, buf + sizeof buf, v, f) - buf));
-}
-
-void Vec(std::string& row, const VECTOR3& v, Form f = kG10) {
-    Num(row, v.x, f);
-    Num(row, v.y, f);
-    Num(row, v.z, f);
-}
-
-// An empty field when the value does not exist (no such tank, group, orbit).
-void Opt(std::string& row, const std::optional<double>& v, Form f = kG10) {
-    if (v) Num(row, *v, f);
-    else row += ',';
-}
+private:
+    std::string& row_;
+    ShownNumber* column_;
+    ShownNumber* const last_;
+    const long sample_;
+    char* at_;
+};
 
 // The value of key in the first n lines (as StateValue), or nullopt.
 std::optional<std::string_view> ValueIn(const std::string* lines, std::size_t n, std::string_view key) {
@@ -111,17 +125,24 @@ std::optional<std::string_view> ValueIn(const std::string* lines, std::size_t n,
     return std::nullopt;
 }
 
-// HeldReference of the first n lines, as the text's two parts (views into
-// the lines or constants), so that a row can take it without a new string.
-std::pair<std::string_view, std::string_view> HeldIn(const std::string* lines, std::size_t n) {
+// The keys of the lines HeldReference reads, in the order Held looks them up.
+constexpr std::string_view kHeldKeys[] = {"BURN STARTED", "BURN TURNING", "TARGET_BURN",
+                                          "TRACK POINT",  "TRACK SUN",    "TRACK"};
+enum HeldKey { kBurnStarted, kBurnTurning, kTargetBurn, kTrackPoint, kTrackSun, kTrack };
+
+// HeldReference of the lines find(HeldKey) gives the values of, as the text's
+// two parts (views into the lines or constants), so that a row can take it
+// without a new string.
+template <class Find>
+std::pair<std::string_view, std::string_view> Held(Find find) {
     // The executor's burn attitude owns the attitude from its turn to engines
     // off, whatever the pilot's mode; the save writes one of the others.
-    if (auto b = ValueIn(lines, n, "BURN STARTED")) return {"BURN ", *b};
-    if (ValueIn(lines, n, "BURN TURNING")) return {"BURN TURNING", {}};
+    if (auto b = find(kBurnStarted)) return {"BURN ", *b};
+    if (find(kBurnTurning)) return {"BURN TURNING", {}};
     // A burn to an orbit owns it from its turn on too, along a law that turns
     // with the orbit: no fixed attitude to compare with. Its line holds the
     // stage, the target's kind, then numbers of which the 23rd is the turn's flag.
-    if (auto t = ValueIn(lines, n, "TARGET_BURN")) {
+    if (auto t = find(kTargetBurn)) {
         std::string_view rest = *t, word;
         auto next = [&] {
             const std::size_t start = rest.find_first_not_of(' ');
@@ -137,16 +158,19 @@ std::pair<std::string_view, std::string_view> HeldIn(const std::string* lines, s
         for (int i = 0; i < 23 && turning; ++i) turning = next();
         if (burning || (turning && word != "0")) return {"BURN GUIDED", {}};
     }
-    if (auto p = ValueIn(lines, n, "TRACK POINT")) return {"POINT ", *p};
-    if (ValueIn(lines, n, "TRACK SUN")) return {"SUN", {}};
-    if (auto o = ValueIn(lines, n, "TRACK"); o && !o->empty()) return {{}, *o};
+    if (auto p = find(kTrackPoint)) return {"POINT ", *p};
+    if (find(kTrackSun)) return {"SUN", {}};
+    if (auto o = find(kTrack); o && !o->empty()) return {{}, *o};
     return {"FREE", {}};
 }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
 std::string HeldReference(const std::vector<std::string>& lines) {
-    const auto [a, b] = HeldIn(lines.data(), lines.size());
+    const auto [a, b] =
+        Held([&](HeldKey k) { return ValueIn(lines.data(), lines.size(), kHeldKeys[k]); });
     return std::string(a) + std::string(b);
 }
 
@@ -200,68 +224,110 @@ Telemetry::Telemetry(const std::string& path, const host::World& world, std::vec
         if (VESSEL* v = world.Interface(h)) tanks_ = std::max(tanks_, v->GetPropellantCount());
     }
     savedKeys_ = stateKeys_;
+    for (const std::string& k : stateKeys_) lookedUp_.emplace_back(Trim(k));
     if (pointing_) {
         // The lines HeldReference reads ("TRACK" takes every TRACK line).
         for (const char* k : {"BURN STARTED", "BURN TURNING", "TARGET_BURN", "TRACK"}) savedKeys_.push_back(k);
+        for (std::string_view k : kHeldKeys) lookedUp_.emplace_back(k);
     }
+    lineOf_.assign(lookedUp_.size(), -1);
+    shown_.resize(40 + tanks_);  // the standard columns', the Sun's and the power's
     file_.Write(TelemetryHeader(tanks_, stateKeys_, pointing_, power_) + "\n");
+}
+
+void Telemetry::FindKeys(std::size_t lines) {
+    std::fill(lineOf_.begin(), lineOf_.end(), -1);
+    for (std::size_t i = 0; i < lines; ++i) {
+        // The line's first letter passes over most keys at once.
+        const std::string& line = lines_[i];
+        std::size_t first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+        if (first == line.size()) continue;
+        const char c = UpperAscii(line[first]);
+        for (std::size_t k = 0; k < lookedUp_.size(); ++k)
+            if (lineOf_[k] < 0 && !lookedUp_[k].empty() && UpperAscii(lookedUp_[k][0]) == c &&
+                host::SavedLineHasKey(line, lookedUp_[k]))
+                lineOf_[k] = static_cast<int>(i);
+    }
+}
+
+std::optional<std::string_view> Telemetry::Found(std::size_t k) const {
+    if (lineOf_[k] < 0) return std::nullopt;
+    return Trim(Trim(lines_[static_cast<std::size_t>(lineOf_[k])]).substr(lookedUp_[k].size()));
 }
 
 void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
     std::string& row = row_;
     world.Vessels(vessels_);
+    ++samples_;
+    // Every row of a sample starts with the same time and date.
+    char when[64];
+    char* at = shared::ShortestText(when, world.SimTime());
+    *at++ = ',';
+    at = shared::ShortestText(at, world.MJD());
+    const std::string_view whenText(when, static_cast<std::size_t>(at - when));
+    OBJHANDLE star = pointing_ ? oapiGetGbodyByIndex(0) : nullptr;
+    if (star && oapiGetObjectType(star) != OBJTP_STAR) star = nullptr;
     for (OBJHANDLE h : vessels_) {
         VESSEL* v = world.Interface(h);
         if (!v || gone.count(h)) continue;
-        row.clear();
-        Put(row, world.SimTime(), kF4);
-        Num(row, world.MJD(), kF8);
+        row.assign(whenText);
         row += ',';
         AppendCsv(row, v->GetName());
         row += ',';
-        AppendCsv(row, ObjectName(v->GetGravityRef()));
+        // A body keeps its name: it is looked up again only when the reference changes.
+        if (const OBJHANDLE ref = v->GetGravityRef(); ref != refShown_) {
+            refShown_ = ref;
+            refText_.clear();
+            AppendCsv(refText_, ObjectName(ref));
+        }
+        row += refText_;
         VESSELSTATUS st{};
         v->GetStatus(st);
-        Vec(row, st.rpos);
-        Vec(row, st.rvel);
-        Num(row, v->GetAltitude());
-        OrbitAltitudes alt = Altitudes(*v);
-        Opt(row, alt.pe);
-        Opt(row, alt.ap);
-        VECTOR3 arot{}, avel{};
-        v->GetGlobalOrientation(arot);
-        v->GetAngularVel(avel);
-        Vec(row, arot);
-        Vec(row, avel);
-        Num(row, v->GetMass());
-        unsigned n = v->GetPropellantCount();
-        for (unsigned i = 0; i < tanks_; ++i) {
-            std::optional<double> m;
-            if (i < n) m = v->GetPropellantMass(v->GetPropellantHandleByIndex(i));
-            Opt(row, m);
+        {
+            NumberFields f(row, shown_.data(), 34 + tanks_, samples_);
+            f.Vec(st.rpos);
+            f.Vec(st.rvel);
+            const double altitude = v->GetAltitude();
+            f.Num(altitude);
+            OrbitAltitudes alt = Altitudes(world, st, altitude);
+            f.Opt(alt.pe);
+            f.Opt(alt.ap);
+            f.Vec(st.arot);  // as GetGlobalOrientation gives it
+            f.Vec(st.vrot);  // as GetAngularVel
+
+            f.Num(v->GetMass());
+            unsigned n = v->GetPropellantCount();
+            for (unsigned i = 0; i < tanks_; ++i) {
+                std::optional<double> m;
+                if (i < n) m = v->GetPropellantMass(v->GetPropellantHandleByIndex(i));
+                f.Opt(m);
+            }
+            for (const GroupColumn& g : kGroups) {
+                std::optional<double> level;
+                if (THGROUP_HANDLE group = v->GetThrusterGroupHandle(g.type)) level = v->GetThrusterGroupLevel(group);
+                f.Opt(level);
+            }
+            f.Num(v->GetDynPressure());
+            f.Num(v->GetAtmPressure());
+            f.Num(world.NonGravDeltaV(h));
         }
-        for (const GroupColumn& g : kGroups) {
-            std::optional<double> level;
-            if (v->GetThrusterGroupHandle(g.type)) level = v->GetThrusterGroupLevel(g.type);
-            Opt(row, level, kG6);
-        }
-        Num(row, v->GetDynPressure());
-        Num(row, v->GetAtmPressure());
-        Num(row, world.NonGravDeltaV(h));
         // Only the lines of the keys asked for are saved (and, by a module
         // that asks the host which lines it keeps, formatted).
         const std::size_t lines = savedKeys_.empty() ? 0 : world.SavedStateLines(h, savedKeys_, lines_);
+        FindKeys(lines);
         if (pointing_) {
-            OBJHANDLE star = oapiGetGbodyByIndex(0);
             VECTOR3 d{};
-            if (star && oapiGetObjectType(star) == OBJTP_STAR) v->GetRelativePos(star, d);
+            if (star) v->GetRelativePos(star, d);
             const double len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (len > 0) Vec(row, {-d.x / len, -d.y / len, -d.z / len}, kG12);
-            else row += ",,,";
+            if (len > 0) {
+                NumberFields(row, shown_.data() + 34 + tanks_, 3, samples_).Vec({-d.x / len, -d.y / len, -d.z / len});
+            } else {
+                row += ",,,";
+            }
             row += ',';
-            const auto [held, value] = HeldIn(lines_.data(), lines);
-            if ((held.find_first_of(",\"\r\n") == std::string_view::npos) &&
-                (value.find_first_of(",\"\r\n") == std::string_view::npos)) {
+            const auto [held, value] = Held([&](HeldKey k) { return Found(stateKeys_.size() + k); });
+            if (!NeedsQuotes(held) && !NeedsQuotes(value)) {
                 row += held;
                 row += value;
             } else {
@@ -270,16 +336,17 @@ void Telemetry::Sample(host::World& world, const std::set<OBJHANDLE>& gone) {
         }
         if (power_) {
             if (auto p = world.VesselPower(h)) {
-                Num(row, p->array);
-                Num(row, p->bus);
-                Num(row, p->battery);
+                NumberFields f(row, shown_.data() + 37 + tanks_, 3, samples_);
+                f.Num(p->array);
+                f.Num(p->bus);
+                f.Num(p->battery);
             } else {
                 row += ",,,";
             }
         }
         for (std::size_t i = 0; i < stateKeys_.size(); ++i) {
             row += ',';
-            if (auto value = ValueIn(lines_.data(), lines, stateKeys_[i])) {
+            if (auto value = Found(i)) {
                 AppendCsv(row, *value);
                 seen_[i] = true;
             }

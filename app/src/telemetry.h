@@ -1,16 +1,27 @@
 // Telemetry: a CSV file with one row per vessel per sample.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atomic_file.h"
 #include "world.h"
 
 namespace hostsim {
+
+// A numeric column's text in the last row written, within one sample: the
+// rows of the vessels of one stack share many values (time, date, velocity).
+struct ShownNumber {
+    std::uint64_t bits = 0;
+    long sample = -1;  // the sample it was written in
+    unsigned char size = 0;
+    char text[24] = {};
+};
 
 class Telemetry {
 public:
@@ -45,6 +56,17 @@ private:
     std::vector<std::string> lines_;      // those lines of the vessel being sampled
     std::vector<OBJHANDLE> vessels_;
     std::string row_;
+    std::vector<std::string> lookedUp_;  // trimmed: the state keys, then (pointing) the held reference's
+    std::vector<int> lineOf_;            // by looked-up key: its first line in lines_, or -1
+    std::vector<ShownNumber> shown_;     // by numeric column
+    long samples_ = 0;
+    OBJHANDLE refShown_ = nullptr;       // the reference body of the last row, and its name as a field
+    std::string refText_;
+
+    // Finds the looked-up keys in the first lines lines of lines_.
+    void FindKeys(std::size_t lines);
+    // The value of looked-up key k (as StateValue), after FindKeys.
+    std::optional<std::string_view> Found(std::size_t k) const;
 };
 
 // Columns of --telemetry-pointing, after the standard ones: the unit vector

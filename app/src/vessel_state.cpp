@@ -14,25 +14,39 @@ std::string ObjectName(OBJHANDLE h) {
     return buf;
 }
 
-OrbitAltitudes Altitudes(const VESSEL& v) {
+namespace {
+
+OrbitAltitudes FromApsides(double pe, double ap, const VESSELSTATUS& st, double altitude) {
     OrbitAltitudes out;
+    // The reference's mean radius as seen from v: its distance minus the
+    // altitude, which is exactly the radius GetAltitude uses.
+    const double radius =
+        std::sqrt(st.rpos.x * st.rpos.x + st.rpos.y * st.rpos.y + st.rpos.z * st.rpos.z) - altitude;
+    // An open orbit never comes back: its apoapsis is infinitely far.
+    if (ap < 0) ap = HUGE_VAL;
+    if (std::isfinite(pe)) out.pe = pe - radius;
+    if (std::isfinite(ap) && ap > 0.0) out.ap = ap - radius;
+    return out;
+}
+
+}  // namespace
+
+OrbitAltitudes Altitudes(const VESSEL& v) {
     OBJHANDLE ref = v.GetGravityRef();
     ELEMENTS el{};
     ORBITPARAM prm{};
     // One set of elements gives both apsides (as GetPeDist and GetApDist
     // would, each working them out again).
-    if (!ref || !v.GetElements(ref, el, &prm, 0.0, FRAME_ECL)) return out;
-    // The reference's mean radius as seen from v: its distance minus the
-    // altitude, which is exactly the radius GetAltitude uses.
+    if (!ref || !v.GetElements(ref, el, &prm, 0.0, FRAME_ECL)) return {};
     VESSELSTATUS st{};
     v.GetStatus(st);
-    const double radius = std::sqrt(st.rpos.x * st.rpos.x + st.rpos.y * st.rpos.y + st.rpos.z * st.rpos.z) -
-                          v.GetAltitude();
-    // An open orbit never comes back: its apoapsis is infinitely far.
-    const double pe = prm.periDist, ap = prm.apoDist < 0 ? HUGE_VAL : prm.apoDist;
-    if (std::isfinite(pe)) out.pe = pe - radius;
-    if (std::isfinite(ap) && ap > 0.0) out.ap = ap - radius;
-    return out;
+    return FromApsides(prm.periDist, prm.apoDist, st, v.GetAltitude());
+}
+
+OrbitAltitudes Altitudes(host::World& world, const VESSELSTATUS& st, double altitude) {
+    double pe = 0, ap = 0;
+    if (!host::Apsides(world, st.rbody, st.rpos, st.rvel, pe, ap)) return {};
+    return FromApsides(pe, ap, st, altitude);
 }
 
 std::string ApoapsisText(const OrbitAltitudes& alt) {

@@ -102,6 +102,15 @@ struct VesselSpawn {
 // blank or the line's end ("ANIMATION 1" is a key of "  ANIMATION 1 3 0.5").
 bool SavedLineHasKey(std::string_view line, std::string_view key);
 
+class World;
+// The periapsis and apoapsis distances from body's centre [m] of the path with
+// position rpos and velocity rvel relative to it (global axes, as
+// VESSEL::GetStatus gives them): exactly the periDist and apoDist of
+// VESSEL::GetElements (FRAME_ECL) for that state, without the other elements.
+// apo is negative for an open path. False when body is no body of world or
+// the state gives no path (as GetElements).
+bool Apsides(World& world, OBJHANDLE body, const VECTOR3& rpos, const VECTOR3& rvel, double& peri, double& apo);
+
 // Process-wide, for a program that runs a world (never called by a module):
 // freed heap is kept for reuse instead of being returned to the system after
 // every large free, which the RCS solver would otherwise pay for on each

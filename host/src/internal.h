@@ -238,6 +238,9 @@ struct ScenarioStream {
     std::vector<std::string_view> wantedKeys;
     // Whether some wanted key begins with this (upper-case) character.
     bool wantedFirst[256] = {};
+    // A copy of the keys of a stream kept for saves with the same keys
+    // (World::Impl::keyedSave), so that they are trimmed once, not per save.
+    std::vector<std::string> keptKeys;
     // Writes only the lines of keys from now on (null: every line).
     void Want(const std::vector<std::string>* keys);
     // Whether a line beginning with the words key could be written: key or

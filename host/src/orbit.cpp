@@ -30,33 +30,70 @@ VECTOR3 ToFrame(const VECTOR3& g, int frame) {
 
 }  // namespace
 
-bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, ORBITPARAM* prm, double mjdRef,
-                           int frame) const {
-    el = ELEMENTS{};
-    if (prm) *prm = ORBITPARAM{};
-    double mu = ref->GM;
+namespace {
+
+// What the elements and the apsides take from the relative state (in the
+// elements' frame) and the body's GM, worked out one way for both.
+struct Shape {
+    double rl, hl, v2, e, energy, p, a;
+    VECTOR3 h, ev;
+    bool radial, closed;
+};
+
+bool ShapeOf(const VECTOR3& r, const VECTOR3& w, double mu, Shape& s) {
     if (!(mu > 0)) return false;
-    VECTOR3 r = ToFrame(RelPos(v, ref), frame);
-    VECTOR3 w = ToFrame(RelVel(v, ref), frame);
-    double rl = Len(r);
-    if (!(rl > 0)) return false;
-    VECTOR3 h = Cross(r, w);
-    double hl = Len(h);
-    double v2 = Dot(w, w);
-    VECTOR3 ev = (r * (v2 - mu / rl) - w * Dot(r, w)) / mu;
-    double e = Len(ev);
-    double energy = v2 / 2 - mu / rl;
-    double p = hl * hl / mu;  // semi-latus rectum
-    double a = std::fabs(energy) > 1e-300 ? -mu / (2 * energy) : HUGE_VAL;
+    s.rl = Len(r);
+    if (!(s.rl > 0)) return false;
+    s.h = Cross(r, w);
+    s.hl = Len(s.h);
+    s.v2 = Dot(w, w);
+    s.ev = (r * (s.v2 - mu / s.rl) - w * Dot(r, w)) / mu;
+    s.e = Len(s.ev);
+    s.energy = s.v2 / 2 - mu / s.rl;
+    s.p = s.hl * s.hl / mu;  // semi-latus rectum
+    s.a = std::fabs(s.energy) > 1e-300 ? -mu / (2 * s.energy) : HUGE_VAL;
     // On a near-radial path (almost no angular momentum) e and p both lose
     // their precision: |ev| comes out a rounding error either side of 1, and
     // the apoapsis p / (1 - e) is a ratio of two vanishing numbers. There the
     // eccentricity comes from the energy, e^2 = 1 + 2 energy p / mu, and the
     // apoapsis from rp + ra = 2a, so a vessel at rest has its apoapsis where
     // it is and an open path is told by its energy.
-    const bool radial = p < kRadialPath * rl;
-    if (radial) e = std::sqrt(std::fmax(0.0, 1.0 + 2.0 * energy * p / mu));
-    const bool closed = radial ? energy < 0 : e < 1.0 - 1e-12;
+    s.radial = s.p < kRadialPath * s.rl;
+    if (s.radial) s.e = std::sqrt(std::fmax(0.0, 1.0 + 2.0 * s.energy * s.p / mu));
+    s.closed = s.radial ? s.energy < 0 : s.e < 1.0 - 1e-12;
+    return true;
+}
+
+void ApsidesOf(const Shape& s, double& peri, double& apo) {
+    peri = s.p / (1 + s.e);
+    if (s.radial)
+        apo = s.closed ? 2 * s.a - peri : -HUGE_VAL;  // open: never comes back
+    else
+        apo = s.e < 1 ? s.p / (1 - s.e) : (s.e > 1 ? s.a * (1 + s.e) : -HUGE_VAL);
+}
+
+}  // namespace
+
+bool Apsides(World& world, OBJHANDLE body, const VECTOR3& rpos, const VECTOR3& rvel, double& peri, double& apo) {
+    const Body* b = world.impl().AsBody(body);
+    Shape s;
+    if (!b || !ShapeOf(ToFrame(rpos, FRAME_ECL), ToFrame(rvel, FRAME_ECL), b->GM, s)) return false;
+    ApsidesOf(s, peri, apo);
+    return true;
+}
+
+bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, ORBITPARAM* prm, double mjdRef,
+                           int frame) const {
+    el = ELEMENTS{};
+    if (prm) *prm = ORBITPARAM{};
+    const double mu = ref->GM;
+    VECTOR3 r = ToFrame(RelPos(v, ref), frame);
+    VECTOR3 w = ToFrame(RelVel(v, ref), frame);
+    Shape s;
+    if (!ShapeOf(r, w, mu, s)) return false;
+    const double rl = s.rl, hl = s.hl, e = s.e, a = s.a;
+    const VECTOR3 h = s.h, ev = s.ev;
+    const bool radial = s.radial, closed = s.closed;
 
     const double eps = 1e-11;
     VECTOR3 hhat = hl > 0 ? h / hl : VECTOR3{0, 0, 1};
@@ -109,11 +146,7 @@ bool World::Impl::Elements(const VesselRec* v, const Body* ref, ELEMENTS& el, OR
     el.L = Wrap2Pi(varpi + (e < 1 || (radial && closed) ? Wrap2Pi(Mref) : Mref));
     if (prm) {
         prm->semiMinor = e < 1 ? a * std::sqrt(std::max(0.0, 1 - e * e)) : std::fabs(a) * std::sqrt(e * e - 1);
-        prm->periDist = p / (1 + e);
-        if (radial)
-            prm->apoDist = closed ? 2 * a - prm->periDist : -HUGE_VAL;  // open: never comes back
-        else
-            prm->apoDist = e < 1 ? p / (1 - e) : (e > 1 ? a * (1 + e) : -HUGE_VAL);
+        ApsidesOf(s, prm->periDist, prm->apoDist);
         prm->meanAnomaly = M;
         prm->trueAnomaly = nu;
         prm->eccAnomaly = E;

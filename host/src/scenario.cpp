@@ -569,6 +569,12 @@ bool SameLetters(std::string_view a, std::string_view b) {
         if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     return true;
 }
+// Whether a and b (not empty) agree in their first two letters, as far as
+// both go: the quick test before LeadingWords either way.
+bool SameStart(std::string_view a, std::string_view b) {
+    return UpperAscii(a[0]) == UpperAscii(b[0]) &&
+           (a.size() < 2 || b.size() < 2 || UpperAscii(a[1]) == UpperAscii(b[1]));
+}
 // Whether the words `lead` begin the words `text` (both trimmed).
 bool LeadingWords(std::string_view text, std::string_view lead) {
     if (lead.empty() || text.size() < lead.size() || !SameLetters(text.substr(0, lead.size()), lead)) return false;
@@ -598,21 +604,28 @@ void ScenarioStream::Want(const std::vector<std::string>* keys) {
 // begins no wanted key is passed over at once.
 bool ScenarioStream::Wants(std::string_view key) const {
     if (!wanted) return true;
+    // A key as the saves pass it starts with its first letter.
+    if (!key.empty() && key[0] != ' ' && key[0] != '\t' && !wantedFirst[static_cast<unsigned char>(UpperAscii(key[0]))])
+        return false;
     const std::string_view k = TrimBlanks(key);
     if (k.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(k[0]))]) return false;
     for (const std::string_view t : wantedKeys)
-        if (UpperAscii(t[0]) == UpperAscii(k[0]) && (LeadingWords(t, k) || LeadingWords(k, t))) return true;
+        if (SameStart(t, k) && (LeadingWords(t, k) || LeadingWords(k, t))) return true;
     return false;
 }
 
 void ScenarioStream::Write(std::string_view line) {
     if (!out) return;
     if (wanted) {
+        // A line as the saves write it: blanks, then its first letter.
+        std::size_t first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+        if (first == line.size() || !wantedFirst[static_cast<unsigned char>(UpperAscii(line[first]))]) return;
         const std::string_view l = TrimBlanks(line);
         if (l.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(l[0]))]) return;
         bool keep = false;
         for (const std::string_view k : wantedKeys)
-            if (UpperAscii(l[0]) == UpperAscii(k[0]) && LeadingWords(l, k)) {
+            if (SameStart(l, k) && LeadingWords(l, k)) {
                 keep = true;
                 break;
             }
@@ -650,13 +663,15 @@ std::vector<std::string> World::Impl::SavedStateLines(VesselRec* v) {
 size_t World::Impl::SavedStateLines(VesselRec* v, const std::vector<std::string>& keys,
                                     std::vector<std::string>& lines) {
     if (!v || !v->alive || !v->iface || keys.empty()) return 0;
-    ScenarioStream& s = keyedSave;  // kept: its buffers are reused
+    ScenarioStream& s = keyedSave;  // kept: its buffers and its keys are reused
+    if (s.wanted != &s.keptKeys || s.keptKeys != keys) {
+        s.keptKeys = keys;
+        s.Want(&s.keptKeys);
+    }
     s.out = &lines;
-    s.Want(&keys);
     s.written = 0;
     Guard(v, "clbkSaveState", [&] { v->iface->clbkSaveState(&s); });
     s.out = nullptr;
-    s.Want(nullptr);
     return s.written;
 }
 

@@ -2,8 +2,12 @@
 // text screen and its colours, atomic output files.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "atomic_file.h"
 #include "fly_state.h"
@@ -12,6 +16,8 @@
 #include "script.h"
 #include "telemetry.h"
 #include "text_util.h"
+#include "hostsim_run.h"
+#include "world.h"
 
 namespace hostsim {
 namespace {
@@ -388,6 +394,108 @@ TEST(TelemetryStateTest, HeldReferenceOfEachMode) {
     EXPECT_EQ(HeldReference(L{"  TRACK SUN", "  TARGET_BURN PLANNED APOAPSIS" + numbers + "1 0 0 0"}), "BURN GUIDED");
     EXPECT_EQ(HeldReference(L{"  TRACK SUN", "  TARGET_BURN PLANNED APOAPSIS" + numbers + "0 0 0 0"}), "SUN");
     EXPECT_EQ(HeldReference(L{"  TARGET_BURN BURNING CIRCULAR" + numbers + "1 0 0"}), "BURN GUIDED");
+}
+
+// The default mission's stack a minute into its checkout, turning to the
+// Sun: every number of a row is the shortest text that reads back as the
+// very double the host holds at the sample, and a state key's value is its
+// saved line's own text.
+class TelemetryNumbersTest : public apptest::HostsimTest {};
+
+TEST_F(TelemetryNumbersTest, ReadBackAsTheHostsValues) {
+    host::WorldConfig cfg;
+    cfg.modulesDir = TEST_MODULES_DIR;
+    cfg.step = 0.1;
+    host::World world(cfg);
+    world.LoadScenario(std::string(TEST_SOURCE_DIR) + "/scenarios/default.scn");
+    world.RunFrames(600);
+    // What each row must say, read from the host at the sample.
+    std::vector<std::map<std::string, double>> expected;
+    std::vector<std::string> names, charge;
+    auto read = [&] {
+        for (OBJHANDLE h : world.Vessels()) {
+            VESSEL* v = world.Interface(h);
+            std::map<std::string, double> e;
+            e["time_s"] = world.SimTime();
+            e["mjd"] = world.MJD();
+            VESSELSTATUS st{};
+            v->GetStatus(st);
+            VECTOR3 arot{}, avel{}, sun{};
+            v->GetGlobalOrientation(arot);
+            v->GetAngularVel(avel);
+            v->GetRelativePos(oapiGetGbodyByIndex(0), sun);
+            const double len = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+            const char* axes[] = {"x", "y", "z"};
+            for (int k = 0; k < 3; ++k) {
+                const std::string a = axes[k];
+                e["r" + a + "_m"] = (&st.rpos.x)[k];
+                e["v" + a + "_mps"] = (&st.rvel.x)[k];
+                e["w" + a + "_radps"] = (&avel.x)[k];
+                e["sun_d" + a] = -(&sun.x)[k] / len;
+            }
+            e["alpha_rad"] = arot.x;
+            e["beta_rad"] = arot.y;
+            e["gamma_rad"] = arot.z;
+            e["alt_m"] = v->GetAltitude();
+            // The apsides as a whole set of elements gives them, above the
+            // radius the altitude is measured from.
+            ELEMENTS el{};
+            ORBITPARAM prm{};
+            EXPECT_TRUE(v->GetElements(v->GetGravityRef(), el, &prm, 0.0, FRAME_ECL));
+            const double radius = std::sqrt(st.rpos.x * st.rpos.x + st.rpos.y * st.rpos.y + st.rpos.z * st.rpos.z) -
+                                  e["alt_m"];
+            e["pe_alt_m"] = prm.periDist - radius;
+            e["ap_alt_m"] = prm.apoDist - radius;
+            e["mass_kg"] = v->GetMass();
+            e["prop0_kg"] = v->GetPropellantMass(v->GetPropellantHandleByIndex(0));
+            if (v->GetThrusterGroupHandle(THGROUP_MAIN)) e["lvl_main"] = v->GetThrusterGroupLevel(THGROUP_MAIN);
+            e["nongrav_dv_mps"] = world.NonGravDeltaV(h);
+            expected.push_back(e);
+            names.push_back(v->GetName());
+            charge.push_back(StateValue(world.SavedStateLines(h), "BATTERY CHARGE").value_or(""));
+        }
+    };
+    const std::string path = Path("t.csv");
+    {
+        Telemetry t(path, world, ParseStateKeys("BATTERY CHARGE"), true);
+        t.Sample(world);
+        read();
+        world.RunFrames(37);
+        t.Sample(world);
+        read();
+        t.Commit();
+    }
+    const auto csv = apptest::ReadCsv(path);
+    ASSERT_EQ(csv.size(), 1 + expected.size());
+    const std::vector<std::string>& header = csv[0];
+    std::size_t numbers = 0, asked = 0;
+    for (const auto& e : expected) asked += e.size();
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        const std::vector<std::string>& row = csv[1 + r];
+        ASSERT_EQ(row.size(), header.size());
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            const std::string& field = row[c];
+            if (header[c] == "vessel") {
+                EXPECT_EQ(field, names[r]);
+            }
+            if (header[c] == "BATTERY CHARGE") {
+                EXPECT_EQ(field, charge[r]) << "the saved line's own text";
+            }
+            const auto e = expected[r].find(header[c]);
+            if (e == expected[r].end()) continue;
+            double back = 0;
+            const auto end = std::from_chars(field.data(), field.data() + field.size(), back);
+            ASSERT_TRUE(end.ec == std::errc() && end.ptr == field.data() + field.size()) << header[c] << " " << field;
+            EXPECT_EQ(std::memcmp(&back, &e->second, sizeof back), 0)
+                << names[r] << " " << header[c] << ": " << field << " for " << std::hexfloat << e->second;
+            char shortest[40];
+            EXPECT_EQ(field, std::string(shortest, std::to_chars(shortest, shortest + sizeof shortest, back).ptr))
+                << "the fewest digits";
+            ++numbers;
+        }
+    }
+    EXPECT_EQ(numbers, asked) << "every value has its column";
+    EXPECT_EQ(charge[0].empty(), false) << "the Pelmarin saves its battery's charge";
 }
 
 }  // namespace

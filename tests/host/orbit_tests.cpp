@@ -140,6 +140,43 @@ TEST(Elements, RadialEscapeIsOpen) {
     EXPECT_TRUE(std::isinf(ap) && ap > 0);
 }
 
+// The apsides from a state, without the other elements, are the very
+// numbers GetElements gives for it, on every kind of path: inclined
+// ellipse, circle, hyperbola, near-radial bound and open, at rest.
+TEST(Elements, ApsidesFromTheStateAreTheElementsOwn) {
+    World w(EarthOnly(1.0));
+    const double r = 7.0e6, vc = std::sqrt(kEarthGM / r);
+    const struct {
+        const char* name;
+        VECTOR3 pos, vel;
+        bool open;
+    } paths[] = {
+        {"ellipse", {r, 1.2e6, -3e5}, {100, 0.5 * vc, 1.05 * vc}, false},
+        {"circle", {r, 0, 0}, {0, 0, vc}, false},
+        {"hyperbola", {r, 0, 0}, {0, 200, 1.6 * vc}, true},
+        {"radial bound", {r, 0, 0}, {0.5 * vc, 0, 1e-6}, false},
+        {"radial open", {r, 0, 0}, {2 * vc, 0, 1e-6}, true},
+        {"at rest", {r, 0, 0}, {0, 0, 0}, false},
+    };
+    OBJHANDLE earth = oapiGetGbodyByName("Earth");
+    for (const auto& p : paths) {
+        VESSEL* v = w.Interface(Spawn(w, p.name, "Earth", p.pos, p.vel));
+        VESSELSTATUS st{};
+        v->GetStatus(st);
+        ELEMENTS el;
+        ORBITPARAM prm;
+        ASSERT_TRUE(v->GetElements(earth, el, &prm, 0.0, FRAME_ECL)) << p.name;
+        double pe = 0, ap = 0;
+        ASSERT_TRUE(Apsides(w, earth, st.rpos, st.rvel, pe, ap)) << p.name;
+        EXPECT_EQ(pe, prm.periDist) << p.name;
+        EXPECT_EQ(ap, prm.apoDist) << p.name;
+        EXPECT_EQ(ap < 0, p.open) << p.name << ": an open path has no apoapsis";
+    }
+    double pe = 0, ap = 0;
+    EXPECT_FALSE(Apsides(w, nullptr, {r, 0, 0}, {0, 0, vc}, pe, ap));
+    EXPECT_FALSE(Apsides(w, earth, {0, 0, 0}, {0, 0, vc}, pe, ap)) << "no path through the centre";
+}
+
 TEST(Bodies, DefaultSystem) {
     World w(Solar(60.0));
     ASSERT_EQ(oapiGetGbodyCount(), 3u);

@@ -1,8 +1,14 @@
 // The pieces both vessel modules compile in: deployable motion, ascent
-// criteria, HUD layout and the lift tables.
+// criteria, HUD layout, the lift tables and the saves' numbers.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,8 @@
 #include "hud_text.h"
 #include "launch_safety.h"
 #include "scenario_keys.h"
+#include "scenario_text.h"
+#include "shortest_text.h"
 
 namespace {
 
@@ -154,6 +162,64 @@ TEST(ScenarioKeys, ScenarioKeyIsAWholeWord) {
     };
     for (const auto& c : cases) EXPECT_EQ(shared::MatchesScenarioKey(c.line, "THRUST", 6), c.matches) << c.line;
     EXPECT_FALSE(shared::MatchesScenarioKey(nullptr, "THRUST", 6));
+}
+
+// The doubles the number texts are checked on: every kind of bit pattern,
+// whole numbers, short decimals, powers of two (whose rounding interval is
+// lopsided), subnormals and the edges of the range.
+std::vector<double> NumbersToWrite() {
+    std::vector<double> v = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 100000.0, 1e5 + 1, 1e6, 123456.0, 1234567.0,
+                             1e-4, 1e-5, 1.5e-5, 1e15, 1e16, 1e21, 1e22, 1e23, 0x1p53, 0x1p53 + 2, 0x1p63,
+                             9007199254740993.0, 5e-324, 2.2250738585072014e-308, 2.2250738585072009e-308,
+                             1.7976931348623157e308, 3.141592653589793, 3165.696422343666, 6755356.381046001,
+                             -4.915934677804632e-06, 60.00000000000058, 51982.00069444445};
+    std::mt19937_64 rng(2027);
+    for (int i = 0; i < 40000; ++i) {
+        const std::uint64_t u = rng();
+        double x;
+        std::memcpy(&x, &u, sizeof x);
+        if (std::isfinite(x)) v.push_back(x);
+        v.push_back(static_cast<double>(static_cast<std::int64_t>(rng() % 2000000001) - 1000000000) *
+                    std::pow(10.0, static_cast<int>(rng() % 40) - 25));
+        v.push_back(static_cast<double>(rng() >> (rng() % 64)));
+        v.push_back(std::ldexp(rng() % 2 ? 1.0 : -1.0, static_cast<int>(rng() % 2150) - 1075));
+    }
+    return v;
+}
+
+// The saves' exact numbers are printf's "%.*g" at the fewest digits from 6
+// on that read back as the same double (the scenario files' form, which a
+// resumed flight must find unchanged).
+TEST(SavedNumbers, ExactIsPrintfsShortestGeneralFormThatReadsBack) {
+    for (double x : NumbersToWrite()) {
+        char expected[40];
+        for (int digits = 6; digits <= 17; ++digits) {
+            std::snprintf(expected, sizeof expected, "%.*g", digits, x);
+            if (std::strtod(expected, nullptr) == x) break;
+        }
+        char text[32];
+        const std::size_t n = shared::ExactTo(text, x);
+        ASSERT_STREQ(text, expected) << std::hexfloat << x;
+        ASSERT_EQ(n, std::strlen(expected));
+    }
+    char text[32];
+    shared::ExactTo(text, HUGE_VAL);
+    EXPECT_STREQ(text, "inf");
+}
+
+// The telemetry's numbers: std::to_chars' shortest text, so each reads back
+// as the very double written.
+TEST(SavedNumbers, ShortestTextIsToCharsShortestAndReadsBack) {
+    for (double x : NumbersToWrite()) {
+        char expected[40], text[40];
+        *std::to_chars(expected, expected + sizeof expected, x).ptr = '\0';
+        *shared::ShortestText(text, x) = '\0';
+        ASSERT_STREQ(text, expected) << std::hexfloat << x;
+        ASSERT_LE(std::strlen(text), 24u);
+        double back = 0;
+        std::from_chars(text, text + std::strlen(text), back);
+        ASSERT_EQ(std::memcmp(&back, &x, sizeof x), 0) << text;
+    }
 }
 
 struct LiftCase { double deg; double vertical; double horizontal; };
