@@ -3,12 +3,14 @@
 // such digits. Used by the saves' exact numbers and by hostsim's telemetry.
 #pragma once
 
+#include <cstdint>
+
 namespace shared {
 
-// x (finite, not zero) = ±0.d1d2...dn × 10^(exponent + 1): the shortest
-// digits that read back as x, and of those the nearest to it.
+// x (finite, not zero) = ±significand × 10^(exponent - count + 1): the
+// shortest digits that read back as x, and of those the nearest to it.
 struct ShortestDecimal {
-    char digits[17];
+    std::uint64_t significand;  // count digits, no trailing zero
     int count;
     int exponent;  // of the first digit
     bool negative;
