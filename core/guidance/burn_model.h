@@ -66,19 +66,38 @@ double ShutdownPropellant(double T);
 struct FlightResult {
     bool reached = false;      // a shutdown moment meets the target within the propellant
     double shutdownAt = 0.0;   // [s] when the shutdown begins
+    double missRate = 0.0;     // [m/s] how fast the miss after the tail-off grows with shutdownAt; 0: not known
     BurnPoint end;             // engines off
     Apsides apsides;           // of the orbit after engines off
     double propellant = 0.0;   // [kg] burnt from the point flown from
     double ignition = 0.0;     // [s] start of the reactor start-up (or the point's time if past)
 };
 
+// Where a flight of a nearby law (or the last solution) found its shutdown:
+// the search for the moment begins there.
+struct ShutdownHint {
+    double afterIgnition = -1.0;  // [s] the shutdown's start after the ignition; below 0: none
+    double missRate = 0.0;        // [m/s] FlightResult::missRate; 0: not known
+    // Settle at full thrust after one tail-off flown from the hint, with
+    // the miss's rate known: FlightResult::shutdownAt and propellant are
+    // then carried to where the miss is 0 along their rates, which is
+    // closer to it than the search's 1 m; the end state stays the one flown.
+    // Not for a circle's target, whose cost also weighs the orbit's shape.
+    bool once = false;
+};
+
+// The hint a flight gives to the flights of laws near its own.
+ShutdownHint HintOf(const FlightResult& f);
+
 // Flies p with the law to the target: the shutdown begins at the moment the
 // orbit after the tail-off meets target (its cut-off quantity) exactly.
 // propellant: what the stack can burn [kg]. A point already in SHUTDOWN is
 // flown to engines off as it is. scratch holds the flight's steps (kept by
-// the caller so that a burning frame allocates nothing).
+// the caller so that a burning frame allocates nothing). The hint only
+// speeds the search: the moment found meets the target as closely without it.
 FlightResult FlyToTarget(const BurnPoint& p, const SteeringLaw& law, const Target& target, double mu,
-                         const EngineModel& m, double propellant, std::vector<BurnPoint>& scratch);
+                         const EngineModel& m, double propellant, std::vector<BurnPoint>& scratch,
+                         const ShutdownHint& hint = {});
 
 // Returns the orbit's cut-off quantity after engines off, less the target's,
 // times the target's sense, when the shutdown begins at once from p: above 0

@@ -56,6 +56,15 @@ struct GuidanceState {
     bool shutdownCommanded = false;  // the guidance has begun the shutdown
     bool turning = false;        // the burn holds the attitude (from its turn on)
     Simplex search;              // the plan's search while PLANNING
+    ShutdownHint hint;           // where the search's last flight shut down
+    // The cut-off's last two tests under the law in force (time [s], miss
+    // [m]), which bound how soon the miss can reach 0; not saved (a resumed
+    // burn tests every step until it has two).
+    struct CutoffTest {
+        SteeringLaw law;
+        double t = 0.0, miss = 0.0;
+        bool made = false;
+    } cutoffTests[2];
     std::vector<BurnPoint> scratch;  // the flights' steps, kept between frames
 };
 
@@ -91,7 +100,9 @@ void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu,
 
 // True when the shutdown should begin after this step at p (STARTUP or
 // NOMINAL): the orbit after a tail-off begun now meets the target. The
-// overshoot of at most one step is trimmed away in the tail-off.
-bool ShutdownDue(const GuidanceState& s, const BurnPoint& p, double mu, const EngineModel& m);
+// overshoot of at most one step is trimmed away in the tail-off. The test
+// is skipped at steps where the miss's growth since the last tests cannot
+// have brought it to 0 (s.cutoffTests).
+bool ShutdownDue(GuidanceState& s, const BurnPoint& p, double mu, const EngineModel& m);
 
 }  // namespace guidance

@@ -208,16 +208,25 @@ std::string Pelmarin::TargetText() const {
 void Pelmarin::UpdateTargetBurn(double mjd, double dt) {
     guidance::GuidanceState& s = targetBurn;
     if (s.stage == guidance::GuidanceStage::NONE) return;
+    if (s.stage == guidance::GuidanceStage::BURNING) {
+        // The closed loop runs after the step; before it, only the time
+        // acceleration is held, while there is a body to burn about.
+        const OBJHANDLE ref = GetGravityRef();
+        if (ref != nullptr && oapiGetMass(ref) * kGravitationalConstant > 0.0 &&
+            oapiGetTimeAcceleration() > kBurnTimeAcceleration) {
+            oapiSetTimeAcceleration(kBurnTimeAcceleration);
+        }
+        return;
+    }
     VECTOR3 r, v;
     double mu = 0.0, bodyRadius = 0.0;
     if (!pelmarin::TargetBurnOrbit(*this, r, v, mu, bodyRadius)) {
-        if (s.stage != guidance::GuidanceStage::BURNING) CancelTargetBurn("no reference body");
+        CancelTargetBurn("no reference body");
         return;
     }
     const double t = (mjd - s.epochMjd) * kSecondsPerDay;
-    const guidance::EngineModel model = Engines(*this, dt);
     if (s.stage == guidance::GuidanceStage::PLANNING) {
-        if (!guidance::StepPlanning(s, guidance::kPlanEvaluationsPerFrame, mu, model)) return;
+        if (!guidance::StepPlanning(s, guidance::kPlanEvaluationsPerFrame, mu, Engines(*this, dt))) return;
         if (s.stage == guidance::GuidanceStage::NONE) {
             targetBurn = guidance::GuidanceState{};
             pelmarin::LogEvent(*this, "burn cancelled, no plan reaches the target with the stack's propellant");
