@@ -238,16 +238,20 @@ Telemetry::Telemetry(const std::string& path, const host::World& world, std::vec
 void Telemetry::FindKeys(std::size_t lines) {
     std::fill(lineOf_.begin(), lineOf_.end(), -1);
     for (std::size_t i = 0; i < lines; ++i) {
-        // The line's first letter passes over most keys at once.
+        // The line's first two letters pass over most keys at once.
         const std::string& line = lines_[i];
         std::size_t first = 0;
         while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-        if (first == line.size()) continue;
-        const char c = UpperAscii(line[first]);
-        for (std::size_t k = 0; k < lookedUp_.size(); ++k)
-            if (lineOf_[k] < 0 && !lookedUp_[k].empty() && UpperAscii(lookedUp_[k][0]) == c &&
-                host::SavedLineHasKey(line, lookedUp_[k]))
-                lineOf_[k] = static_cast<int>(i);
+        const std::string_view words = std::string_view(line).substr(first);
+        if (words.empty()) continue;
+        for (std::size_t k = 0; k < lookedUp_.size(); ++k) {
+            const std::string& key = lookedUp_[k];
+            if (lineOf_[k] >= 0 || key.empty() || key.size() > words.size() ||
+                UpperAscii(key[0]) != UpperAscii(words[0]) ||
+                (key.size() > 1 && UpperAscii(key[1]) != UpperAscii(words[1])))
+                continue;
+            if (host::SavedLineHasKey(line, key)) lineOf_[k] = static_cast<int>(i);
+        }
     }
 }
 
