@@ -621,8 +621,7 @@ void ScenarioStream::Write(std::string_view line) {
         std::size_t first = 0;
         while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
         if (first == line.size() || !wantedFirst[static_cast<unsigned char>(UpperAscii(line[first]))]) return;
-        const std::string_view l = TrimBlanks(line);
-        if (l.empty() || !wantedFirst[static_cast<unsigned char>(UpperAscii(l[0]))]) return;
+        const std::string_view l = TrimBlanks(line.substr(first));
         bool keep = false;
         for (const std::string_view k : wantedKeys)
             if (SameStart(l, k) && LeadingWords(l, k)) {
