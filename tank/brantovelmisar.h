@@ -3,6 +3,8 @@
 // launch and checkout modes as the core vessel.
 #pragma once
 
+#include <limits>
+
 #include "enums.h"
 #include "hostapi.h"
 #include "launch_safety.h"
@@ -53,6 +55,9 @@ private:
     int pressureRiseCount = 0;
     int gLimitCount = 0;
     double lastStaticPressure;  // [Pa]; +infinity until clbkPostCreation
+    // The PMI of the propellant load pmiLoad (NaN until one is worked out).
+    double pmiLoad = std::numeric_limits<double>::quiet_NaN();
+    VECTOR3 pmiOfLoad{0, 0, 0};
     DeployState deployState[kDeployableCount] = {DEPLOYED, DEPLOYED};
     double deployPosition[kDeployableCount] = {1.0, 1.0};  // 0 stowed .. 1 deployed
     HudPage hudPage = ENGINE_CONTROL;

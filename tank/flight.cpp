@@ -33,6 +33,8 @@ void Brantovelmisar::clbkPostStep(double, double, double) {}
 
 void Brantovelmisar::StepDeployables(double dt) {
     for (int i = 0; i < kDeployableCount; ++i) {
+        // A wing at rest has nothing to step: most frames both are.
+        if (deployState[i] != DEPLOYING && deployState[i] != STOWING) continue;
         if (shared::StepDeployable(deployState[i], deployPosition[i], dt)) {
             SetAnimation(animationIds[i], deployPosition[i]);
         }
@@ -65,8 +67,14 @@ void Brantovelmisar::UpdateFreeFlight() {
         shared::SelfDestruct(*this, shared::kDynPressureReason);
         return;
     }
-    // Set only when the load changed it: a tank at rest has nothing to tell the host.
-    const VECTOR3 pmi = PmiForPropellant(GetPropellantMass(mainTank) + GetPropellantMass(secondTank));
+    // Set only when it differs: a tank at rest has nothing to tell the host,
+    // and its load's PMI is the one worked out before.
+    const double load = GetPropellantMass(mainTank) + GetPropellantMass(secondTank);
+    if (!(load == pmiLoad)) {
+        pmiLoad = load;
+        pmiOfLoad = PmiForPropellant(load);
+    }
+    const VECTOR3& pmi = pmiOfLoad;
     VECTOR3 now;
     GetPMI(now);
     if (pmi.x != now.x || pmi.y != now.y || pmi.z != now.z) SetPMI(pmi);

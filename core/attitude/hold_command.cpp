@@ -6,14 +6,15 @@ namespace attitude {
 
 bool HoldRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& feedForward,
                      const SlewSettings& s, VECTOR3& rates) {
-    pmath::AxisAngle turn;
+    VECTOR3 axis;
+    bool slews = false;
     try {
-        turn = pmath::RelativeRotation(A, T);
+        slews = SlewTurn(A, T, axis);
     } catch (const pmath::MathError&) {
         return false;
     }
-    if (Slews(turn.angle, A, T)) {
-        rates = pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis)) + feedForward;
+    if (slews) {
+        rates = pmath::Scale(-s.steadyRate, pmath::Unit(axis)) + feedForward;
         return true;
     }
     rates = VECTOR3{RateSchedule(err.x * pmath::kDegPerRad, s.attDeadband[0], s.steadyRate, s.slowRate),

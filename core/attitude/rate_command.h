@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hostapi.h"
+#include "math/relative_rotation.h"
 
 namespace attitude {
 
@@ -48,6 +49,10 @@ double SmallestRollDeadband(double slowRate);
 // turn cannot be computed (the failure is already in the host log).
 bool AttitudeRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& err, const VECTOR3& omega,
                          const SlewSettings& s, VECTOR3& rates);
+// AttitudeRateCommand with err = NoseErrors(A, T's z axis), worked out only
+// when the schedule needs them (not while it slews).
+bool TrackRateCommand(const MATRIX3& A, const MATRIX3& T, const VECTOR3& omega, const SlewSettings& s,
+                      VECTOR3& rates);
 
 // Angle [deg] that both the whole turn and the nose's error must exceed for
 // the commands to slew about the eigen-axis.
@@ -59,5 +64,11 @@ constexpr double kSlewThresholdDeg = 5.0;
 // 90 deg off folds back below 90), compared by its cosine or its sine rather
 // than worked out.
 bool Slews(double turnAngle, const MATRIX3& A, const MATRIX3& T);
+
+// Slews(turn.angle, A, T) for turn = RelativeRotation(A, T), with axis set to
+// turn.axis when it slews. The arc cosine is taken only when the turn's
+// cosine lies within rounding of the slew threshold or of the skew branch's
+// limit. Throws as RelativeRotation does.
+bool SlewTurn(const MATRIX3& A, const MATRIX3& T, VECTOR3& axis);
 
 }  // namespace attitude

@@ -126,13 +126,17 @@ void SunAxes(const VESSEL& v, OBJHANDLE body, VECTOR3& D, VECTOR3& U, VECTOR3& H
 
 }  // namespace
 
-PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R) {
+MATRIX3 SunTargetFrame(const VESSEL& v, OBJHANDLE body) {
     VECTOR3 D, z, H;
     SunAxes(v, body, D, z, H);
     const VECTOR3 x = pmath::Unit(H);
+    return pmath::FromColumns(x, pmath::Cross(z, x), z);  // y = z x x
+}
+
+PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R) {
     PointingTarget t;
-    t.frame = pmath::FromColumns(x, pmath::Cross(z, x), z);  // y = z x x
-    t.errors = NoseErrors(R, z);
+    t.frame = SunTargetFrame(v, body);
+    t.errors = NoseErrors(R, pmath::Column(t.frame, 2));
     return t;
 }
 

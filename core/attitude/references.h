@@ -77,6 +77,8 @@ struct PointingTarget {
 // 5.7 deg of the velocity line), with the pitch and yaw errors toward it of
 // the vessel, whose rotation matrix is R.
 PointingTarget SunPointingTarget(const VESSEL& v, OBJHANDLE body, const MATRIX3& R);
+// That target's frame alone.
+MATRIX3 SunTargetFrame(const VESSEL& v, OBJHANDLE body);
 // That target's frame as an Euler triple, as the display takes its targets.
 VECTOR3 SunPointingEuler(const VESSEL& v, OBJHANDLE body);
 

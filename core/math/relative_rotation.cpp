@@ -8,33 +8,43 @@
 #include "vector_ops.h"
 
 namespace pmath {
+
 namespace {
 
-// The cosine (trace − 1)/2 of AᵀB for two orthonormal matrices overshoots ±1
-// by a few 1e-16 when the attitudes coincide (or are half a turn apart); such
-// an overshoot is rounding, not a failure. Anything larger means the inputs are
-// not rotations.
-constexpr double kCosineRounding = 1e-12;
-
-// Above this angle the skew part of AᵀB is too small to give the axis.
-constexpr double kSkewBranchLimitDeg = 170.0;  // [deg]
+// Element (i, j) of AᵀB, as Mul(Transpose(a), b) works it out.
+double ProductElement(const MATRIX3& a, int i, const MATRIX3& b, int j) { return Dot(Column(a, i), Column(b, j)); }
 
 }  // namespace
 
+double TurnCosine(const MATRIX3& a, const MATRIX3& b) {
+    return (ProductElement(a, 0, b, 0) + ProductElement(a, 1, b, 1) + ProductElement(a, 2, b, 2) - 1.0) * 0.5;
+}
+
+// (−K23, K13, −K12) with K = (P − Pᵀ)/2.
+VECTOR3 SkewAxis(const MATRIX3& a, const MATRIX3& b) {
+    return {(ProductElement(a, 2, b, 1) - ProductElement(a, 1, b, 2)) * 0.5,
+            (ProductElement(a, 0, b, 2) - ProductElement(a, 2, b, 0)) * 0.5,
+            (ProductElement(a, 1, b, 0) - ProductElement(a, 0, b, 1)) * 0.5};
+}
+
 AxisAngle RelativeRotation(const MATRIX3& a, const MATRIX3& b) {
-    const MATRIX3 p = Mul(Transpose(a), b);
-    double c = (p.m11 + p.m22 + p.m33 - 1.0) * 0.5;
-    // Written so that NaN fails too.
-    if (!(std::fabs(c) <= 1.0 + kCosineRounding)) LogAndThrow("arccos argument modulus greater than unity");
-    c = ClampUnit(c);
+    const double cosine = TurnCosine(a, b);
+    // For two orthonormal matrices the cosine overshoots ±1 by a few 1e-16
+    // when the attitudes coincide (or are half a turn apart); such an
+    // overshoot is rounding, not a failure. Anything larger means the inputs
+    // are not rotations. Written so that NaN fails too.
+    if (!(std::fabs(cosine) <= 1.0 + kTurnCosineRounding)) LogAndThrow("arccos argument modulus greater than unity");
+    const double c = ClampUnit(cosine);
     AxisAngle out{};
     out.angle = std::acos(c);
 
+    // Above the limit the skew part is too small to give the axis.
     if (out.angle * kDegPerRad <= kSkewBranchLimitDeg) {
-        // (−K23, K13, −K12) with K = (P − Pᵀ)/2: sin θ times the axis.
-        out.axis = {(p.m32 - p.m23) * 0.5, (p.m13 - p.m31) * 0.5, (p.m21 - p.m12) * 0.5};
+        out.axis = SkewAxis(a, b);
         return out;
     }
+
+    const MATRIX3 p = Mul(Transpose(a), b);
 
     // Q = (P + Pᵀ)/2 = k·kᵀ·(1 − c) + c·I. Its diagonal gives the size of
     // each axis component, k_i = √((Q_ii − c)/(1 − c)), and its off-diagonals

@@ -18,6 +18,17 @@ struct AxisAngle {
 // "arccos argument modulus greater than unity".
 AxisAngle RelativeRotation(const MATRIX3& a, const MATRIX3& b);
 
+// The parts of RelativeRotation a caller can often decide from without the
+// arc cosine, each worked out as RelativeRotation does: the cosine
+// (trace(AᵀB) − 1)/2, not yet checked or clamped, and the skew part of AᵀB,
+// sin θ times the axis (RelativeRotation's axis up to kSkewBranchLimitDeg).
+double TurnCosine(const MATRIX3& a, const MATRIX3& b);
+VECTOR3 SkewAxis(const MATRIX3& a, const MATRIX3& b);
+// RelativeRotation's bound on the cosine: beyond ±(1 + this), or NaN, it fails.
+constexpr double kTurnCosineRounding = 1e-12;
+// The angle up to which RelativeRotation gives SkewAxis [deg].
+constexpr double kSkewBranchLimitDeg = 170.0;
+
 // Returns RelativeRotation(EulerMatrix(e1), EulerMatrix(e2)).
 AxisAngle RelativeRotationEuler(const VECTOR3& e1, const VECTOR3& e2);
 

@@ -70,9 +70,12 @@ VECTOR3 AxesErrorAngles(const VECTOR3& zdir, const VECTOR3& xdir) {
     return {-e.x, -e.y, -e.z};
 }
 
+double NosePitchError(const VECTOR3& u) { return -std::atan2(u.y, u.z); }
+double NoseYawError(const VECTOR3& u) { return std::asin(ClampUnit(u.x)); }
+
 VECTOR3 NoseErrorAngles(const VECTOR3& zdir) {
     const VECTOR3 u = Unit(zdir);
-    return {-std::atan2(u.y, u.z), std::asin(ClampUnit(u.x)), 0.0};
+    return {NosePitchError(u), NoseYawError(u), 0.0};
 }
 
 double AngleBetween(const VECTOR3& a, const VECTOR3& b) {

@@ -50,6 +50,9 @@ VECTOR3 AxesErrorAngles(const VECTOR3& zdir, const VECTOR3& xdir);
 // The pitch and yaw of AxesErrorAngles, with 0 for the roll, which would need
 // the frame's x axis too.
 VECTOR3 NoseErrorAngles(const VECTOR3& zdir);
+// Its pitch and yaw from the unit direction u = Unit(zdir), one at a time.
+double NosePitchError(const VECTOR3& u);
+double NoseYawError(const VECTOR3& u);
 
 // acos of the cosine of a and b when it is at least 0.01, else asin of the
 // sine; so the result never exceeds π/2 and antiparallel vectors give 0.

@@ -148,16 +148,29 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bo
     VECTOR3 starGlobal, vesselGlobal;
     v.GetRotationMatrix(rot);
     oapiGetGlobalPos(star, &starGlobal);
-    v.GetGlobalPos(vesselGlobal);
+    const OBJHANDLE ref = v.GetGravityRef();
+    const bool aboutStar = ref == star;
+    // The vessel's position from the reference body serves the shadow, the
+    // view of the planet and its day side alike; with the body's global place
+    // it gives the vessel's (the host's own sum for a vessel at its stack's
+    // origin, so no other query is needed).
+    VECTOR3 r{0, 0, 0}, refGlobal{0, 0, 0};
+    if (ref != nullptr) {
+        v.GetRelativePos(ref, r);
+        if (aboutStar)
+            refGlobal = starGlobal;
+        else
+            oapiGetGlobalPos(ref, &refGlobal);
+        vesselGlobal = refGlobal + r;
+    } else {
+        v.GetGlobalPos(vesselGlobal);
+    }
     const VECTOR3 s = pmath::TransposeMul(rot, starGlobal - vesselGlobal);
     const VECTOR3 z{rot.m13, rot.m23, rot.m33};
     const double d = Length(s);
     const double dAU = d / kAstronomicalUnit;
     const VECTOR3 u = s / d;
     const double S = kSolarConstant / (dAU * dAU);
-
-    const OBJHANDLE ref = v.GetGravityRef();
-    const bool aboutStar = ref == star;
     if (bodies.star != star || bodies.ref != ref) {
         // A body's name and size never change: looked up when the reference does.
         bodies.star = star;
@@ -168,16 +181,12 @@ SolarInput ComputeSolarInput(const VESSEL& v, OBJHANDLE star, SunlightBodies& bo
         oapiGetObjectName(ref, name, sizeof name);
         bodies.refAlbedo = PlanetAlbedo(name);
     }
-    // The vessel's position from the reference body and from the star serve
-    // the shadow, the view of the planet and its day side alike. The position
-    // from the planet comes from the host, which keeps it precise; the star is
-    // so far that its direction from the bodies' global places is as good.
-    VECTOR3 r, starFromVessel;
+    // The position from the planet comes from the host, which keeps it
+    // precise; the star is so far that its direction from the bodies' global
+    // places is as good.
+    VECTOR3 starFromVessel;
     double f = 1.0;
     if (!aboutStar) {
-        v.GetRelativePos(ref, r);
-        VECTOR3 refGlobal;
-        oapiGetGlobalPos(ref, &refGlobal);
         const VECTOR3 planetFromStar = refGlobal - starGlobal;
         starFromVessel = -(r + planetFromStar);
         f = IlluminationFromGeometry(bodies.starRadius, bodies.refRadius, starFromVessel, -r, Length(planetFromStar));

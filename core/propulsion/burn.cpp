@@ -93,15 +93,22 @@ double PredictFinalDeltaV(double startMass, double mass, double T) {
 
 double MonitorBurn(Engines& b, double dt, double stackMass, double mainTankMass) {
     if (!EnginesThrusting(b.engineState)) return 0.0;
+    MonitorBurnStep(b, dt, stackMass, mainTankMass);
+    // Nothing the step changes enters the prediction but the state.
+    return PredictFinalDeltaV(b.burnStartMass, stackMass, b.reactorThrust);
+}
+
+void MonitorBurnStep(Engines& b, double dt, double stackMass, double mainTankMass) {
+    if (!EnginesThrusting(b.engineState)) return;
     UseLifetime(b.engineState, b.engineLifetime, b.reactorThrust, b.reactorPeriod, dt);
     // A vessel loaded in a running state has no start mass: the burn counts from now.
     if (!(b.burnStartMass > 0.0)) b.burnStartMass = stackMass;
     b.burnDeltaV = BurnVelocityChange(b.burnStartMass, stackMass);
-    const double finalDV = PredictFinalDeltaV(b.burnStartMass, stackMass, b.reactorThrust);
     // Cut-offs only start a shutdown; in SHUTDOWN or MELTDOWN they change nothing,
     // so the latch keeps naming the cause of the shutdown under way.
     if (b.engineState == STARTUP || b.engineState == NOMINAL) {
-        if (b.commandedDeltaV > 0.0 && b.commandedDeltaV < finalDV) b.engineState = SHUTDOWN;
+        if (b.commandedDeltaV > 0.0 && b.commandedDeltaV < PredictFinalDeltaV(b.burnStartMass, stackMass, b.reactorThrust))
+            b.engineState = SHUTDOWN;
         // The test runs once a step, so a shutdown it does not start now
         // starts a step later: from the thrust of that step, which the
         // start-up raises first (by 0.3 % at 0.1 s, its shutdown's need by
@@ -117,7 +124,6 @@ double MonitorBurn(Engines& b, double dt, double stackMass, double mainTankMass)
             b.engineState = SHUTDOWN;
         }
     }
-    return finalDV;
 }
 
 double ParseDecimal(const char* text) {

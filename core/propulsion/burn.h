@@ -80,6 +80,9 @@ double PredictFinalDeltaV(double startMass, double mass, double T);
 // the 1 kg reserve and one more step of dt, all at the thrust of the next
 // step (during the start-up, the present thrust raised by that step).
 double MonitorBurn(Engines& b, double dt, double stackMass, double mainTankMass);
+// MonitorBurn without the prediction it returns: that is worked out only
+// when a commanded velocity change needs it.
+void MonitorBurnStep(Engines& b, double dt, double stackMass, double mainTankMass);
 
 // Reads the number at the start of text: leading blanks skipped, then a plain
 // decimal number with optional sign, fraction and exponent (never hexadecimal,

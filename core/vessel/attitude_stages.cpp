@@ -24,16 +24,16 @@ using attitude::RCS_YAW;
 using attitude::TVC_PITCH;
 using attitude::TVC_YAW;
 
-// The attitude layer's rates toward the target frame T from the present
-// attitude R and rates omega [deg/s]: the stack mode's when it flies with a
-// model of the stack, else the plain law's.
-void RateCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, const VECTOR3& errors,
-                 const VECTOR3& omega) {
+// The attitude layer's rates toward the target frame T's z axis from the
+// present attitude R and rates omega [deg/s]: the stack mode's when it flies
+// with a model of the stack, else the plain law's.
+void RateCommand(attitude::Autopilot& a, const MATRIX3& R, const MATRIX3& T, const VECTOR3& omega) {
     if (a.dapStack && a.stackAuthority.valid) {
+        const VECTOR3 errors = attitude::NoseErrors(R, pmath::Column(T, 2));
         a.commandedRates = attitude::StackRates(errors.x * pmath::kDegPerRad, errors.y * pmath::kDegPerRad, omega.z,
                                                 a.slew, a.stackAuthority);
     } else {
-        attitude::AttitudeRateCommand(R, T, errors, omega, a.slew, a.commandedRates);
+        attitude::TrackRateCommand(R, T, omega, a.slew, a.commandedRates);
     }
 }
 
@@ -166,11 +166,9 @@ void UpdateAttitudeReference(const VESSEL& host, const ExecutorBurn& burn, const
         // Without a star the rates commanded last stay in force.
         const OBJHANDLE sun = bodies ? bodies->GetStar() : nullptr;
         if (sun == nullptr) return;
-        const attitude::PointingTarget ref = attitude::SunPointingTarget(host, sun, R);
-        RateCommand(a, R, ref.frame, ref.errors, omega.Of(host));
+        RateCommand(a, R, attitude::SunTargetFrame(host, sun), omega.Of(host));
     } else {
-        const MATRIX3& T = a.targetFrame.Of(a.trackTarget);
-        RateCommand(a, R, T, attitude::NoseErrors(R, pmath::Column(T, 2)), omega.Of(host));
+        RateCommand(a, R, a.targetFrame.Of(a.trackTarget), omega.Of(host));
     }
 }
 

@@ -167,9 +167,12 @@ void SetBeaconsActive(Body& body, bool active) {
 }
 
 void UpdateDeployables(VESSEL& host, Body& body, double dt) {
+    // A part at rest has nothing to step: most frames all three are.
+    auto moving = [](DeployState s) { return s == DEPLOYING || s == STOWING; };
+    const DeployState* state = body.deployState;
+    if (!moving(state[0]) && !moving(state[1]) && !moving(state[2])) return;
     for (int i = 0; i < 3; ++i) {
-        // A part at rest has nothing to step: most frames all three are.
-        if (body.deployState[i] != DEPLOYING && body.deployState[i] != STOWING) continue;
+        if (!moving(body.deployState[i])) continue;
         if (shared::StepDeployable(body.deployState[i], body.deployPosition[i], dt)) {
             host.SetAnimation(body.deployAnimations[i], body.deployPosition[i]);
         }

@@ -120,7 +120,7 @@ void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackS
         oapiSetTimeAcceleration(propulsion::kRunningTimeAccelerationCap);
     }
     const EngineState stateBefore = engines.engineState;
-    propulsion::MonitorBurn(engines, dt, StackMass(host, stack), mainTankMass);
+    propulsion::MonitorBurnStep(engines, dt, StackMass(host, stack), mainTankMass);
     if (engines.engineState == stateBefore) return;
     if (engines.engineState == SHUTDOWN) {
         const ShutdownCause cause = engines.fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;

@@ -1,5 +1,7 @@
 // Firing a rotation or translation group of the core for one step, or the
 // stack's RCS string that replaces it.
+#include <array>
+
 #include "rcs_layout.h"
 #include "stages.h"
 
@@ -16,6 +18,17 @@ VESSEL* EntryVessel(const stack::RcsEntry& e, unsigned long long epoch) {
     e.resolvedAt = epoch;
     return e.handle != nullptr ? oapiGetVesselInterface(e.handle) : nullptr;
 }
+
+// The layout's group of each type it has, found once rather than searched
+// for every firing.
+using GroupTable = std::array<const shared::RcsGroupSpec*, THGROUP_ATT_BACK + 1>;
+const GroupTable kGroupOfType = [] {
+    GroupTable t{};
+    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
+        if (g.type >= 0 && g.type < static_cast<int>(t.size()) && t[g.type] == nullptr) t[g.type] = &g;
+    }
+    return t;
+}();
 
 }  // namespace
 
@@ -40,12 +53,10 @@ void FireRcsGroup(VESSEL& host, const stack::StackState& s, const stack::Rcs& r,
     // The core's groups are the layout's, made of these thrusters once at
     // the class caps and never changed: fired from the table rather than
     // asking the host for each member every step.
-    for (const shared::RcsGroupSpec& g : shared::kRcsGroups) {
-        if (g.type != group) continue;
-        for (int k = 0; k < g.count; ++k) {
-            if (THRUSTER_HANDLE th = r.rcsThrusters[g.members[k]]) host.SetThrusterLevel_SingleStep(th, level);
-        }
-        return;
+    if (group < 0 || group >= static_cast<int>(kGroupOfType.size()) || kGroupOfType[group] == nullptr) return;
+    const shared::RcsGroupSpec& g = *kGroupOfType[group];
+    for (int k = 0; k < g.count; ++k) {
+        if (THRUSTER_HANDLE th = r.rcsThrusters[g.members[k]]) host.SetThrusterLevel_SingleStep(th, level);
     }
 }
 

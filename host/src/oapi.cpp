@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "vessel_frame.h"
 
 using namespace host;
 
@@ -19,7 +20,7 @@ bool StateOf(World::Impl& w, OBJHANDLE h, VECTOR3* pos, VECTOR3* vel) {
         return true;
     }
     if (VesselRec* v = w.AsVessel(h)) {
-        if (pos) *pos = w.VesselPos(v);
+        if (pos) *pos = FrameGlobalPos(v);
         if (vel) *vel = w.VesselVel(v);
         return true;
     }
@@ -90,18 +91,32 @@ void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
     if (w) StateOf(*w, hObj, nullptr, vel);
 }
 
+// A vessel from a body, the usual question, without the general path's
+// sorting of the pair (vessel_frame.h).
 void oapiGetRelativePos(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* pos) {
     if (!pos) return;
     *pos = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    if (w) w->Relative(hObj, hRef, pos, nullptr);
+    if (!w) return;
+    const VesselRec* v = w->AsVessel(hObj);
+    const Body* b = v ? w->AsBody(hRef) : nullptr;
+    if (b)
+        *pos = FramePosFrom(*w, v, b);
+    else
+        w->Relative(hObj, hRef, pos, nullptr);
 }
 
 void oapiGetRelativeVel(OBJHANDLE hObj, OBJHANDLE hRef, VECTOR3* vel) {
     if (!vel) return;
     *vel = {0, 0, 0};
     World::Impl* w = CurrentImpl();
-    if (w) w->Relative(hObj, hRef, nullptr, vel);
+    if (!w) return;
+    const VesselRec* v = w->AsVessel(hObj);
+    const Body* b = v ? w->AsBody(hRef) : nullptr;
+    if (b)
+        *vel = FrameVelFrom(*w, v, b);
+    else
+        w->Relative(hObj, hRef, nullptr, vel);
 }
 
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hFocus) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "vessel_frame.h"
 
 using namespace host;
 
@@ -45,7 +46,8 @@ ThrusterGroup* GroupOfType(const VesselRec* v, int type) {
 
 // Values a vessel could not fly with are refused where they enter: the
 // operation is logged once per vessel and the previous value stays.
-bool InRange(double x, double lo, double hi) { return std::isfinite(x) && x >= lo && x <= hi; }
+// Every bound is finite, so the comparisons alone refuse NaN and infinities.
+bool InRange(double x, double lo, double hi) { return x >= lo && x <= hi; }
 bool InRange(const VECTOR3& a, double lo, double hi) {
     return InRange(a.x, lo, hi) && InRange(a.y, lo, hi) && InRange(a.z, lo, hi);
 }
@@ -612,7 +614,12 @@ void VESSEL::SetGlobalOrientation(const VECTOR3& arot) {
 }
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
     VesselRec* v = Self(hVessel_);
-    R = v ? v->world->VesselR(v) : Identity();
+    if (!v)
+        R = Identity();
+    else if (AlongStackAxes(v))
+        R = v->stack->R;
+    else
+        R = MatMul(v->stack->R, v->Q);
 }
 void VESSEL::SetRotationMatrix(const MATRIX3& R) {
     VesselRec* v = Self(hVessel_);
@@ -625,19 +632,33 @@ void VESSEL::SetRotationMatrix(const MATRIX3& R) {
 }
 void VESSEL::GetGlobalPos(VECTOR3& pos) const {
     VesselRec* v = Self(hVessel_);
-    pos = v ? v->world->VesselPos(v) : VECTOR3{0, 0, 0};
+    pos = v ? FrameGlobalPos(v) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetGlobalVel(VECTOR3& vel) const {
     VesselRec* v = Self(hVessel_);
     vel = v ? v->world->VesselVel(v) : VECTOR3{0, 0, 0};
 }
+// From a body, the usual question, without the general path's sorting of
+// the pair (vessel_frame.h).
 void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
     VesselRec* v = Self(hVessel_);
-    if (!v || !v->world->Relative(v, hRef, &pos, nullptr)) pos = {0, 0, 0};
+    if (!v) {
+        pos = {0, 0, 0};
+    } else if (const Body* b = v->alive ? v->world->AsBody(hRef) : nullptr) {
+        pos = FramePosFrom(*v->world, v, b);
+    } else if (!v->world->Relative(v, hRef, &pos, nullptr)) {
+        pos = {0, 0, 0};
+    }
 }
 void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
     VesselRec* v = Self(hVessel_);
-    if (!v || !v->world->Relative(v, hRef, nullptr, &vel)) vel = {0, 0, 0};
+    if (!v) {
+        vel = {0, 0, 0};
+    } else if (const Body* b = v->alive ? v->world->AsBody(hRef) : nullptr) {
+        vel = FrameVelFrom(*v->world, v, b);
+    } else if (!v->world->Relative(v, hRef, nullptr, &vel)) {
+        vel = {0, 0, 0};
+    }
 }
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status = VESSELSTATUS{};
@@ -667,6 +688,15 @@ double VESSEL::GetAtmDensity() const {
 double VESSEL::GetDynPressure() const {
     VesselRec* v = Self(hVessel_);
     if (!v || !v->stack->ref) return 0.0;
+    // Most vessels fly where there is no air: told without the square root
+    // of the altitude when the vessel is clearly above the air's top (the
+    // margin is far beyond the rounding of the altitude).
+    const Stack& s = *v->stack;
+    const BodySpec& spec = s.ref->spec;
+    if (!spec.atmosphere) return 0.0;
+    const double top = spec.radius + spec.atmosphereTop;
+    const VECTOR3 p = FrameOffset(v);
+    if (top > 0 && Dot(p, p) > top * top * (1 + 1e-9)) return 0.0;
     double rho = v->world->AtmDensity(v->stack->ref, v->world->Altitude(v));
     if (rho <= 0) return 0.0;
     VECTOR3 vr = v->world->RelVel(v, v->stack->ref);  // the air moves with the body

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "attitude/rate_command.h"
 #include "attitude/references.h"
@@ -95,6 +96,50 @@ TEST(AttitudeRateCommand, SlewTestIsTheNoseAngleBeyondFiveDegrees) {
             const MATRIX3 A = Frame({0.2, -0.4, 1.0}), T = Frame({a, b, 0.5 * a});
             const double turn = pmath::RelativeRotation(A, T).angle;
             EXPECT_EQ(attitude::Slews(turn, A, T), turn / kDeg > 5.0 && noseDeg(A, T) > 5.0) << a << " " << b;
+        }
+    }
+}
+
+TEST(AttitudeRateCommand, ShortcutsGiveTheRatesOfTheTurnAndTheNoseErrors) {
+    // Both commands decide the slew from the turn's cosine and the tracking
+    // one the band from bounds of its errors; each must give, to the bit, the
+    // rates of the turn's own angle and axis and of the errors themselves,
+    // also within rounding of each threshold.
+    const attitude::SlewSettings s;
+    const VECTOR3 omega{0.0, 0.0, 0.01};
+    auto expected = [&](const MATRIX3& A, const MATRIX3& T) {
+        const pmath::AxisAngle turn = pmath::RelativeRotation(A, T);
+        if (attitude::Slews(turn.angle, A, T)) return pmath::Scale(-s.steadyRate, pmath::Unit(turn.axis));
+        const VECTOR3 e = attitude::NoseErrors(A, pmath::Column(T, 2));
+        return VECTOR3{attitude::RateSchedule(e.x * pmath::kDegPerRad, s.attDeadband[0], s.steadyRate, s.slowRate),
+                       attitude::RateSchedule(e.y * pmath::kDegPerRad, s.attDeadband[1], s.steadyRate, s.slowRate),
+                       attitude::RateSchedule(omega.z, s.attDeadband[2], s.steadyRate, s.slowRate)};
+    };
+    const double edge = s.attDeadband[0] - attitude::kScheduleDeadbandWidth;  // [deg] the band for 0
+    const double offsets[] = {0.0, 1e-13, -1e-13, 1e-9, -1e-9, 1e-7, -1e-7, -2e-7, 5e-7, -5e-7, 1e-6, -1e-6};
+    std::vector<VECTOR3> turns;  // Euler triples [deg] of T in A's axes
+    for (double d : offsets) {
+        for (double base : {edge, 0.1, 0.3, 1.2, 5.0, 170.0}) {
+            const double a = base * (1 + d);
+            turns.push_back({a, 0, 0});
+            turns.push_back({0, -a, 0});
+            turns.push_back({0, 0, a});           // roll alone: the noses stay together
+            turns.push_back({a, 0, 3 * base});    // a roll beyond the nose error
+        }
+    }
+    for (double a = -170.0; a <= 170.0; a += 23.3) turns.push_back({a, 0.41 * a, -0.7 * a});
+    const MATRIX3 A = Frame({0.2, -0.4, 1.0});
+    for (const VECTOR3& t : turns) {
+        const MATRIX3 T = pmath::Mul(A, Frame(pmath::Scale(kDeg, t)));
+        const VECTOR3 want = expected(A, T);
+        VECTOR3 tracked{9, 9, 9}, general{9, 9, 9};
+        ASSERT_TRUE(attitude::TrackRateCommand(A, T, omega, s, tracked));
+        ASSERT_TRUE(attitude::AttitudeRateCommand(A, T, attitude::NoseErrors(A, pmath::Column(T, 2)), omega, s,
+                                                  general));
+        for (const VECTOR3& got : {tracked, general}) {
+            EXPECT_EQ(got.x, want.x) << t.x << " " << t.y << " " << t.z;
+            EXPECT_EQ(got.y, want.y) << t.x << " " << t.y << " " << t.z;
+            EXPECT_EQ(got.z, want.z) << t.x << " " << t.y << " " << t.z;
         }
     }
 }
