@@ -83,7 +83,8 @@ struct StepCache {
 // from its start by one rotation and one ratio per half step.
 void Integrate(BurnPoint& p, const Segment& s, double len, const SteeringLaw& law, double mu, double hMax,
                StepCache& cache) {
-    const int n = static_cast<int>(std::ceil(len / hMax - 1e-9)) > 0 ? static_cast<int>(std::ceil(len / hMax - 1e-9)) : 1;
+    const int steps = static_cast<int>(std::ceil(len / hMax - 1e-9));
+    const int n = steps > 0 ? steps : 1;
     const double h = len / n;
     const double t0 = p.t;
     if (h != cache.h) {

@@ -259,8 +259,10 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
 void oapiWriteLine(FILEHANDLE scn, const char* line) {
     if (!scn || !scn->out || !line) return;
     const std::string_view text(line, strnlen(line, 65536));
-    // A line break inside would split the scenario's line structure.
-    if (text.find_first_of("\n\r") == std::string_view::npos) {
+    // A line break inside would split the scenario's line structure. Two
+    // memchr scans: find_first_of's per-character search of a set costs
+    // several times a save's line.
+    if (!std::memchr(text.data(), '\n', text.size()) && !std::memchr(text.data(), '\r', text.size())) {
         scn->Write(text);
         return;
     }

@@ -93,6 +93,38 @@ TEST(BurnModel, LawPointsAlongTheHorizontalThenTurnsUpAtItsRate) {
     EXPECT_NEAR(std::atan2(b.x, b.z), 0.1, 1e-12);  // 0.1 rad above the horizontal
 }
 
+TEST(BurnModel, AHintOnlySpeedsTheSearchForTheShutdown) {
+    // The default stack at full thrust 400 km up, steered along the horizon.
+    BurnPoint p = Circular(400e3, kDefaultStack);
+    p.phase = BurnPhase::NOMINAL;
+    p.thrust = 111000.0;
+    const Target t{TargetKind::APOAPSIS, kRe + 5349.4e3, 1};
+    const SteeringLaw law{0.0, 0.0, 0.0, 0.0};
+    std::vector<BurnPoint> scratch;
+    auto apoapsisMiss = [&](const FlightResult& f) { return ApsidesOf(f.end.r, f.end.v, kMu).apoapsis - t.radius; };
+    const FlightResult plain = FlyToTarget(p, law, t, kMu, kEngines, kDefaultPropellant, scratch);
+    ASSERT_TRUE(plain.reached);
+    EXPECT_LT(std::fabs(apoapsisMiss(plain)), 1.0);
+    for (double off : {-30.0, -0.05, 0.05, 30.0}) {
+        SCOPED_TRACE(off);
+        const FlightResult hinted = FlyToTarget(p, law, t, kMu, kEngines, kDefaultPropellant, scratch,
+                                                {plain.shutdownAt - plain.ignition + off, 0.0});
+        ASSERT_TRUE(hinted.reached);
+        EXPECT_LT(std::fabs(apoapsisMiss(hinted)), 1.0);
+        EXPECT_NEAR(hinted.shutdownAt, plain.shutdownAt, 2e-4);
+        // Settled after one tail-off: the moment and the propellant carried to
+        // the miss's 0 agree with the search's (its flow, 41 kg/s, over 2e-4 s).
+        ShutdownHint once{plain.shutdownAt - plain.ignition + off, plain.missRate};
+        once.once = true;
+        if (std::fabs(off) < 1.0) {
+            const FlightResult settled = FlyToTarget(p, law, t, kMu, kEngines, kDefaultPropellant, scratch, once);
+            ASSERT_TRUE(settled.reached);
+            EXPECT_NEAR(settled.shutdownAt, plain.shutdownAt, 2e-4);
+            EXPECT_NEAR(settled.propellant, plain.propellant, 0.01);
+        }
+    }
+}
+
 // --- the simplex ---
 
 TEST(Simplex, FindsTheMinimumOfAValleyByAskAndTell) {
@@ -341,6 +373,61 @@ TEST_P(ClosedLoop, MeetsTheTargetOffThePlannedOrbitAndLate) {
         << "apoapsis " << Altitude(a.apoapsis) << " periapsis " << Altitude(a.periapsis);
     // The closed loop costs little more than the plan.
     EXPECT_NEAR(end.deltaV, s.plannedDeltaV, 0.02 * s.plannedDeltaV);
+}
+
+TEST(ClosedLoopSteps, TheCutoffFallsOnTheFirstStepThatReachesAndTheTrimIsTheLeastTilt) {
+    // The default stack off its planned orbit and late, as above; at every
+    // step the cut-off's answer against its own definition (the miss after a
+    // tail-off begun now), whatever tests it skipped; at every trim, its tilt
+    // meets the target and one a little less does not.
+    const BurnPoint p0 = Circular(400e3, kDefaultStack);
+    const Target target{TargetKind::APOAPSIS, kRe + 5349.4e3, 1};
+    GuidanceState s = Planned(target, p0, 1500.0, kDefaultStack * 0.6);
+    ASSERT_EQ(s.stage, GuidanceStage::PLANNED);
+    Stack st;
+    st.p = p0;
+    st.p.v = st.p.v + pmath::Scale(2.0, pmath::Unit(p0.r));
+    attitude::PropagateCoast(st.p.r, st.p.v, kMu, s.ullageStart - p0.t);
+    st.p.t = s.ullageStart;
+    st.p.phase = BurnPhase::ULLAGE;
+    st.p.phaseEnd = s.ullageStart + 20.0;
+    s.stage = GuidanceStage::BURNING;
+    s.nextSolve = st.p.t;
+    const double m0 = st.p.mass;
+    int cutoffs = 0, trims = 0, tilted = 0;
+    while (st.p.phase != BurnPhase::DONE && st.p.t < s.ullageStart + 5000.0) {
+        st.Step(ThrustDirection(s.law, st.p.r, st.p.v, st.p.t - 1.0), 0.1);
+        const bool trim = st.p.phase == BurnPhase::SHUTDOWN && ResolveDue(s, st.p.t);
+        Resolve(s, st.p, kDefaultStack * 0.6 - (m0 - st.p.mass), kMu, kEngines);
+        if (trim) {
+            ++trims;
+            SteeringLaw law = s.law;
+            if (law.tilt > 0.0) {
+                ++tilted;
+                EXPECT_LE(ShutdownMiss(st.p, law, target, kMu, kEngines), 0.0) << st.p.t;
+                law.tilt -= 1e-7;
+                EXPECT_GT(ShutdownMiss(st.p, law, target, kMu, kEngines), 0.0) << st.p.t;
+            } else {
+                EXPECT_LE(ShutdownMiss(st.p, law, target, kMu, kEngines), 0.0) << st.p.t;
+            }
+        }
+        if (s.shutdownCommanded) continue;
+        const bool inWindow = (st.p.phase == BurnPhase::STARTUP || st.p.phase == BurnPhase::NOMINAL) &&
+                              st.p.t >= s.shutdownAt - 60.0;
+        const bool reaches = inWindow && ShutdownMiss(st.p, s.law, target, kMu, kEngines) >= 0.0;
+        const bool due = ShutdownDue(s, st.p, kMu, kEngines);
+        ASSERT_EQ(due, reaches) << st.p.t;
+        if (due) {
+            ++cutoffs;
+            st.p.phase = BurnPhase::SHUTDOWN;
+            s.shutdownCommanded = true;
+            s.nextSolve = st.p.t;
+        }
+    }
+    EXPECT_EQ(cutoffs, 1);
+    // The tail-off of 70 s x ln 111, trimmed each second; the cut-off's step overshoots.
+    EXPECT_NEAR(trims, 330, 2);
+    EXPECT_GT(tilted, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
