@@ -19,22 +19,34 @@ void UpdateSolarInput(const VESSEL& host, const power::CelestialBodySet& bodies,
     p.heatLoad = in.heatLoad;
 }
 
+namespace {
+
+// The log lines of a power step, in their order, out of the step, which
+// most frames leaves without a line.
+[[gnu::noinline]] void LogPowerEvents(const VESSEL& host, const power::PowerSystem& p, bool emptied, bool recharged,
+                                      bool cryoSwitched) {
+    if (emptied) LogEvent(host, "battery empty");
+    if (recharged) LogEvent(host, "battery recharged, " + Fixed(p.batteryCharge, 1) + " W h");
+    if (cryoSwitched) {
+        LogEvent(host, p.cryocoolerOn ? "cryocooler on, " + Fixed(p.cryocoolerPower, 1) + " W"
+                                      : "cryocooler off, net power " + Fixed(p.netPower, 1) + " W");
+    }
+}
+
+}  // namespace
+
 void UpdatePower(const VESSEL& host, const Body& body, power::PowerSystem& p, double dt) {
     const double chargeBefore = p.batteryCharge;
     power::StepPower(p, body.deployState[0] == DEPLOYED && body.deployState[1] == DEPLOYED, dt);
 
     p.batteryPower = dt > 0.0 ? (chargeBefore - p.batteryCharge) * 3600.0 / dt : 0.0;
     p.stepped = true;
-    if (chargeBefore > 0.0 && p.batteryCharge <= 0.0) LogEvent(host, "battery empty");
-    if (chargeBefore < p.batteryCapacity && p.batteryCharge >= p.batteryCapacity) {
-        LogEvent(host, "battery recharged, " + Fixed(p.batteryCharge, 1) + " W h");
-    }
+    const bool emptied = chargeBefore > 0.0 && p.batteryCharge <= 0.0;
+    const bool recharged = chargeBefore < p.batteryCapacity && p.batteryCharge >= p.batteryCapacity;
     // Its first step only sets the switch: nothing has changed yet.
     const int cryoOn = p.cryocoolerOn ? 1 : 0;
-    if (p.cryocoolerWasOn >= 0 && cryoOn != p.cryocoolerWasOn) {
-        LogEvent(host, cryoOn ? "cryocooler on, " + Fixed(p.cryocoolerPower, 1) + " W"
-                              : "cryocooler off, net power " + Fixed(p.netPower, 1) + " W");
-    }
+    const bool cryoSwitched = p.cryocoolerWasOn >= 0 && cryoOn != p.cryocoolerWasOn;
+    if (emptied || recharged || cryoSwitched) LogPowerEvents(host, p, emptied, recharged, cryoSwitched);
     p.cryocoolerWasOn = cryoOn;
 }
 

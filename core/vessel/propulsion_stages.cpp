@@ -85,6 +85,25 @@ void UpdateUllage(VESSEL& host, propulsion::Engines& engines, double dt) {
     }
 }
 
+namespace {
+
+// The log lines of a step of the reactors that changed the engines' state,
+// or in which the poison fell to the restart limit. Kept out of the step,
+// which most frames leaves without a line.
+[[gnu::noinline]] void LogReactorEvents(VESSEL& host, const propulsion::Engines& engines, EngineState stateBefore) {
+    if (engines.engineState == stateBefore) {
+        LogEvent(host, "restart possible, " + XenonText(engines.xenonLevel));
+        return;
+    }
+    if (engines.engineState == NOMINAL) LogEvent(host, "full thrust, " + DeltaVText(engines));
+    if (engines.engineState == MELTDOWN) {
+        LogEvent(host, std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText(engines));
+    }
+    if (engines.engineState == OFF || engines.engineState == MELTDOWN) LogEvent(host, "engines off, " + DeltaVText(engines) + ", " + XenonText(engines.xenonLevel));
+}
+
+}  // namespace
+
 void UpdateReactors(VESSEL& host, propulsion::Engines& engines, double mainTankMass, double dt) {
     const EngineState stateBefore = engines.engineState;
     const double xenonBefore = engines.xenonLevel;
@@ -97,21 +116,29 @@ void UpdateReactors(VESSEL& host, propulsion::Engines& engines, double mainTankM
         host.SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
         engines.commandedDeltaV = 0.0;
     }
-    if (engines.engineState == stateBefore) {
-        // The poison decays while the engines are cold: a restart is possible
-        // again from the step it reaches the limit.
-        if (engines.engineState == OFF && xenonBefore > propulsion::kXenonRestartLimit &&
-            engines.xenonLevel <= propulsion::kXenonRestartLimit) {
-            LogEvent(host, "restart possible, " + XenonText(engines.xenonLevel));
-        }
-        return;
-    }
-    if (engines.engineState == NOMINAL) LogEvent(host, "full thrust, " + DeltaVText(engines));
-    if (engines.engineState == MELTDOWN) {
-        LogEvent(host, std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText(engines));
-    }
-    if (engines.engineState == OFF || engines.engineState == MELTDOWN) LogEvent(host, "engines off, " + DeltaVText(engines) + ", " + XenonText(engines.xenonLevel));
+    // The poison decays while the engines are cold: a restart is possible
+    // again from the step it reaches the limit.
+    const bool restartPossible = engines.engineState == OFF && xenonBefore > propulsion::kXenonRestartLimit &&
+                                 engines.xenonLevel <= propulsion::kXenonRestartLimit;
+    if (engines.engineState != stateBefore || restartPossible) LogReactorEvents(host, engines, stateBefore);
 }
+
+namespace {
+
+// The log lines of a burn monitor's step that changed the engines' state,
+// out of the step, which most frames leaves without a line.
+[[gnu::noinline]] void LogBurnMonitorEvents(VESSEL& host, const propulsion::Engines& engines) {
+    if (engines.engineState == SHUTDOWN) {
+        const ShutdownCause cause = engines.fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;
+        LogEvent(host, std::string("shutdown begun: ") + ShutdownCauseText(cause) + ", " + DeltaVText(engines));
+    } else if (engines.engineState == MELTDOWN) {
+        // The engine lifetime is spent.
+        LogEvent(host, std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText(engines));
+        LogEvent(host, "engines off, " + DeltaVText(engines) + ", " + XenonText(engines.xenonLevel));
+    }
+}
+
+}  // namespace
 
 void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackState& stack, double mainTankMass,
                        double dt) {
@@ -121,15 +148,7 @@ void UpdateBurnMonitor(VESSEL& host, propulsion::Engines& engines, stack::StackS
     }
     const EngineState stateBefore = engines.engineState;
     propulsion::MonitorBurnStep(engines, dt, StackMass(host, stack), mainTankMass);
-    if (engines.engineState == stateBefore) return;
-    if (engines.engineState == SHUTDOWN) {
-        const ShutdownCause cause = engines.fuelLowShutdown ? ShutdownCause::FUEL_LOW : ShutdownCause::COMMANDED_DV;
-        LogEvent(host, std::string("shutdown begun: ") + ShutdownCauseText(cause) + ", " + DeltaVText(engines));
-    } else if (engines.engineState == MELTDOWN) {
-        // The engine lifetime is spent.
-        LogEvent(host, std::string("shutdown begun: ") + ShutdownCauseText(ShutdownCause::MELTDOWN) + ", " + DeltaVText(engines));
-        LogEvent(host, "engines off, " + DeltaVText(engines) + ", " + XenonText(engines.xenonLevel));
-    }
+    if (engines.engineState != stateBefore) LogBurnMonitorEvents(host, engines);
 }
 
 void RebaseBurnOnStackChange(VESSEL& host, propulsion::Engines& engines, stack::StackState& stack,
