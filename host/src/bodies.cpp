@@ -50,6 +50,7 @@ void World::Impl::InitBodies() {
             bodies[b->parent]->children.push_back(b.get());
         else
             fixedBodies.push_back(b.get());
+        peakRate = std::max(peakRate, b->peakRate);
         bodies.push_back(std::move(b));
     }
     UpdateBodies(simt);
@@ -155,8 +156,7 @@ void World::Impl::BeginBodyFrame(double dt) {
     f.t0 = simt;
     f.t1 = simt + dt;
     f.mjd0 = mjd0;
-    double peak = 0;
-    for (const auto& b : bodies) peak = std::max(peak, b->peakRate);
+    const double peak = peakRate;
     f.interpolate = !f.exactOnly && peak * dt <= kMaxInterpolatedTurn;
     if (!(f.interpolate && inSpan)) {
         // A new span from where the bodies are, whole frames long.

@@ -437,6 +437,7 @@ struct World::Impl {
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<Body*> fixedBodies;  // those with no parent, in body order
+    double peakRate = 0;             // the bodies' fastest turn about their parents [rad/s]
     std::vector<std::unique_ptr<VesselRec>> vessels;  // live vessels, in creation order (and any deleted
                                                       // since the last frame's end)
     std::vector<std::unique_ptr<VesselRec>> departed;  // deleted vessels' records: their handles stay invalid
