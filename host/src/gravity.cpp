@@ -10,21 +10,22 @@
 
 namespace host {
 
-void World::Impl::MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* terms, GravityField& f) const {
+void World::Impl::MakeField(int refIndex, const VECTOR3* pos, const VECTOR3& origin, FieldTerm* terms,
+                            GravityField& f) const {
     f.ref = refIndex;
     f.refGM = bodies[refIndex]->GM;
     f.n = 0;
     f.terms = terms;
+    f.indirect = {0, 0, 0};
     for (size_t i = 0; i < bodies.size(); ++i) {
         const double GM = bodies[i]->GM;
         if (static_cast<int>(i) == refIndex || GM == 0) continue;
-        const VECTOR3 D = offsets[i];
+        const VECTOR3 D = pos[i] - origin;
         const double DD = Dot(D, D);
         FieldTerm& term = terms[f.n++];
         term.GM = GM;
         term.offset = D;
-        term.hasIndirect = DD > 0;
-        if (DD > 0) term.indirect = D * (GM / (DD * std::sqrt(DD)));
+        if (DD > 0) f.indirect += D * (GM / (DD * std::sqrt(DD)));
     }
 }
 
@@ -37,9 +38,8 @@ VECTOR3 World::Impl::GravityNear(const GravityField& f, const VECTOR3& x) const 
         VECTOR3 d = term.offset - x;
         double dd = Dot(d, d);
         if (dd > 0) g += d * (term.GM / (dd * std::sqrt(dd)));
-        if (term.hasIndirect) g -= term.indirect;
     }
-    return g;
+    return g - f.indirect;
 }
 
 namespace {
@@ -68,19 +68,18 @@ const World::Impl::GravityField& World::Impl::FieldAt(double t, int refIndex) co
         f.refGM = slot.refGM;
         f.n = slot.n;
         f.terms = sharedTerms.data() + slot.terms;
+        f.indirect = slot.indirect;
         return f;
     }
     const VECTOR3* pos = BodyPositionsAt(t);
-    VECTOR3 offsets[kMaxBodies];
-    for (size_t b = 0; b < bodies.size(); ++b) offsets[b] = pos[b] - pos[refIndex];
-    MakeField(refIndex, offsets, memoTerms, memoField);
+    MakeField(refIndex, pos, pos[refIndex], memoTerms, memoField);
     if (share && sharedCount < kMaxSharedFields) {
         // The slot i found empty above keeps it.
         const GravityField& f = memoField;
         const std::size_t first = sharedCount * bodies.size();
         if (sharedTerms.size() < first + bodies.size()) sharedTerms.resize(first + bodies.size());
         std::copy(f.terms, f.terms + f.n, sharedTerms.begin() + static_cast<std::ptrdiff_t>(first));
-        fieldSlots[i] = {t, mjd0, fieldEpoch, refIndex, f.n, f.refGM, first};
+        fieldSlots[i] = {t, mjd0, fieldEpoch, refIndex, f.n, f.refGM, f.indirect, first};
         ++sharedCount;
     }
     return memoField;

@@ -360,12 +360,20 @@ struct Stack {
     // and its inverse, stack frame) and the inputs they came from, bit for
     // bit: while no member's mass, place, axes or moments changed, the next
     // step takes them as they are.
+    // A symmetric matrix by its upper triangle.
+    struct Sym {
+        double xx, xy, xz, yy, yz, zz;
+    };
     struct MemberKey {
         const VesselRec* v;
         double m;
         VECTOR3 o, pmi;
         MATRIX3 Q;
-        MATRIX3 own;  // RotatedDiag(Q, pmi m)
+        Sym unit;  // Q diag(pmi) Q^T: the member's own inertia per unit mass
+        Sym own;   // unit m
+        bool aligned;  // Q is the identity (IsIdentity): the member's vectors need no turning
+        bool axial;    // Q is diagonal, of ones and minus ones
+        bool mirror;   // det Q < 0
     };
     std::vector<MemberKey> massKey;
     double M = 0;
@@ -544,17 +552,18 @@ struct World::Impl {
     // indirect term GM D/|D|^3, where D is not 0).
     struct FieldTerm {  // one other body that pulls
         double GM;
-        VECTOR3 offset, indirect;
-        bool hasIndirect;
+        VECTOR3 offset;
     };
     struct GravityField {
         int ref = -1;
         double refGM = 0;
         int n = 0;                          // the other bodies that pull, in body order:
         const FieldTerm* terms = nullptr;   // n terms, held by whoever made the field
+        VECTOR3 indirect{0, 0, 0};          // the sum of their pulls on ref, the same at every x
     };
-    // The field of the bodies at offsets (relative to ref), its terms in terms.
-    void MakeField(int refIndex, const VECTOR3* offsets, FieldTerm* terms, GravityField& f) const;
+    // The field of the bodies at pos (ref's at origin), its terms in terms.
+    void MakeField(int refIndex, const VECTOR3* pos, const VECTOR3& origin, FieldTerm* terms,
+                   GravityField& f) const;
     // Gravity at x relative to body f.ref, in that body's frame.
     VECTOR3 GravityNear(const GravityField& f, const VECTOR3& x) const;
     // The field at simulation time t from BodyPositionsAt (valid until the
@@ -574,6 +583,7 @@ struct World::Impl {
         unsigned long long epoch = 0;
         int ref = -1, n = 0;
         double refGM = 0;
+        VECTOR3 indirect{0, 0, 0};
         std::size_t terms = 0;  // first of its n terms in sharedTerms
     };
     static constexpr std::size_t kMaxSharedFields = 4096;
@@ -589,7 +599,9 @@ struct World::Impl {
     // --- step.cpp ---
     void PhysicsStep(double dt);
     void StepStack(Stack& s, double dt);
-    void StepOnce(Stack& s, double dt, double t0, bool first);
+    // One integration step of dt from t0; the last of a frame of frameDt
+    // also makes the frame's thruster and tank reports.
+    void StepOnce(Stack& s, double dt, double t0, bool first, bool last, double frameDt);
     double Substeps(const Stack& s, double dt, double flow) const;
     std::string StackNames(const Stack& s) const;  // its vessels' names, for messages
     void ComputeReports(Stack& s);

@@ -57,13 +57,28 @@ template <class T>
 bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
+
+using Sym = Stack::Sym;
+
+// Q diag(d) Q^T, which is symmetric: its upper triangle.
+Sym RotatedDiagSym(const MATRIX3& Q, const VECTOR3& d) {
+    const double a11 = Q.m11 * d.x, a12 = Q.m12 * d.y, a13 = Q.m13 * d.z;
+    const double a21 = Q.m21 * d.x, a22 = Q.m22 * d.y, a23 = Q.m23 * d.z;
+    const double a31 = Q.m31 * d.x, a32 = Q.m32 * d.y, a33 = Q.m33 * d.z;
+    return {a11 * Q.m11 + a12 * Q.m12 + a13 * Q.m13, a11 * Q.m21 + a12 * Q.m22 + a13 * Q.m23,
+            a11 * Q.m31 + a12 * Q.m32 + a13 * Q.m33, a21 * Q.m21 + a22 * Q.m22 + a23 * Q.m23,
+            a21 * Q.m31 + a22 * Q.m32 + a23 * Q.m33, a31 * Q.m31 + a32 * Q.m32 + a33 * Q.m33};
+}
+
+Sym Scaled(const Sym& a, double m) { return {a.xx * m, a.xy * m, a.xz * m, a.yy * m, a.yz * m, a.zz * m}; }
 }  // namespace
 
 void World::Impl::UpdateMassProperties(Stack& s) {
     // Made as StackCoM and StackInertia make them, each member's mass summed
-    // once. A member's own inertia (its moments turned to the stack's axes)
-    // is kept while its mass, axes and moments are unchanged: a burn often
-    // moves only the members' places.
+    // once, the inertia by its upper triangle (it is symmetric). A member's
+    // own inertia (its moments turned to the stack's axes) is kept while its
+    // axes and moments are unchanged, and scaled by its mass: a burn often
+    // moves only the members' masses and places.
     const size_t n = s.members.size();
     bool changed = s.massKey.size() != n;
     s.massKey.resize(n);
@@ -73,15 +88,31 @@ void World::Impl::UpdateMassProperties(Stack& s) {
         const VesselRec* v = s.members[i];
         Stack::MemberKey& k = s.massKey[i];
         const double m = v->Mass();
-        if (!(k.v == v && SameBits(k.pmi, v->pmi) && SameBits(k.Q, v->Q))) {
-            k = {v, m, v->o, v->pmi, v->Q, RotatedDiag(v->Q, v->pmi * m)};
-            changed = true;
-        } else if (!SameBits(k.m, m)) {  // a burn: only the mass (and the place) moves
+        const bool turned = !(k.v == v && (k.aligned ? IsIdentity(v->Q) : SameBits(k.Q, v->Q)));
+        if (turned) {
+            k.v = v;
+            k.Q = v->Q;
+            k.aligned = IsIdentity(v->Q);
+            k.mirror = Det(v->Q) < 0;
+            const MATRIX3& Q = v->Q;
+            k.axial = Q.m12 == 0 && Q.m13 == 0 && Q.m21 == 0 && Q.m23 == 0 && Q.m31 == 0 && Q.m32 == 0 &&
+                      std::fabs(Q.m11) == 1 && std::fabs(Q.m22) == 1 && std::fabs(Q.m33) == 1;
+        }
+        bool own = false;  // the own inertia is to be made again
+        if (turned || !SameBits(k.pmi, v->pmi)) {
+            k.pmi = v->pmi;
+            // Axes that are the stack's, or turned half round one of them,
+            // leave the moments as they are (the products with the zeros of
+            // Q are zeros, and those with its ones exact).
+            k.unit = k.axial ? Sym{v->pmi.x, 0, 0, v->pmi.y, 0, v->pmi.z} : RotatedDiagSym(v->Q, v->pmi);
+            own = true;
+        }
+        if (own || !SameBits(k.m, m)) {  // a burn: only the mass (and the place) moves
             k.m = m;
-            k.o = v->o;
-            k.own = RotatedDiag(k.Q, k.pmi * m);
+            k.own = Scaled(k.unit, m);
             changed = true;
-        } else if (!SameBits(k.o, v->o)) {
+        }
+        if (!SameBits(k.o, v->o)) {
             k.o = v->o;
             changed = true;
         }
@@ -91,10 +122,33 @@ void World::Impl::UpdateMassProperties(Stack& s) {
     if (!changed) return;
     s.M = M;
     s.com = M > 0 ? c / M : VECTOR3{0, 0, 0};
-    MATRIX3 I = Zero3();
-    for (const Stack::MemberKey& k : s.massKey) I = MatAdd(I, MatAdd(k.own, PointInertia(k.m, k.o - s.com)));
-    s.I = I;
-    s.Iinv = Inverse(s.I);
+    // Each member adds its own inertia and that of its mass at its place,
+    // m (|d|^2 I - d d^T).
+    Sym I{0, 0, 0, 0, 0, 0};
+    for (const Stack::MemberKey& k : s.massKey) {
+        const VECTOR3 d = k.o - s.com;
+        const double dd = Dot(d, d);
+        const VECTOR3 md = d * k.m;
+        I.xx += k.own.xx + k.m * (dd - d.x * d.x);
+        I.yy += k.own.yy + k.m * (dd - d.y * d.y);
+        I.zz += k.own.zz + k.m * (dd - d.z * d.z);
+        I.xy += k.own.xy - md.x * d.y;
+        I.xz += k.own.xz - md.x * d.z;
+        I.yz += k.own.yz - md.y * d.z;
+    }
+    s.I = {I.xx, I.xy, I.xz, I.xy, I.yy, I.yz, I.xz, I.yz, I.zz};
+    // The inverse of a symmetric matrix is symmetric: its cofactors by the
+    // upper triangle (a singular one gives zero, as Inverse does).
+    const double cxx = I.yy * I.zz - I.yz * I.yz, cxy = I.xz * I.yz - I.xy * I.zz, cxz = I.xy * I.yz - I.xz * I.yy;
+    const double det = I.xx * cxx + I.xy * cxy + I.xz * cxz;
+    if (!(std::fabs(det) > 1e-300)) {
+        s.Iinv = Zero3();
+        return;
+    }
+    const double r = 1.0 / det;
+    const double ixy = cxy * r, ixz = cxz * r;
+    const double iyy = (I.xx * I.zz - I.xz * I.xz) * r, iyz = (I.xz * I.xy - I.xx * I.yz) * r;
+    s.Iinv = {cxx * r, ixy, ixz, ixy, iyy, iyz, ixz, iyz, (I.xx * I.yy - I.xy * I.xy) * r};
 }
 
 VECTOR3 World::Impl::VesselPos(const VesselRec* v) const {

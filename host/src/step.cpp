@@ -35,18 +35,31 @@ namespace {
 struct StepCtx {
     World::Impl* w;
     Stack* s;
-    double t0;
-    double M0;       // mass at the start [kg]
-    double mdot;     // total propellant flow [kg/s]
     VECTOR3 com;     // stack frame
     const MATRIX3* I0;  // inertia about com at the start, and its inverse (the stack's)
     const MATRIX3* I0inv;
     VECTOR3 Fth;     // thrust, stack frame [N]
     VECTOR3 Tth;     // thrust torque about the com, stack frame [N m]
     Body* ref;
-    int refIndex;
     bool air;        // the reference body has an atmosphere worth evaluating
+    bool thrust;     // Fth is not zero
+    // No spin and no torque: the rates of spin and attitude are zero at every
+    // stage (exactly, but for the signs of zeros), so they are not worked out.
+    bool spinFree;
 };
+
+// What the mass gives at one instant of the step: the mass, and the factors
+// by which the inertia of the start grows (m / M0) and its inverse (M0 / m).
+struct MassAt {
+    double m, grow, scale;
+};
+[[gnu::always_inline]] inline MassAt MassFactors(double M0, double mdot, double tau) {
+    MassAt a;
+    a.m = std::max(M0 - mdot * tau, 1e-9 * std::max(M0, 1.0));
+    a.scale = M0 > 0 ? M0 / a.m : 1.0;
+    a.grow = a.m / std::max(M0, 1e-300);
+    return a;
+}
 
 struct State {
     VECTOR3 x, v;  // com relative to the reference [m], [m/s]
@@ -61,23 +74,48 @@ struct Deriv {
     VECTOR3 ang;  // the non-gravitational part of dv: what an accelerometer feels
 };
 
-// The derivative at tau into the step. knownR, when given, is the attitude
-// matrix of y.q (already a unit quaternion).
-Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullptr, VECTOR3* ngOut = nullptr,
-               VECTOR3* torqueOut = nullptr, MATRIX3* rotOut = nullptr, const MATRIX3* knownR = nullptr) {
+// What the first stage also tells: gravity, the non-gravitational force and
+// the torque (stack frame) and the attitude matrix at the start.
+struct FirstStage {
+    VECTOR3 g, F, T;
+    MATRIX3 R;
+};
+
+inline bool IsZero(const VECTOR3& a) { return a.x == 0 && a.y == 0 && a.z == 0; }
+
+// v turned by the unit quaternion q / |q|: v + 2 (w (u x v) + u x (u x v)) / |q|^2,
+// u the vector part of q; as QuatToMatrix(QNormalize(q)) v would turn it.
+inline VECTOR3 RotateByQuat(const Quat& q, const VECTOR3& v) {
+    const double n2 = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    if (!(n2 > 0)) return v;  // QNormalize's identity
+    const VECTOR3 u{q.x, q.y, q.z};
+    const VECTOR3 c = Cross(u, v);
+    return v + (c * q.w + Cross(u, c)) * (2 / n2);
+}
+
+// The derivative of y in the field of its instant. knownR, when given, is
+// the attitude matrix of y.q (already a unit quaternion).
+template <bool kFirst>
+[[gnu::always_inline]] inline Deriv Evaluate(const StepCtx& c, const World::Impl::GravityField& field,
+                                             const MassAt& mass, const State& y, const MATRIX3* knownR,
+                                             FirstStage* first) {
     World::Impl& w = *c.w;
-    VECTOR3 g = w.GravityNear(w.FieldAt(c.t0 + tau, c.refIndex), y.x);
-    double m = std::max(c.M0 - c.mdot * tau, 1e-9 * std::max(c.M0, 1.0));
+    const VECTOR3 g = w.GravityNear(field, y.x);
     VECTOR3 Fs = c.Fth;
     VECTOR3 Ts = c.Tth;
     Deriv d;
     d.dx = y.v;
-    if (!rotOut && !c.air && Fs.x == 0 && Fs.y == 0 && Fs.z == 0 && g.x != 0 && g.y != 0 && g.z != 0) {
+    if (!kFirst && !c.air && !c.thrust && g.x != 0 && g.y != 0 && g.z != 0) {
         // No force but gravity: the attitude would only turn a zero vector,
         // and g plus zeros is g. (The zeros' signs do not matter: the
-        // accelerometer sums below start from +0.)
+        // accelerometer sums start from +0.)
         d.ang = {0, 0, 0};
         d.dv = g;
+    } else if (!kFirst && !c.air && !knownR) {
+        // Thrust alone: only it is turned, by the quaternion itself (what
+        // its normalised matrix would do, without making the matrix).
+        d.ang = RotateByQuat(y.q, Fs) / mass.m;
+        d.dv = g + d.ang;
     } else {
         const MATRIX3 R = knownR ? *knownR : QuatToMatrix(QNormalize(y.q));
         if (c.air) {
@@ -86,23 +124,35 @@ Deriv Evaluate(StepCtx& c, double tau, const State& y, VECTOR3* gravOut = nullpt
             Fs += Fa;
             Ts += Ta;
         }
-        d.ang = Mul(R, Fs) / m;
+        d.ang = Mul(R, Fs) / mass.m;
         d.dv = g + d.ang;
-        if (rotOut) *rotOut = R;
+        if (kFirst) first->R = R;
     }
-    double scale = c.M0 > 0 ? c.M0 / m : 1.0;
-    VECTOR3 Iw = Mul(*c.I0, y.w) * (m / std::max(c.M0, 1e-300));
-    d.dw = Mul(*c.I0inv, Ts - Cross(Iw, y.w)) * scale;
-    Quat wq{0, -y.w.x, -y.w.y, -y.w.z};
-    Quat qd = QMul(y.q, wq);
-    d.dq = {0.5 * qd.w, 0.5 * qd.x, 0.5 * qd.y, 0.5 * qd.z};
-    if (gravOut) *gravOut = g;
-    if (ngOut) *ngOut = Fs;
-    if (torqueOut) *torqueOut = Ts;
+    if (c.spinFree) {
+        d.dw = {0, 0, 0};
+        d.dq = {0, 0, 0, 0};
+    } else {
+        // Without a mass flow the factors are exactly 1.
+        VECTOR3 Iw = Mul(*c.I0, y.w);
+        if (mass.grow != 1.0) Iw = Iw * mass.grow;
+        d.dw = Mul(*c.I0inv, Ts - Cross(Iw, y.w));
+        if (mass.scale != 1.0) d.dw = d.dw * mass.scale;
+        // dq/dt = q (0, -w) / 2, its zero terms left out (halving is exact).
+        const Quat& q = y.q;
+        const VECTOR3 h = y.w * 0.5;
+        d.dq = {(q.x * h.x + q.y * h.y) + q.z * h.z, (-q.w * h.x - q.y * h.z) + q.z * h.y,
+                (-q.w * h.y + q.x * h.z) - q.z * h.x, (-q.w * h.z - q.x * h.y) + q.y * h.x};
+    }
+    if (kFirst) {
+        first->g = g;
+        first->F = Fs;
+        first->T = Ts;
+    }
     return d;
 }
 
-State Add(const State& y, const Deriv& d, double h) {
+inline State Add(const StepCtx& c, const State& y, const Deriv& d, double h) {
+    if (c.spinFree) return {y.x + d.dx * h, y.v + d.dv * h, y.q, y.w};
     return {y.x + d.dx * h, y.v + d.dv * h,
             Quat{y.q.w + d.dq.w * h, y.q.x + d.dq.x * h, y.q.y + d.dq.y * h, y.q.z + d.dq.z * h},
             y.w + d.dw * h};
@@ -119,7 +169,7 @@ void World::Impl::ComputeReports(Stack& s) {
     for (size_t i = 0; i < bodies.size(); ++i) rel[i] = BodyOffset(bodies[i].get(), s.ref);
     GravityField field;
     FieldTerm terms[kMaxBodies];
-    MakeField(s.ref->index, rel, terms, field);
+    MakeField(s.ref->index, rel, VECTOR3{0, 0, 0}, terms, field);
     VECTOR3 g = GravityNear(field, x);
     VECTOR3 gs = TMul(s.R, g);
     for (VesselRec* v : s.members) {
@@ -176,9 +226,9 @@ double World::Impl::Substeps(const Stack& s, double dt, double flow) const {
 void World::Impl::StepStack(Stack& s, double dt) {
     if (!s.ref || s.members.empty() || !(dt > 0)) return;
     UpdateMassProperties(s);
-    // Each live thruster's appliedSum starts with the first substep's share.
-    for (VesselRec* v : s.members)
-        for (auto& t : v->tanks) t->flowSum = t->demand = t->subFlow = 0;
+    // Each live thruster's appliedSum and each tank's flowSum start with the
+    // first substep's share; a tank's demand and subFlow are 0 (every step
+    // leaves them so).
     double want = Substeps(s, dt, PlanThrust(s));
     if (want > kMaxSubsteps && !s.substepCapLogged) {
         s.substepCapLogged = true;
@@ -190,34 +240,24 @@ void World::Impl::StepStack(Stack& s, double dt) {
     }
     int n = static_cast<int>(std::min(want, kMaxSubsteps));
     double h = dt / n;
-    for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0);
-    for (VesselRec* v : s.members) {
-        for (auto& t : v->tanks) t->flowrate = t->flowSum / dt;
-        v->ForEachLiveThruster([&](Thruster& th) {
-            th.applied = th.appliedSum / dt;
-            th.lastSingle = th.pending;
-            th.lastSingleLevel = th.pendingLevel;
-            th.pending = false;
-            if (!(th.level > 0) && !th.lastSingle && th.applied == 0) {
-                th.appliedSum = 0;
-                v->MarkIdle(th);
-            }
-        });
-    }
+    for (int k = 0; k < n; ++k) StepOnce(s, h, simt + k * h, k == 0, k == n - 1, dt);
 }
-void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
+void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first, bool last, double frameDt) {
     StepCtx c;
     c.w = this;
     c.s = &s;
-    c.t0 = t0;
     c.ref = s.ref;
-    c.refIndex = s.ref->index;
+    const int refIndex = s.ref->index;
     if (!first) UpdateMassProperties(s);  // after the propellant the last substep took
     c.com = s.com;
-    c.M0 = s.M;
+    const double M0 = s.M;
     c.I0 = &s.I;
     c.I0inv = &s.Iinv;
-    State y0{s.rpos + Mul(s.R, c.com), s.rvel + Mul(s.R, Cross(c.com, s.omega)), s.q, s.omega};
+    // A stack whose centre of mass is its root's origin (a lone vessel) needs
+    // no offset turned: adding a zero changes nothing but a zero's sign.
+    const bool comAtRoot = IsZero(c.com);
+    State y0{comAtRoot ? s.rpos : s.rpos + Mul(s.R, c.com),
+             comAtRoot ? s.rvel : s.rvel + Mul(s.R, Cross(c.com, s.omega)), s.q, s.omega};
     double pAmb = AtmPressure(s.ref, Len(y0.x) - s.ref->spec.radius);
     c.air = pAmb > 0;
 
@@ -230,40 +270,74 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
             double need = t->demand * dt;
             t->scale = need <= 0 ? 1.0 : std::min(1.0, std::max(0.0, t->mass) / need);
         }
-    c.Fth = {0, 0, 0};
-    c.Tth = {0, 0, 0};
-    c.mdot = 0;
-    for (VesselRec* v : s.members) {
-        // A member whose axes are the stack's needs no turning: Q v differs
-        // from v at most in the sign of a zero, which the sums below (from
-        // +0) do not keep.
-        const bool aligned = IsIdentity(v->Q);
+    // Each member's thrust and its torque about the member's origin are
+    // summed in its own axes, then turned once: Q f x Q p = Q (f x p) for a
+    // rotation (with the sign of det Q for a mirror).
+    VECTOR3 F{0, 0, 0}, T{0, 0, 0};  // stack frame; T about the stack's com
+    double mdot = 0;                 // total propellant flow [kg/s]
+    const bool air = c.air;
+    for (size_t i = 0; i < s.members.size(); ++i) {
+        VesselRec* v = s.members[i];
+        VECTOR3 Fv{0, 0, 0}, Tv{0, 0, 0};
+        bool thrust = false;
         v->ForEachLiveThruster([&](Thruster& th) {
             Propellant* tk = th.tank;
-            double eff = (th.flow > 0 && tk) ? th.useLevel * tk->scale : 0.0;
+            const double eff = (th.flow > 0 && tk) ? th.useLevel * tk->scale : 0.0;
             th.appliedSum = first ? eff * dt : th.appliedSum + eff * dt;
+            if (last) {
+                // The frame's report; a thruster that no longer acts goes idle
+                // (the walk goes on over the bits it started with).
+                th.applied = th.appliedSum / frameDt;
+                th.lastSingle = th.pending;
+                th.lastSingleLevel = th.pendingLevel;
+                th.pending = false;
+                if (!(th.level > 0) && !th.lastSingle && th.applied == 0) {
+                    th.appliedSum = 0;
+                    v->MarkIdle(th);
+                }
+            }
             if (eff <= 0) return;
-            double flow = th.flow * tk->scale;
+            const double flow = th.flow * tk->scale;
             tk->subFlow += flow;
-            c.mdot += flow;
-            const VECTOR3 f = th.dir * (eff * MaxAt(th, pAmb));
-            const VECTOR3 fs = aligned ? f : Mul(v->Q, f);
-            c.Fth += fs;
-            c.Tth += Cross(fs, v->o + (aligned ? th.pos : Mul(v->Q, th.pos)) - c.com);
+            mdot += flow;
+            // In vacuum a thruster gives its vacuum thrust.
+            const VECTOR3 f = th.dir * (eff * (air ? MaxAt(th, pAmb) : th.max0));
+            Fv += f;
+            Tv += Cross(f, th.pos);
+            thrust = true;
         });
+        if (!thrust) continue;
+        // A member whose axes are the stack's needs no turning: Q v differs
+        // from v at most in the sign of a zero, which the sums (from +0) do
+        // not keep. (The mass properties just made know which.)
+        const Stack::MemberKey& k = s.massKey[i];
+        const VECTOR3 arm = v->o - c.com;
+        if (k.aligned) {
+            F += Fv;
+            T += Tv + Cross(Fv, arm);
+        } else {
+            const VECTOR3 Fs = Mul(k.Q, Fv);
+            const VECTOR3 Ts = Mul(k.Q, Tv);
+            F += Fs;
+            T += (k.mirror ? -Ts : Ts) + Cross(Fs, arm);
+        }
     }
+    c.Fth = F;
+    c.Tth = T;
+    c.thrust = !IsZero(c.Fth);
+    c.spinFree = !c.air && IsZero(y0.w) && IsZero(c.Tth);
 
-    VECTOR3 g0, F0, T0;
-    MATRIX3 R0;  // attitude at the start of the step
+    FirstStage f0;
     // The stack's matrix is that of its quaternion, which is normalised
     // again here: when its norm is exactly 1 that changes nothing.
-    const double qn = QNorm(s.q);
-    Deriv k1 = Evaluate(c, 0, y0, &g0, &F0, &T0, &R0, qn == 1.0 ? &s.R : nullptr);
+    const bool unitQ = QNorm(s.q) == 1.0;
+    const MassAt mass0 = MassFactors(M0, mdot, 0);
+    Deriv k1 = Evaluate<true>(c, FieldAt(t0, refIndex), mass0, y0, unitQ ? &s.R : nullptr, &f0);
 
     bool stayLanded = false;
     if (s.landed) {
         VECTOR3 up = Unit(y0.x);
-        VECTOR3 net = g0 + Mul(s.R, F0) / std::max(c.M0, 1e-9);
+        VECTOR3 net = f0.g + Mul(s.R, f0.F) / std::max(M0, 1e-9);
         stayLanded = !(Dot(net, up) > 0);
         if (!stayLanded) s.landed = false;
     }
@@ -271,57 +345,84 @@ void World::Impl::StepOnce(Stack& s, double dt, double t0, bool first) {
     VECTOR3 ngVec{0, 0, 0};  // non-gravitational velocity change of the step, global axes
     double ngPath = 0;       // its path integral
     if (!stayLanded) {
-        Deriv k2 = Evaluate(c, dt / 2, Add(y0, k1, dt / 2));
-        Deriv k3 = Evaluate(c, dt / 2, Add(y0, k2, dt / 2));
-        Deriv k4 = Evaluate(c, dt, Add(y0, k3, dt));
+        // Without spin the attitude of every stage is that of the start.
+        const MATRIX3* R = c.spinFree ? &f0.R : nullptr;
+        const MassAt massHalf = MassFactors(M0, mdot, dt / 2);
+        // The two midpoint stages share their instant's field (no other
+        // field is asked for between them, so it stays valid).
+        const GravityField mid = FieldAt(t0 + dt / 2, refIndex);
+        Deriv k2 = Evaluate<false>(c, mid, massHalf, Add(c, y0, k1, dt / 2), R, nullptr);
+        Deriv k3 = Evaluate<false>(c, mid, massHalf, Add(c, y0, k2, dt / 2), R, nullptr);
+        Deriv k4 = Evaluate<false>(c, FieldAt(t0 + dt, refIndex), MassFactors(M0, mdot, dt), Add(c, y0, k3, dt),
+                                   R, nullptr);
         State y1;
         y1.x = y0.x + (k1.dx + k2.dx * 2 + k3.dx * 2 + k4.dx) * (dt / 6);
         y1.v = y0.v + (k1.dv + k2.dv * 2 + k3.dv * 2 + k4.dv) * (dt / 6);
-        y1.w = y0.w + (k1.dw + k2.dw * 2 + k3.dw * 2 + k4.dw) * (dt / 6);
-        Quat q{y0.q.w + (k1.dq.w + 2 * k2.dq.w + 2 * k3.dq.w + k4.dq.w) * (dt / 6),
-               y0.q.x + (k1.dq.x + 2 * k2.dq.x + 2 * k3.dq.x + k4.dq.x) * (dt / 6),
-               y0.q.y + (k1.dq.y + 2 * k2.dq.y + 2 * k3.dq.y + k4.dq.y) * (dt / 6),
-               y0.q.z + (k1.dq.z + 2 * k2.dq.z + 2 * k3.dq.z + k4.dq.z) * (dt / 6)};
+        Quat q = y0.q;
+        if (c.spinFree) {
+            y1.w = y0.w;
+        } else {
+            y1.w = y0.w + (k1.dw + k2.dw * 2 + k3.dw * 2 + k4.dw) * (dt / 6);
+            q = {y0.q.w + (k1.dq.w + 2 * k2.dq.w + 2 * k3.dq.w + k4.dq.w) * (dt / 6),
+                 y0.q.x + (k1.dq.x + 2 * k2.dq.x + 2 * k3.dq.x + k4.dq.x) * (dt / 6),
+                 y0.q.y + (k1.dq.y + 2 * k2.dq.y + 2 * k3.dq.y + k4.dq.y) * (dt / 6),
+                 y0.q.z + (k1.dq.z + 2 * k2.dq.z + 2 * k3.dq.z + k4.dq.z) * (dt / 6)};
+        }
         // The accelerometer takes the same quadrature as the velocity, so it
-        // follows the mass law of the motion exactly.
-        ngVec = (k1.ang + k2.ang * 2 + k3.ang * 2 + k4.ang) * (dt / 6);
-        ngPath = (Len(k1.ang) + 2 * Len(k2.ang) + 2 * Len(k3.ang) + Len(k4.ang)) * (dt / 6);
+        // follows the mass law of the motion exactly. Without thrust or air
+        // it feels nothing.
+        if (c.thrust || c.air) {
+            ngVec = (k1.ang + k2.ang * 2 + k3.ang * 2 + k4.ang) * (dt / 6);
+            ngPath = (Len(k1.ang) + 2 * Len(k2.ang) + 2 * Len(k3.ang) + Len(k4.ang)) * (dt / 6);
+        }
         if (!Finite(y1.x) || !Finite(y1.v) || !Finite(y1.w) || !std::isfinite(q.w) || !std::isfinite(q.x) ||
             !std::isfinite(q.y) || !std::isfinite(q.z) ||
             !(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z > 0)) {
+            for (VesselRec* v : s.members)
+                for (auto& t : v->tanks) t->demand = t->subFlow = 0;  // as a step leaves them
             char buf[64];
             std::snprintf(buf, sizeof buf, " at t = %.3f s", t0);
             throw HostError("the flight of " + StackNames(s) + " became non-finite" + buf +
                             "; the run stops before the state is lost");
         }
-        s.SetQ(q);
+        // An attitude that did not move, already of unit norm, stays as it is.
+        if (!(c.spinFree && unitQ)) s.SetQ(q);
         s.omega = y1.w;
-        s.rpos = y1.x - Mul(s.R, c.com);
-        s.rvel = y1.v - Mul(s.R, Cross(c.com, s.omega));
+        s.rpos = comAtRoot ? y1.x : y1.x - Mul(s.R, c.com);
+        s.rvel = comAtRoot ? y1.v : y1.v - Mul(s.R, Cross(c.com, s.omega));
     }
 
     // Propellant leaves the tanks at the rate the thrust was integrated with.
     for (VesselRec* v : s.members)
         for (auto& t : v->tanks) {
             t->mass = std::max(0.0, t->mass - t->subFlow * dt);
-            t->flowSum += t->subFlow * dt;
+            t->flowSum = first ? t->subFlow * dt : t->flowSum + t->subFlow * dt;
             t->demand = t->subFlow = 0;
+            if (last) t->flowrate = t->flowSum / frameDt;
         }
 
     // Reports, from the state at the start of the step.
-    VECTOR3 gStack = TMul(R0, g0);
-    VECTOR3 aNg = c.M0 > 0 ? F0 / c.M0 : VECTOR3{0, 0, 0};
+    VECTOR3 gStack = TMul(f0.R, f0.g);
+    VECTOR3 aNg = M0 > 0 ? f0.F / M0 : VECTOR3{0, 0, 0};
     if (stayLanded) {
         aNg = -gStack;  // the ground carries the weight
-        ngVec = Mul(R0, aNg) * dt;
+        ngVec = Mul(f0.R, aNg) * dt;
         ngPath = Len(aNg) * dt;
     }
-    for (VesselRec* v : s.members) {
+    for (size_t i = 0; i < s.members.size(); ++i) {
+        VesselRec* v = s.members[i];
         if (first) {
             double mv = v->Mass();
-            v->weight = TMul(v->Q, gStack * mv);
-            v->force = TMul(v->Q, (gStack + aNg) * mv);
-            v->torque = TMul(v->Q, stayLanded ? VECTOR3{0, 0, 0} : T0);
+            const VECTOR3 torque = stayLanded ? VECTOR3{0, 0, 0} : f0.T;
+            if (s.massKey[i].aligned) {
+                v->weight = gStack * mv;
+                v->force = (gStack + aNg) * mv;
+                v->torque = torque;
+            } else {
+                v->weight = TMul(v->Q, gStack * mv);
+                v->force = TMul(v->Q, (gStack + aNg) * mv);
+                v->torque = TMul(v->Q, torque);
+            }
         }
         v->ngdv += ngPath;
         v->ngdvVec += ngVec;
