@@ -23,10 +23,6 @@ constexpr double kEarlyWeight = 1e3;    // [kg/s^2]
 constexpr double kMissed = 1e9;         // [kg] a candidate that cannot reach the target
 // The search stops when its values lie within this of each other [kg].
 constexpr double kCostTolerance = 0.02;
-// The re-solve trusts a quadratic's curvature this long [s], for a gain of
-// at most this share of the tolerance.
-constexpr double kCurvatureAge = 60.0;
-constexpr double kCurvatureTrust = 0.25;
 // Longest the cut-off's test is skipped [s].
 constexpr double kCutoffSkipLimit = 10.0;
 // Largest tilt of the law the tail-off's trim takes [rad].
@@ -100,15 +96,14 @@ double Gain(const double g[2], double h11, double h22, double h12, const double 
 // law moves little between two re-solves, so that one step mostly meets the
 // least to well within the simplex's tolerance. First, as the simplex would,
 // x0 and one neighbour along each axis: if their costs lie within the
-// tolerance, the best of them; if the curvature of a recent quadratic
-// (curvature, fitted at now [s]) puts x0 within a share of it of the least,
-// again the best of the three. Each flight's shutdown is sought where the
+// tolerance, the best of them. The quadratic is fitted anew at every
+// re-solve from flights alone, so that a burn resumed from its save re-solves
+// as the one flown straight through does. Each flight's shutdown is sought where the
 // last one's was, the step's where the quadratic through them foresees it.
 // x, f: the least found and its flight; false when a neighbour cannot reach
 // the target.
 template <class Cost>
-bool NewtonSteps(Cost& cost, const double* x0, const double* step, ShutdownHint hint, double now,
-                 GuidanceState::CostCurvature& curvature, double* x, FlightResult& f) {
+bool NewtonSteps(Cost& cost, const double* x0, const double* step, ShutdownHint hint, double* x, FlightResult& f) {
     constexpr int kSteps = 4;
     constexpr double kTrust = 2.0;  // the longest step, in neighbours' steps
     double centre[2] = {x0[0], x0[1]};
@@ -166,23 +161,12 @@ bool NewtonSteps(Cost& cost, const double* x0, const double* step, ShutdownHint 
     if (!begin(false)) return false;
     const double* v = c.value;
     if (std::fmax(v[0], std::fmax(v[1], v[2])) - std::fmin(v[0], std::fmin(v[1], v[2])) <= kCostTolerance) return done();
-    // The last quadratic's curvature, if recent, with the slope from the
-    // neighbours ahead: a gain well within the tolerance keeps the law.
-    if (curvature.made && now - curvature.t <= kCurvatureAge) {
-        const double g[2] = {v[Quadratic::kU] - v[0] - curvature.ahead[0], v[Quadratic::kV] - v[0] - curvature.ahead[1]};
-        const GuidanceState::CostCurvature& h = curvature;
-        double u[2];
-        if (NewtonStep(g, h.h11, h.h22, h.h12, u) && Gain(g, h.h11, h.h22, h.h12, u) <= kCurvatureTrust * kCostTolerance) {
-            return done();
-        }
-    }
     for (int k = 0; k < kSteps; ++k) {
         if (!at(Quadratic::kBackU, -1.0, 0.0) || !at(Quadratic::kBackV, 0.0, -1.0) || !at(Quadratic::kUV, 1.0, 1.0)) {
             return false;
         }
         double g[2], h11, h22, h12;
         c.Shape(g, h11, h22, h12);
-        if (k == 0) curvature = {h11, h22, h12, {v[Quadratic::kU] - v[0] - g[0], v[Quadratic::kV] - v[0] - g[1]}, now, true};
         double u[2];
         if (!NewtonStep(g, h11, h22, h12, u)) {  // not a bowl: downhill
             const double norm = std::sqrt(g[0] * g[0] + g[1] * g[1]);
@@ -371,7 +355,7 @@ void Resolve(GuidanceState& s, const BurnPoint& p, double propellant, double mu,
     const double step[2] = {0.01, 0.05 * w};
     double x[2];
     FlightResult f;
-    if (!NewtonSteps(cost, x0, step, inForce, p.t, s.curvature, x, f)) {
+    if (!NewtonSteps(cost, x0, step, inForce, x, f)) {
         // A neighbour of the law misses the target: the simplex, which
         // needs no shape of the cost.
         Simplex search;

@@ -65,17 +65,6 @@ struct GuidanceState {
         double t = 0.0, miss = 0.0;
         bool made = false;
     } cutoffTests[2];
-    // The cost's curvature about the law, in the re-solve's steps, from its
-    // last whole quadratic: with it a re-solve can tell from three flights
-    // that the law in force stands. Not saved (a resumed burn fits the whole
-    // quadratic first), and only trusted well within the tolerance, so that
-    // it never makes a re-solve keep a law that the whole quadratic would move.
-    struct CostCurvature {
-        double h11 = 0.0, h22 = 0.0, h12 = 0.0;
-        double ahead[2] = {0.0, 0.0};  // [kg] a step ahead along each axis costs this beyond the slope's share
-        double t = 0.0;                // [s] when it was fitted
-        bool made = false;
-    } curvature;
     std::vector<BurnPoint> scratch;  // the flights' steps, kept between frames
 };
 
