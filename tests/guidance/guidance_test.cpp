@@ -319,7 +319,8 @@ struct Stack {
 // Flies the plan of s from p with the closed loop: the law re-solved from the
 // stack's state, the cut-off on the orbit, the tail-off trimmed. The stack
 // points where the law pointed lag seconds before.
-BurnPoint FlyClosedLoop(GuidanceState& s, BurnPoint p, double lag, double propellant) {
+// The stack at p coasted to s's ullage, which begins there: s burning.
+Stack AtUllage(GuidanceState& s, const BurnPoint& p) {
     Stack st;
     st.p = p;
     attitude::PropagateCoast(st.p.r, st.p.v, kMu, s.ullageStart - p.t);
@@ -328,6 +329,11 @@ BurnPoint FlyClosedLoop(GuidanceState& s, BurnPoint p, double lag, double propel
     st.p.phaseEnd = s.ullageStart + 20.0;
     s.stage = GuidanceStage::BURNING;
     s.nextSolve = st.p.t;
+    return st;
+}
+
+BurnPoint FlyClosedLoop(GuidanceState& s, BurnPoint p, double lag, double propellant) {
+    Stack st = AtUllage(s, p);
     const double m0 = st.p.mass;
     while (st.p.phase != BurnPhase::DONE && st.p.t < s.ullageStart + 5000.0) {
         st.Step(ThrustDirection(s.law, st.p.r, st.p.v, st.p.t - lag), 0.1);
@@ -384,15 +390,9 @@ TEST(ClosedLoopSteps, TheCutoffFallsOnTheFirstStepThatReachesAndTheTrimIsTheLeas
     const Target target{TargetKind::APOAPSIS, kRe + 5349.4e3, 1};
     GuidanceState s = Planned(target, p0, 1500.0, kDefaultStack * 0.6);
     ASSERT_EQ(s.stage, GuidanceStage::PLANNED);
-    Stack st;
-    st.p = p0;
-    st.p.v = st.p.v + pmath::Scale(2.0, pmath::Unit(p0.r));
-    attitude::PropagateCoast(st.p.r, st.p.v, kMu, s.ullageStart - p0.t);
-    st.p.t = s.ullageStart;
-    st.p.phase = BurnPhase::ULLAGE;
-    st.p.phaseEnd = s.ullageStart + 20.0;
-    s.stage = GuidanceStage::BURNING;
-    s.nextSolve = st.p.t;
+    BurnPoint off = p0;
+    off.v = off.v + pmath::Scale(2.0, pmath::Unit(p0.r));
+    Stack st = AtUllage(s, off);
     const double m0 = st.p.mass;
     int cutoffs = 0, trims = 0, tilted = 0;
     while (st.p.phase != BurnPhase::DONE && st.p.t < s.ullageStart + 5000.0) {
