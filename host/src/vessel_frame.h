@@ -25,12 +25,7 @@ inline bool AtStackOrigin(const VesselRec* v) {
     return ((Bits(v->o.x) | Bits(v->o.y) | Bits(v->o.z)) << 1) == 0;
 }
 
-inline bool AlongStackAxes(const VesselRec* v) {
-    const MATRIX3& q = v->Q;
-    const std::uint64_t one = Bits(1.0);
-    return ((Bits(q.m11) ^ one) | (Bits(q.m22) ^ one) | (Bits(q.m33) ^ one) | Bits(q.m12) | Bits(q.m13) |
-            Bits(q.m21) | Bits(q.m23) | Bits(q.m31) | Bits(q.m32)) == 0;
-}
+inline bool AlongStackAxes(const VesselRec* v) { return IsIdentity(v->Q); }
 
 // The vessel's origin from its stack's reference body: the first terms of
 // World::Impl::RelPos and VesselPos.
